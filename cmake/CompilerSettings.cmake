@@ -1,0 +1,16 @@
+# Warnings and sanitizers for every target of the project.
+add_compile_options(-Wall -Wextra)
+if(PLAKARU_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Adds a subdirectory of `base` for each listed name that exists: layers and backends land
+# one at a time, and the build takes whatever is there.
+function(plakaru_add_parts base)
+  foreach(part IN LISTS ARGN)
+    if(EXISTS ${base}/${part}/CMakeLists.txt)
+      add_subdirectory(${base}/${part})
+    endif()
+  endforeach()
+endfunction()

@@ -1,0 +1,69 @@
+#pragma once
+// The windows and their controls, addressed by layout name.
+//
+// A control is looked up through its window on every call. When the window (or the control)
+// does not exist, or no longer exists, the control answers as absent: operations do nothing and
+// reads give empty results (empty text, empty bytes, -1 indices, 0 counts, 0 handles).
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/layout.h"
+#include "text/text.h"
+
+namespace plakaru::platform {
+
+struct ControlRef {
+    std::string_view window;
+    std::string_view control;  // empty: the window itself
+};
+
+using NativeHandle = std::uintptr_t;
+
+class Form {
+public:
+    virtual ~Form() = default;
+
+    // Builds the window from its layout and binds the events. The created event's handler runs
+    // to its end before this returns.
+    virtual void CreateWindow(const WindowLayout& layout, const EventTable& events) = 0;
+    // Destroys the window with its controls and timers. Safe from inside the window's own handlers.
+    virtual void DestroyWindow(std::string_view window) = 0;
+    [[nodiscard]] virtual bool WindowExists(std::string_view window) const = 0;
+
+    // Any control or window.
+    virtual void SetVisible(ControlRef ref, bool visible) = 0;
+    [[nodiscard]] virtual bool IsVisible(ControlRef ref) const = 0;
+
+    // Window and label captions, button captions, edit box contents.
+    virtual void SetText(ControlRef ref, const Text& text) = 0;
+    [[nodiscard]] virtual Text GetText(ControlRef ref) const = 0;
+    virtual void SetFocus(ControlRef ref) = 0;
+
+    // Timers: a positive period (re)starts the timer, 0 stops it.
+    virtual void SetTimerPeriod(ControlRef ref, int milliseconds) = 0;
+    [[nodiscard]] virtual int TimerPeriod(ControlRef ref) const = 0;
+
+    // Picture boxes: shows the image file held in the bytes and gives back exactly those bytes.
+    virtual void SetPicture(ControlRef ref, const Bytes& picture) = 0;
+    [[nodiscard]] virtual Bytes GetPicture(ControlRef ref) const = 0;
+
+    // Combo box.
+    virtual void AddItem(ControlRef ref, const Text& item) = 0;
+    [[nodiscard]] virtual int ItemCount(ControlRef ref) const = 0;
+    [[nodiscard]] virtual Text ItemText(ControlRef ref, int index) const = 0;
+    [[nodiscard]] virtual int SelectedIndex(ControlRef ref) const = 0;  // -1 when none
+
+    // Report list.
+    virtual int AppendRow(ControlRef ref) = 0;  // index of the new empty row, -1 when absent
+    [[nodiscard]] virtual int RowCount(ControlRef ref) const = 0;
+    virtual void SetCell(ControlRef ref, int row, int column, const Text& text) = 0;
+    [[nodiscard]] virtual Text GetCell(ControlRef ref, int row, int column) const = 0;
+
+    // Web browser.
+    [[nodiscard]] virtual Text BrowserAddress(ControlRef ref) const = 0;
+    virtual void Navigate(ControlRef ref, const Text& address) = 0;
+    [[nodiscard]] virtual NativeHandle BrowserHandle(ControlRef ref) const = 0;
+};
+
+}  // namespace plakaru::platform

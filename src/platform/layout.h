@@ -1,0 +1,99 @@
+#pragma once
+// Window layouts as data: one table per window, one row per control, and the event table.
+// The backend turns rows into real controls; nobody places controls in code.
+//
+// Design-time strings in a layout (captions, items, column titles, font faces) are UTF-8, the
+// encoding of our sources: the backend converts them when it builds the controls, and every
+// text read back from a control at run time is GBK.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace plakaru::platform {
+
+enum class ControlKind { Label, EditBox, Button, GroupBox, PictureBox, ComboBox, ReportList, Browser, Timer };
+
+struct Rect {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+    friend bool operator==(const Rect&, const Rect&) = default;
+};
+
+struct Rgb {
+    std::uint8_t red = 0;
+    std::uint8_t green = 0;
+    std::uint8_t blue = 0;
+    friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+
+struct Font {
+    int pixelHeight = 12;
+    int weight = 400;           // 400 normal, 700 bold
+    std::string_view face{};    // empty: the default face for Chinese text
+};
+
+enum class Border { Default, None, Single, Sunken };
+enum class Align { Left, Center };
+enum class Cursor { Default, SizeVertical, PointingHand };
+
+struct Column {
+    std::string_view title;
+    int width = 0;
+};
+
+struct ControlRow {
+    std::string_view name;
+    ControlKind kind = ControlKind::Label;
+    std::string_view parent{};  // the group box that holds it; empty: the window's client area
+    Rect geometry{};            // relative to the parent (client area or group box)
+    std::string_view text{};    // caption or content at start
+    std::optional<Rgb> textColor{};
+    std::optional<Rgb> background{};
+    std::optional<Font> font{};
+    Border border = Border::Default;
+    Align align = Align::Left;
+    bool readOnly = false;
+    bool multiLine = false;
+    bool verticalScrollBar = false;
+    bool wordWrap = false;
+    Cursor cursor = Cursor::Default;
+    bool visible = true;
+    bool tabStop = false;
+    std::string_view picture{};           // embedded resource shown at start (picture boxes)
+    std::vector<std::string_view> items{};  // design-time items (combo box)
+    std::vector<Column> columns{};          // report list columns
+    int timerPeriod = 0;                    // timers: design-time period in ms
+};
+
+enum class Frame { FixedWithCaption, None };
+
+struct WindowLayout {
+    std::string_view name;
+    std::string_view caption;
+    Rect outer;       // position and outer size, frame included
+    Rect client;      // client area size (left/top unused)
+    Frame frame = Frame::FixedWithCaption;
+    bool visible = true;
+    std::string_view icon{};  // embedded resource, empty: none
+    std::vector<ControlRow> controls;
+};
+
+enum class EventKind { Created, Clicked, Tick, PageLoaded, SelectionChanged, Destroyed };
+
+using Handler = std::function<void()>;
+
+struct EventBinding {
+    std::string_view control;  // empty: the window itself
+    EventKind event;
+    Handler handler;
+};
+
+using EventTable = std::vector<EventBinding>;
+
+}  // namespace plakaru::platform

@@ -1,0 +1,17 @@
+#pragma once
+// Conversion between the program's GBK texts and Unicode (UTF-8) at the backend boundary.
+// It uses GB18030, the superset of GBK, so every character a user can type survives the
+// round trip; texts made only of GBK characters give exactly their GBK bytes.
+
+#include <string>
+#include <string_view>
+
+namespace plakaru::platform {
+
+// Unicode to GB18030 bytes. Invalid UTF-8 sequences are replaced by '?'.
+std::string Utf8ToGbk(std::string_view utf8);
+
+// GB18030 bytes to UTF-8. Bytes that are not valid GB18030 become U+FFFD.
+std::string GbkToUtf8(std::string_view gbk);
+
+}  // namespace plakaru::platform
