@@ -1,0 +1,99 @@
+#include "fakes/fake_platform.h"
+
+namespace plakaru::fakes {
+
+namespace {
+
+class FakeTimer : public platform::WaitableTimer {
+public:
+    bool Set(std::int64_t dueTime100ns) override {
+        due = dueTime100ns;
+        armed = true;
+        return true;
+    }
+    void Cancel() override { armed = false; }
+    std::int64_t due = 0;
+    bool armed = false;
+};
+
+}  // namespace
+
+void FakeEventLoop::ProcessPendingEvents() {
+    ++processCalls;
+    if (ending_) return;
+    // Only what is queued now runs; events posted by these actions wait for the next pass.
+    auto batch = std::move(queue_);
+    queue_.clear();
+    for (auto& action : batch) action();
+}
+
+std::unique_ptr<platform::WaitableTimer> FakeEventLoop::CreateWaitableTimer() {
+    if (failTimers) return nullptr;
+    return std::make_unique<FakeTimer>();
+}
+
+platform::WaitResult FakeEventLoop::WaitForTimerOrInput(platform::WaitableTimer& timer) {
+    if (failWaits) return platform::WaitResult::Failed;
+    if (ending_) return platform::WaitResult::TimerSignalled;
+    if (!queue_.empty()) return platform::WaitResult::Input;
+    auto& fake = static_cast<FakeTimer&>(timer);
+    if (fake.armed && fake.due < 0) clock_.Advance(std::chrono::nanoseconds(-fake.due * 100));
+    fake.armed = false;
+    return platform::WaitResult::TimerSignalled;
+}
+
+void FakeEventLoop::WaitForInput(std::chrono::milliseconds limit) {
+    if (queue_.empty()) clock_.Advance(limit);
+}
+
+int FakeEventLoop::Run() {
+    while (!ending_ && !queue_.empty()) ProcessPendingEvents();
+    return status_;
+}
+
+void FakeEventLoop::Quit(int status) {
+    ending_ = true;
+    status_ = status;
+}
+
+platform::InternetHandle FakeWeb::Open(const Text&, platform::AccessType, const Text&, std::uint32_t) {
+    handles_[next_] = {};
+    return next_++;
+}
+
+platform::InternetHandle FakeWeb::Connect(platform::InternetHandle, const Text& host, int port) {
+    handles_[next_] = HandleState{host.str(), port, {}, {}, {}, 0};
+    return next_++;
+}
+
+platform::InternetHandle FakeWeb::OpenRequest(platform::InternetHandle connection, const Text& method,
+                                              const Text& path, const Text&, std::uint32_t) {
+    HandleState state = handles_[connection];
+    state.method = method.str();
+    state.path = path.str();
+    handles_[next_] = state;
+    return next_++;
+}
+
+bool FakeWeb::SendRequest(platform::InternetHandle request, const Text& headers, const Bytes&) {
+    HandleState& state = handles_[request];
+    requests.push_back({state.host, state.port, state.method, state.path, headers.str()});
+    const std::string key = state.host + ":" + std::to_string(state.port) + state.path;
+    auto page = pages.find(key);
+    if (page == pages.end()) return false;
+    state.body = page->second;
+    return true;
+}
+
+bool FakeWeb::ReadFile(platform::InternetHandle request, char* buffer, std::size_t capacity, std::size_t& read) {
+    if (onRead) onRead();
+    HandleState& state = handles_[request];
+    read = std::min(capacity, state.body.size() - state.offset);
+    std::copy_n(state.body.data() + state.offset, read, buffer);
+    state.offset += read;
+    return true;
+}
+
+void FakeWeb::CloseHandle(platform::InternetHandle handle) { handles_.erase(handle); }
+
+}  // namespace plakaru::fakes

@@ -1,0 +1,188 @@
+#pragma once
+// Recording fakes of the platform services, and a bundle that hands handlers a Context.
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fakes/fake_form.h"
+#include "platform/context.h"
+
+namespace plakaru::fakes {
+
+class FakeClock : public platform::Clock {
+public:
+    [[nodiscard]] std::chrono::steady_clock::time_point Now() const override { return now; }
+    void Advance(std::chrono::nanoseconds by) { now += by; }
+    std::chrono::steady_clock::time_point now{};
+};
+
+// Events are queued actions; ProcessPendingEvents runs what is queued. Waiting on a timer
+// advances the fake clock to its due time unless events are queued.
+class FakeEventLoop : public platform::EventLoop {
+public:
+    explicit FakeEventLoop(FakeClock& clock) : clock_(clock) {}
+
+    void Post(std::function<void()> action) { queue_.push_back(std::move(action)); }
+    [[nodiscard]] bool HasPending() const { return !queue_.empty(); }
+
+    int processCalls = 0;
+    bool failTimers = false;  // CreateWaitableTimer gives null
+    bool failWaits = false;   // WaitForTimerOrInput reports a failure
+
+    void ProcessPendingEvents() override;
+    std::unique_ptr<platform::WaitableTimer> CreateWaitableTimer() override;
+    platform::WaitResult WaitForTimerOrInput(platform::WaitableTimer& timer) override;
+    void WaitForInput(std::chrono::milliseconds limit) override;
+    int Run() override;
+    void Quit(int status) override;
+    [[nodiscard]] bool Ending() const override { return ending_; }
+    [[nodiscard]] int Status() const { return status_; }
+
+private:
+    FakeClock& clock_;
+    std::deque<std::function<void()>> queue_;
+    bool ending_ = false;
+    int status_ = 0;
+};
+
+class FakeMessageBoxes : public platform::MessageBoxes {
+public:
+    struct Shown {
+        Text text;
+        Text title;
+    };
+    std::vector<Shown> shown;
+    std::function<void(const Shown&)> onShow;  // runs while the box is "open"
+
+    void Show(const Text& text, const Text& title) override {
+        shown.push_back({text, title});
+        if (onShow) onShow(shown.back());
+    }
+};
+
+class FakeFiles : public platform::Files {
+public:
+    Text folder = "/opt/plakaru";
+    std::map<std::string, Bytes> files;  // path -> content
+    bool failWrites = false;
+
+    [[nodiscard]] Text ProgramFolder() const override { return folder; }
+    bool WriteFileReplacing(const Text& path, const Bytes& content) override {
+        if (failWrites) return false;
+        files[path.str()] = content;
+        return true;
+    }
+};
+
+class FakePageDriver : public platform::PageDriver {
+public:
+    std::vector<std::string> calls;  // e.g. "SetInputValue Id==text1 <text>"
+    Text imageSrc;                   // what GetImageSrc answers
+    std::function<void()> onClick;   // runs inside ClickImage
+
+    platform::AttachResult Attach(platform::NativeHandle browser) override {
+        calls.push_back(browser ? "Attach" : "Attach 0");
+        return {browser != 0, {}};
+    }
+    bool SetInputValue(const Text& locator, const Text& value) override {
+        calls.push_back("SetInputValue " + locator.str() + " " + value.str());
+        return true;
+    }
+    bool ClickImage(const Text& locator) override {
+        calls.push_back("ClickImage " + locator.str());
+        if (onClick) onClick();
+        return true;
+    }
+    Text GetImageSrc(const Text& locator) override {
+        calls.push_back("GetImageSrc " + locator.str());
+        return imageSrc;
+    }
+};
+
+class FakeModuleLoader : public platform::ModuleLoader {
+public:
+    std::vector<std::string> calls;
+    std::uintptr_t exportAddress = 0;
+
+    bool Load(const Bytes& image) override {
+        calls.push_back("Load " + std::to_string(image.size()));
+        return true;
+    }
+    [[nodiscard]] std::uintptr_t GetExport(const Text& name) const override {
+        const_cast<FakeModuleLoader*>(this)->calls.push_back("GetExport " + name.str());
+        return exportAddress;
+    }
+    bool Unload() override {
+        calls.push_back("Unload");
+        return true;
+    }
+};
+
+// An HTTP client that answers from a table of pages keyed by "host:port/path". Requests to
+// addresses not in the table fail as an unreachable host does.
+class FakeWeb : public platform::InternetClient {
+public:
+    struct Request {
+        std::string host;
+        int port = 0;
+        std::string method;
+        std::string path;
+        std::string headers;
+    };
+    std::map<std::string, Bytes> pages;
+    std::vector<Request> requests;
+    std::function<void()> onRead;  // runs before every read
+
+    void Serve(const std::string& hostPortPath, Bytes body) { pages[hostPortPath] = std::move(body); }
+
+    platform::InternetHandle Open(const Text& agent, platform::AccessType access, const Text& proxyList,
+                                  std::uint32_t flags) override;
+    platform::InternetHandle Connect(platform::InternetHandle internet, const Text& host, int port) override;
+    platform::InternetHandle OpenRequest(platform::InternetHandle connection, const Text& method, const Text& path,
+                                         const Text& version, std::uint32_t flags) override;
+    bool SetOption(platform::InternetHandle, platform::InternetOption, std::uint32_t) override { return true; }
+    bool SendRequest(platform::InternetHandle request, const Text& headers, const Bytes& body) override;
+    bool ReadFile(platform::InternetHandle request, char* buffer, std::size_t capacity, std::size_t& read) override;
+    bool QueryRawHeaders(platform::InternetHandle, char*, std::size_t) override { return false; }
+    void CloseHandle(platform::InternetHandle handle) override;
+
+    [[nodiscard]] std::size_t OpenHandles() const { return handles_.size(); }
+
+private:
+    struct HandleState {
+        std::string host;
+        int port = 0;
+        std::string method;
+        std::string path;
+        Bytes body;
+        std::size_t offset = 0;
+    };
+    std::map<platform::InternetHandle, HandleState> handles_;
+    platform::InternetHandle next_ = 1;
+};
+
+// Every fake, and a Context over them.
+struct FakePlatform {
+    FakeForm form;
+    FakeClock clock;
+    FakeEventLoop events{clock};
+    FakeMessageBoxes messages;
+    FakeWeb web;
+    FakePageDriver pageDriver;
+    FakeModuleLoader moduleLoader;
+    FakeFiles files;
+    Settings settings{"site.test", "http://generator.test/"};
+    SkinResources skin{Bytes(std::string("library image")), Bytes(std::string(".SHE skin data"))};
+
+    Context context() {
+        return Context{form,         events, messages, web, pageDriver,
+                       moduleLoader, files,  clock,    settings, skin};
+    }
+};
+
+}  // namespace plakaru::fakes
