@@ -25,7 +25,7 @@ protected:
             {.name = "标签_当前版本", .kind = ControlKind::Label, .text = "1.0"},
             {.name = "编辑框_公告", .kind = ControlKind::EditBox, .text = "old notice"},
             {.name = "编辑框_更新内容", .kind = ControlKind::EditBox, .text = "old changes"},
-        };
+        }};
         fakes.form.CreateWindow(layout, {});
     }
 
