@@ -1,8 +1,12 @@
 #include "skin/layout_colour_keeper.h"
 
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
+#include <QComboBox>
 #include <QEvent>
-#include <QStringList>
+#include <QGroupBox>
+#include <QLineEdit>
 #include <QWidget>
 
 namespace plakaru::skin {
@@ -29,22 +33,43 @@ bool IsSet(const QPalette& palette, QPalette::ColorRole role) {
     return palette.isBrushSet(QPalette::Active, role);
 }
 
-// A label's window colour only shows when it fills its background; edits, buttons and combo
-// boxes always paint theirs.
-bool PaintsBackground(const QWidget& widget) {
-    return widget.autoFillBackground() || widget.backgroundRole() != QPalette::Window;
+// The palette roles a control's text and background are drawn with. Labels and group boxes
+// only show their window colour when they fill their background.
+struct ShownRoles {
+    QPalette::ColorRole text;
+    QPalette::ColorRole background;
+    bool paintsBackground;
+};
+
+ShownRoles RolesShownBy(const QWidget& widget) {
+    const auto* combo = qobject_cast<const QComboBox*>(&widget);
+    if (qobject_cast<const QAbstractButton*>(&widget) != nullptr || (combo != nullptr && !combo->isEditable())) {
+        return {QPalette::ButtonText, QPalette::Button, true};
+    }
+    if (combo != nullptr || qobject_cast<const QLineEdit*>(&widget) != nullptr ||
+        qobject_cast<const QAbstractScrollArea*>(&widget) != nullptr) {
+        return {QPalette::Text, QPalette::Base, true};
+    }
+    return {QPalette::WindowText, QPalette::Window, widget.autoFillBackground()};
 }
 
-QStringList OwnColourDeclarations(const QWidget& widget) {
-    QStringList declarations;
+// The widget's own rule; `selector` matches the widget alone.
+QString OwnColourRules(const QWidget& widget, const QString& selector) {
     const QPalette& palette = widget.palette();
-    if (IsSet(palette, widget.foregroundRole())) {
-        declarations << QStringLiteral("color: %1;").arg(palette.color(widget.foregroundRole()).name());
+    const ShownRoles roles = RolesShownBy(widget);
+    QString rules;
+    QString declarations;
+    if (IsSet(palette, roles.text)) {
+        const QString colour = palette.color(roles.text).name();
+        declarations += QString("color: %1; ").arg(colour);
+        // The skin colours group box titles with a rule of their own.
+        if (qobject_cast<const QGroupBox*>(&widget) != nullptr) rules += QString("%1::title { color: %2; } ").arg(selector, colour);
     }
-    if (PaintsBackground(widget) && IsSet(palette, widget.backgroundRole())) {
-        declarations << QStringLiteral("background-color: %1;").arg(palette.color(widget.backgroundRole()).name());
+    if (roles.paintsBackground && IsSet(palette, roles.background)) {
+        declarations += QString("background-color: %1; ").arg(palette.color(roles.background).name());
     }
-    return declarations;
+    if (!declarations.isEmpty()) rules += QString("%1 { %2}").arg(selector, declarations);
+    return rules;
 }
 
 }  // namespace
@@ -56,9 +81,8 @@ void KeepLayoutColours(QWidget& widget) {
     const QString mark = QString::number(reinterpret_cast<quintptr>(&widget), 16);
     widget.setProperty(kKeptProperty, mark);
     if (!widget.testAttribute(Qt::WA_SetPalette)) return;
-    const QStringList declarations = OwnColourDeclarations(widget);
-    if (declarations.isEmpty()) return;
-    widget.setStyleSheet(QStringLiteral("[%1=\"%2\"] { %3 }").arg(kKeptProperty, mark, declarations.join(' ')));
+    const QString rules = OwnColourRules(widget, QString("[%1=\"%2\"]").arg(kKeptProperty, mark));
+    if (!rules.isEmpty()) widget.setStyleSheet(rules);
 }
 
 void KeepLayoutColoursEverywhere(QApplication& app) {

@@ -46,12 +46,6 @@ QComboBox {
     padding: 0 4px;
 }
 QComboBox:hover, QComboBox:focus { border-color: @accent@; }
-QComboBox::drop-down {
-    subcontrol-origin: padding;
-    subcontrol-position: top right;
-    width: 16px;
-    border-left: 1px solid @frame@;
-}
 QComboBox QAbstractItemView {
     color: @edit.text@;
     background-color: @edit@;
