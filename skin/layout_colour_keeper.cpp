@@ -15,20 +15,6 @@ namespace {
 constexpr const char* kKeptProperty = "skinKeepsLayoutColours";
 constexpr const char* kWatcherName = "skinLayoutColourWatcher";
 
-// Sees every widget's polish event before the style does: the moment the application sheet
-// would first reach it.
-class PolishWatcher final : public QObject {
-public:
-    explicit PolishWatcher(QObject* parent) : QObject(parent) { setObjectName(kWatcherName); }
-
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Polish && watched->isWidgetType()) {
-            KeepLayoutColours(*static_cast<QWidget*>(watched));
-        }
-        return false;
-    }
-};
-
 bool IsSet(const QPalette& palette, QPalette::ColorRole role) {
     return palette.isBrushSet(QPalette::Active, role);
 }
@@ -72,8 +58,7 @@ QString OwnColourRules(const QWidget& widget, const QString& selector) {
     return rules;
 }
 
-}  // namespace
-
+// Does nothing for a widget that was kept before or has its own style sheet.
 void KeepLayoutColours(QWidget& widget) {
     if (widget.property(kKeptProperty).isValid() || !widget.styleSheet().isEmpty()) return;
     // A mark unique among live widgets: the selector below must match this widget only, since
@@ -84,6 +69,22 @@ void KeepLayoutColours(QWidget& widget) {
     const QString rules = OwnColourRules(widget, QString("[%1=\"%2\"]").arg(kKeptProperty, mark));
     if (!rules.isEmpty()) widget.setStyleSheet(rules);
 }
+
+// Sees every widget's polish event before the style does: the moment the application sheet
+// would first reach it.
+class PolishWatcher final : public QObject {
+public:
+    explicit PolishWatcher(QObject* parent) : QObject(parent) { setObjectName(kWatcherName); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Polish && watched->isWidgetType()) {
+            KeepLayoutColours(*static_cast<QWidget*>(watched));
+        }
+        return false;
+    }
+};
+
+}  // namespace
 
 void KeepLayoutColoursEverywhere(QApplication& app) {
     for (QWidget* widget : QApplication::allWidgets()) KeepLayoutColours(*widget);

@@ -6,7 +6,9 @@
 // rules sets (the skin colours buttons, edits and combo boxes), but a widget's own style sheet
 // beats the application's for the properties it sets. So, before the skin's sheet first
 // reaches a widget, the text and background colours that were set explicitly in the widget's
-// palette are written into its own style sheet. The skin styles everything else about the
+// palette, for the roles the control is drawn with (button text on button for buttons and
+// combo boxes, text on base for edits and lists, window text for labels and group boxes), are
+// written into its own style sheet. The skin styles everything else about the
 // control (borders, gradients, scroll bars), and never sets a font, so layout fonts stay too.
 // Widgets that already carry their own style sheet are left alone: that sheet wins already.
 //
@@ -14,13 +16,8 @@
 // afterwards) when Qt polishes them, which happens before their first showing.
 
 class QApplication;
-class QWidget;
 
 namespace plakaru::skin {
-
-// Writes the widget's explicitly set text and background colours into its own style sheet.
-// Does nothing for a widget that was kept before or has its own style sheet.
-void KeepLayoutColours(QWidget& widget);
 
 // Keeps every existing widget and, from now on, every widget Qt polishes. Safe to call again.
 void KeepLayoutColoursEverywhere(QApplication& app);
