@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr std::size_t kBodySize = 16U * 1024 * 1024;
+constexpr std::size_t kBodySize = std::size_t{16} * 1024 * 1024;
 constexpr double kMiB = 1024.0 * 1024.0;
 
 double Median(std::vector<double> values) {
@@ -66,8 +66,8 @@ Medians RunRounds(int rounds, const std::function<double()>& fetch, const std::s
         const double ourTime = fetch();
         const double curlTime = TimeCurl(address);
         if (ourTime < 0 || curlTime < 0) {
-            std::fprintf(stderr, "http_fetch_bench: a transfer failed (HttpFetch %.3f s, curl %.3f s)\n", ourTime,
-                         curlTime);
+            std::fprintf(stderr, "http_fetch_bench: a transfer failed (HttpFetch %.3f s, curl %.3f s)\n",
+                         ourTime, curlTime);
             return {};
         }
         if (round == 0) continue;

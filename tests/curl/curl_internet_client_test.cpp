@@ -12,6 +12,7 @@
 
 #include "console_event_loop.h"
 #include "loopback_server.h"
+#include "web/request_lines.h"
 #include "web/http_fetch.h"
 
 namespace plakaru {
@@ -25,11 +26,9 @@ using testing::LoopbackServer;
 using testing::Reply;
 using web::FetchOptions;
 
-const std::string kAgentLine = "User-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)\r\n";
-const std::string kAccept =
-    "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, application/x-shockwave-flash, "
-    "application/vnd.ms-excel, application/vnd.ms-powerpoint, application/msword, */*\r\n";
-const std::string kLanguage = "Accept-Language: zh-cn\r\n";
+const std::string kAgentLine = "User-Agent: " + web::testing::kAgent + "\r\n";
+const std::string& kAccept = web::testing::kAcceptLine;
+const std::string& kLanguage = web::testing::kLanguageLine;
 
 LoopbackServer::Responder Answering(std::string response) {
     return [response](const std::string&, int) { return Reply{response}; };
@@ -38,7 +37,12 @@ LoopbackServer::Responder Answering(std::string response) {
 // Opens once: a server thread waits on it, and it opens by itself at the end of the test at the latest.
 class Gate {
 public:
+    Gate() = default;
     ~Gate() { Open(); }
+    Gate(const Gate&) = delete;
+    Gate& operator=(const Gate&) = delete;
+    Gate(Gate&&) = delete;
+    Gate& operator=(Gate&&) = delete;
     void Open() {
         if (!opened_) promise_.set_value();
         opened_ = true;
@@ -71,7 +75,7 @@ protected:
 };
 
 TEST_F(CurlClientTest, PutExactlyTheRequestLineHostAgentAndHeaderBlockOnTheWire) {
-    const std::string form = "Content-Type: application/x-www-form-urlencoded\r\n";
+    const std::string& form = web::testing::kFormTypeLine;
     const struct {
         const char* path;
         const char* method;
@@ -97,7 +101,8 @@ TEST_F(CurlClientTest, PutExactlyTheRequestLineHostAgentAndHeaderBlockOnTheWire)
         EXPECT_EQ(Fetch(address, options), Bytes("fine"s));
         const std::string defaults = kAccept + "Referer: " + address + "\r\n" + kLanguage;
         ASSERT_EQ(server.Requests().size(), 1U);
-        EXPECT_EQ(server.Requests()[0], Head(server, row.requestLine) + row.extraHeaders + defaults + row.afterDefaults);
+        EXPECT_EQ(server.Requests()[0],
+                  Head(server, row.requestLine) + row.extraHeaders + defaults + row.afterDefaults);
     }
 }
 
@@ -111,7 +116,8 @@ TEST_F(CurlClientTest, DeliversEveryBodyByteInOrderAndTheTextUpToTheFirstZero) {
         SCOPED_TRACE(sent.size());
         const LoopbackServer server(Answering(HttpResponse("200 OK", sent)));
         EXPECT_EQ(Fetch(server.Address("/body")), Bytes(sent));
-        EXPECT_EQ(web::HttpFetchText(internet, events, Text(server.Address("/body"))), Text(sent.substr(0, 10)));
+        EXPECT_EQ(web::HttpFetchText(internet, events, Text(server.Address("/body"))),
+                  Text(sent.substr(0, 10)));
     }
 }
 
@@ -127,7 +133,8 @@ TEST_F(CurlClientTest, ReturnsTheBodyOfAnErrorPageAndItsHeadersWhenAsked) {
 
 TEST_F(CurlClientTest, GivesEmptyWhenTheServerRefusesOrNeverAnswers) {
     CurlInternetClient unshortened(events);  // a refused connection must not wait for any time-out
-    EXPECT_TRUE(web::HttpFetch(unshortened, events, Text("http://127.0.0.1:" + std::to_string(testing::RefusingPort()) + "/"))
+    EXPECT_TRUE(web::HttpFetch(unshortened, events,
+                               Text("http://127.0.0.1:" + std::to_string(testing::RefusingPort()) + "/"))
                     .empty());
 
     const LoopbackServer silent([](const std::string&, int) { return Reply("", {}, true); });
@@ -138,7 +145,8 @@ TEST_F(CurlClientTest, GivesEmptyWhenTheServerRefusesOrNeverAnswers) {
 TEST_F(CurlClientTest, FollowsARedirectKeepingCookiesWithinTheOneCall) {
     const LoopbackServer server([](const std::string& request, int) {
         if (request.starts_with("GET /old ")) {
-            return Reply{HttpResponse("302 Found", "not this", "Location: /new\r\nSet-Cookie: s=1; Path=/\r\n")};
+            return Reply{
+                HttpResponse("302 Found", "not this", "Location: /new\r\nSet-Cookie: s=1; Path=/\r\n")};
         }
         return Reply{HttpResponse("200 OK", "moved here")};
     });
@@ -162,8 +170,8 @@ TEST_F(CurlClientTest, GoesThroughAGivenProxyAndFailsWithAnEmptyOne) {
     options.proxy = Text("127.0.0.1:" + std::to_string(proxy.port()));
     EXPECT_EQ(Fetch("http://plakaru.test/p", options), Bytes("via proxy"s));
     ASSERT_EQ(proxy.Requests().size(), 1U);
-    EXPECT_TRUE(proxy.Requests()[0].starts_with("GET http://plakaru.test/p HTTP/1.1\r\nHost: plakaru.test\r\n" +
-                                                kAgentLine + kAccept))
+    EXPECT_TRUE(proxy.Requests()[0].starts_with(
+        "GET http://plakaru.test/p HTTP/1.1\r\nHost: plakaru.test\r\n" + kAgentLine + kAccept))
         << proxy.Requests()[0];
     EXPECT_EQ(proxy.Requests()[0].find("Proxy-Connection"), std::string::npos);
 

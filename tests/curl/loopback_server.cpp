@@ -42,7 +42,8 @@ int PortOf(int fd) {
 std::size_t ContentLength(std::string_view head) {
     constexpr std::string_view kName = "\r\ncontent-length:";
     for (std::size_t at = head.find("\r\n"); at != std::string_view::npos; at = head.find("\r\n", at + 2)) {
-        if (head.size() - at >= kName.size() && strncasecmp(head.data() + at, kName.data(), kName.size()) == 0) {
+        if (head.size() - at >= kName.size() &&
+            strncasecmp(head.data() + at, kName.data(), kName.size()) == 0) {
             return std::strtoul(std::string(head.substr(at + kName.size())).c_str(), nullptr, 10);
         }
     }
@@ -62,7 +63,8 @@ void WriteAll(int fd, std::string_view bytes) {
 LoopbackServer::LoopbackServer(Responder responder) : responder_(std::move(responder)) {
     listener_ = BindLoopback(0);
     port_ = PortOf(listener_);
-    if (listen(listener_, 16) != 0 || pipe2(stopPipe_, O_CLOEXEC) != 0) throw std::runtime_error("listen failed");
+    if (listen(listener_, 16) != 0 || pipe2(stopPipe_, O_CLOEXEC) != 0)
+        throw std::runtime_error("listen failed");
     acceptor_ = std::thread([this] { AcceptLoop(); });
 }
 
@@ -111,7 +113,8 @@ bool LoopbackServer::ReadRequest(int connection, std::string& request) const {
         request.append(chunk, static_cast<std::size_t>(got));
         const std::size_t headEnd = request.find(kHeadEnd);
         if (wanted == std::string::npos && headEnd != std::string::npos) {
-            wanted = headEnd + kHeadEnd.size() + ContentLength(std::string_view(request).substr(0, headEnd + 2));
+            wanted =
+                headEnd + kHeadEnd.size() + ContentLength(std::string_view(request).substr(0, headEnd + 2));
         }
     }
     return true;

@@ -17,10 +17,10 @@ struct Reply {
     explicit Reply(std::string bytes = {}, std::function<std::string()> more = {}, bool keepOpen = false)
         : bytes(std::move(bytes)), more(std::move(more)), keepOpen(keepOpen) {}
 
-    std::string bytes;                  // written as they are
+    std::string bytes;                          // written as they are
     std::shared_ptr<const std::string> shared;  // when set, written next without a copy (large bodies)
-    std::function<std::string()> more;  // when set, called after `bytes` are out; its bytes follow
-    bool keepOpen;                      // at the end leave the connection open and silent until the server stops
+    std::function<std::string()> more;          // when set, called after `bytes` are out; its bytes follow
+    bool keepOpen;  // at the end leave the connection open and silent until the server stops
 };
 
 class LoopbackServer {

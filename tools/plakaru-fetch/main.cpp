@@ -96,9 +96,9 @@ int main(int argc, char** argv) {
     if (command->printHeaders) command->options.responseHeaders = &responseHeaders;
 
     const plakaru::Text address(command->address);
-    const plakaru::Bytes body = command->asText
-                                    ? plakaru::web::HttpFetchText(internet, events, address, command->options).ToBytes()
-                                    : plakaru::web::HttpFetch(internet, events, address, command->options);
+    const plakaru::Bytes body =
+        command->asText ? plakaru::web::HttpFetchText(internet, events, address, command->options).ToBytes()
+                        : plakaru::web::HttpFetch(internet, events, address, command->options);
     if (command->printHeaders) std::cerr << responseHeaders.str();
     std::fwrite(body.data(), 1, body.size(), stdout);
     std::fflush(stdout);

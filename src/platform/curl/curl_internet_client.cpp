@@ -14,7 +14,8 @@ bool IsPlainHostName(const std::string& host) {
     for (const char c : host) {
         const auto byte = static_cast<unsigned char>(c);
         const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
-                           (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' || byte >= 0x80;
+                           (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' ||
+                           byte >= 0x80;
         if (!plain) return false;
     }
     return true;
@@ -58,8 +59,9 @@ InternetHandle CurlInternetClient::Connect(InternetHandle internet, const Text& 
     return Add(Connection{*session, host.str(), port});
 }
 
-InternetHandle CurlInternetClient::OpenRequest(InternetHandle connection, const Text& method, const Text& path,
-                                               const Text& version, std::uint32_t /*flags: nothing is cached*/) {
+InternetHandle CurlInternetClient::OpenRequest(InternetHandle connection, const Text& method,
+                                               const Text& path, const Text& version,
+                                               std::uint32_t /*flags: nothing is cached*/) {
     const Connection* found = Find<Connection>(connection);
     if (found == nullptr) return 0;
     auto request = std::make_shared<Request>();
@@ -76,9 +78,15 @@ bool CurlInternetClient::SetOption(InternetHandle request, InternetOption option
     const std::chrono::milliseconds limit{value};
     Timeouts& timeouts = (*found)->timeouts;
     switch (option) {
-        case InternetOption::ConnectTimeout: timeouts.connect = limit; return true;
-        case InternetOption::SendTimeout: timeouts.send = limit; return true;
-        case InternetOption::ReceiveTimeout: timeouts.receive = limit; return true;
+        case InternetOption::ConnectTimeout:
+            timeouts.connect = limit;
+            return true;
+        case InternetOption::SendTimeout:
+            timeouts.send = limit;
+            return true;
+        case InternetOption::ReceiveTimeout:
+            timeouts.receive = limit;
+            return true;
     }
     return false;
 }
@@ -90,8 +98,8 @@ std::optional<TransferSetup> CurlInternetClient::SetupFor(const Request& request
     if ((!post && request.method != "GET") || (session.viaProxy && !session.proxy)) return std::nullopt;
     std::optional<std::string> url = UrlFor(request.connection.host, request.connection.port, request.path);
     if (!url) return std::nullopt;
-    TransferSetup setup{*url, session.agent, session.proxy, request.http10, post, headers.str(), body.raw(),
-                        request.timeouts};
+    TransferSetup setup{*url, session.agent, session.proxy, request.http10,
+                        post, headers.str(), body.raw(),    request.timeouts};
     if (options_.timeoutOverride) {
         setup.timeouts = {*options_.timeoutOverride, *options_.timeoutOverride, *options_.timeoutOverride};
     }
@@ -113,7 +121,8 @@ std::shared_ptr<Transfer> CurlInternetClient::TransferOf(InternetHandle request)
     return found == nullptr ? nullptr : (*found)->transfer;
 }
 
-bool CurlInternetClient::ReadFile(InternetHandle request, char* buffer, std::size_t capacity, std::size_t& read) {
+bool CurlInternetClient::ReadFile(InternetHandle request, char* buffer, std::size_t capacity,
+                                  std::size_t& read) {
     read = 0;
     // Held for the whole read: an event handler run meanwhile may close the handle.
     const std::shared_ptr<Transfer> transfer = TransferOf(request);
@@ -125,6 +134,8 @@ bool CurlInternetClient::QueryRawHeaders(InternetHandle request, char* buffer, s
     return transfer && transfer->CopyRawHeaders(buffer, capacity);
 }
 
-void CurlInternetClient::CloseHandle(InternetHandle handle) { handles_.erase(handle); }
+void CurlInternetClient::CloseHandle(InternetHandle handle) {
+    handles_.erase(handle);
+}
 
 }  // namespace plakaru::platform::curl

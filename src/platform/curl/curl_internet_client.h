@@ -28,10 +28,11 @@ public:
     // The event loop runs between waits for body data and ends every read once it is ending.
     explicit CurlInternetClient(EventLoop& events, CurlClientOptions options = {});
 
-    InternetHandle Open(const Text& agent, AccessType access, const Text& proxyList, std::uint32_t flags) override;
+    InternetHandle Open(const Text& agent, AccessType access, const Text& proxyList,
+                        std::uint32_t flags) override;
     InternetHandle Connect(InternetHandle internet, const Text& host, int port) override;
-    InternetHandle OpenRequest(InternetHandle connection, const Text& method, const Text& path, const Text& version,
-                               std::uint32_t flags) override;
+    InternetHandle OpenRequest(InternetHandle connection, const Text& method, const Text& path,
+                               const Text& version, std::uint32_t flags) override;
     bool SetOption(InternetHandle request, InternetOption option, std::uint32_t value) override;
     bool SendRequest(InternetHandle request, const Text& headers, const Bytes& body) override;
     bool ReadFile(InternetHandle request, char* buffer, std::size_t capacity, std::size_t& read) override;

@@ -17,7 +17,7 @@ constexpr long kMaxRedirects = 10;
 constexpr long kReceiveBuffer = 64L * 1024;
 // Body bytes held for the reader before libcurl is paused: a fast server cannot make a transfer
 // hold the whole body twice (here and in the reader's buffer).
-constexpr std::size_t kHeldBytesLimit = 256U * 1024;
+constexpr std::size_t kHeldBytesLimit = std::size_t{256} * 1024;
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() && curl_strnequal(text.data(), prefix.data(), prefix.size()) != 0;
@@ -31,7 +31,8 @@ long StatusOf(std::string_view statusLine) {
     const std::size_t space = statusLine.find(' ');
     if (space == std::string_view::npos) return 0;
     long status = 0;
-    for (std::size_t i = space + 1; i < statusLine.size() && statusLine[i] >= '0' && statusLine[i] <= '9'; ++i) {
+    for (std::size_t i = space + 1; i < statusLine.size() && statusLine[i] >= '0' && statusLine[i] <= '9';
+         ++i) {
         status = status * 10 + (statusLine[i] - '0');
     }
     return status;
@@ -57,7 +58,8 @@ void Transfer::Configure(const TransferSetup& setup) {
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http");
     curl_easy_setopt(easy, CURLOPT_PATH_AS_IS, 1L);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, setup.http10 ? CURL_HTTP_VERSION_1_0 : CURL_HTTP_VERSION_1_1);
+    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION,
+                     setup.http10 ? CURL_HTTP_VERSION_1_0 : CURL_HTTP_VERSION_1_1);
     if (!setup.agent.empty()) curl_easy_setopt(easy, CURLOPT_USERAGENT, setup.agent.c_str());
     curl_easy_setopt(easy, CURLOPT_HEADEROPT, CURLHEADER_UNIFIED);
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers_.get());

@@ -23,13 +23,13 @@ struct Timeouts {
 };
 
 struct TransferSetup {
-    std::string url;                   // "http://host[:port]/path"
+    std::string url;  // "http://host[:port]/path"
     std::string agent;
     std::optional<std::string> proxy;  // "http://host:port"; none: direct
     bool http10 = false;
     bool post = false;
     std::string headerBlock;
-    std::string body;                  // sent only with POST
+    std::string body;  // sent only with POST
     Timeouts timeouts;
 };
 
@@ -73,16 +73,16 @@ private:
     EasyHandle easy_;
     std::optional<MultiMembership> membership_;
 
-    std::string received_;          // body bytes not yet read
+    std::string received_;  // body bytes not yet read
     std::size_t receivedOffset_ = 0;
-    bool paused_ = false;           // libcurl holds back a piece until the reader catches up
-    bool activity_ = false;         // bytes moved since the last look
+    bool paused_ = false;    // libcurl holds back a piece until the reader catches up
+    bool activity_ = false;  // bytes moved since the last look
     bool connected_ = false;
     curl_off_t uploaded_ = 0;
     std::chrono::steady_clock::duration idle_{};  // waited so far without any byte moving
 
-    std::string responseHeaders_;   // block of the response now arriving
-    std::string finalHeaders_;      // block of the final response
+    std::string responseHeaders_;  // block of the response now arriving
+    std::string finalHeaders_;     // block of the final response
     long status_ = 0;
     bool hasLocation_ = false;
     bool headersDone_ = false;

@@ -8,8 +8,8 @@ namespace plakaru::platform::curl {
 namespace {
 
 // The headers libcurl adds on its own; a "Name:" entry tells it to leave each out.
-constexpr std::array<std::string_view, 6> kAddedByLibcurl = {"Accept",  "Expect", "Content-Type", "Content-Length",
-                                                             "Pragma", "Proxy-Connection"};
+constexpr std::array<std::string_view, 6> kAddedByLibcurl = {"Accept",         "Expect", "Content-Type",
+                                                             "Content-Length", "Pragma", "Proxy-Connection"};
 
 bool SameName(std::string_view left, std::string_view right) {
     return left.size() == right.size() && curl_strnequal(left.data(), right.data(), left.size()) != 0;
