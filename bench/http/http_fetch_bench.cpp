@@ -11,6 +11,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -53,16 +54,30 @@ double TimeCurl(const std::string& address) {
     return static_cast<std::size_t>(size) == kBodySize ? seconds : -1.0;
 }
 
+// Seconds it takes only to keep a 16 MiB body the way the routine does, 512 bytes at a time,
+// with no network involved: the floor the allocator and the page faults set.
+double TimeKeepingBody() {
+    const std::array<char, 512> piece{};
+    const auto start = std::chrono::steady_clock::now();
+    plakaru::Bytes body;
+    while (body.size() < kBodySize) body.Append(piece.data(), piece.size());
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    return took.count();
+}
+
 struct Medians {
     double fetch = -1.0;
     double curl = -1.0;
+    double keep = -1.0;
 };
 
 // Alternating rounds of HttpFetch and curl after one uncounted warm-up round.
 Medians RunRounds(int rounds, const std::function<double()>& fetch, const std::string& address) {
     std::vector<double> ours;
     std::vector<double> theirs;
+    std::vector<double> keeping;
     for (int round = 0; round <= rounds; ++round) {
+        keeping.push_back(TimeKeepingBody());
         const double ourTime = fetch();
         const double curlTime = TimeCurl(address);
         if (ourTime < 0 || curlTime < 0) {
@@ -74,7 +89,7 @@ Medians RunRounds(int rounds, const std::function<double()>& fetch, const std::s
         ours.push_back(ourTime);
         theirs.push_back(curlTime);
     }
-    return {Median(ours), Median(theirs)};
+    return {Median(ours), Median(theirs), Median(keeping)};
 }
 
 void Print(const char* allocator, const Medians& medians) {
@@ -84,6 +99,7 @@ void Print(const char* allocator, const Medians& medians) {
     std::printf("  HttpFetch (libcurl client): %8.1f ms  %8.1f MiB/s\n", medians.fetch * 1000, ourRate);
     std::printf("  curl -s -o /dev/null:       %8.1f ms  %8.1f MiB/s\n", medians.curl * 1000, curlRate);
     std::printf("  ratio HttpFetch / curl:     %8.2f  (target >= 0.80)\n", ourRate / curlRate);
+    std::printf("  (keeping 16 MiB in 512-byte appends alone, no network: %.1f ms)\n", medians.keep * 1000);
 }
 
 }  // namespace

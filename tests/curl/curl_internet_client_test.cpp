@@ -12,8 +12,8 @@
 
 #include "console_event_loop.h"
 #include "loopback_server.h"
-#include "web/request_lines.h"
 #include "web/http_fetch.h"
+#include "web/request_lines.h"
 
 namespace plakaru {
 namespace {
