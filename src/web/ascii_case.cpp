@@ -5,9 +5,13 @@
 namespace plakaru::web {
 namespace {
 
-char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char FoldAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
-bool SameIgnoringCase(char left, char right) { return FoldAscii(left) == FoldAscii(right); }
+bool SameIgnoringCase(char left, char right) {
+    return FoldAscii(left) == FoldAscii(right);
+}
 
 // A GBK lead byte: the byte after it belongs to the same character.
 bool IsLeadByte(char c) {
@@ -18,7 +22,8 @@ bool IsLeadByte(char c) {
 }  // namespace
 
 bool EqualsIgnoringCase(std::string_view left, std::string_view right) {
-    return left.size() == right.size() && std::equal(left.begin(), left.end(), right.begin(), SameIgnoringCase);
+    return left.size() == right.size() &&
+           std::equal(left.begin(), left.end(), right.begin(), SameIgnoringCase);
 }
 
 bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {

@@ -10,7 +10,7 @@ struct HeaderBlockInput {
     Text extraHeaders;  // caller's lines, each ending in "\r\n" (appended to without a separator)
     Text address;       // the address exactly as the caller gave it, for the Referer line
     bool post = false;
-    Text postData;      // counted only for a POST
+    Text postData;  // counted only for a POST
 };
 
 // Appends, in order, the default Accept line, the Referer line and the default Accept-Language

@@ -22,8 +22,8 @@ constexpr std::size_t kHeaderBuffer = 1024;
 
 platform::InternetHandle OpenInternet(platform::InternetClient& internet, const FetchOptions& options) {
     if (options.proxy) {
-        return internet.Open(Text(texts::kHttpAgent), AccessType::Proxy, Text(texts::kHttpProxyPrefix) + *options.proxy,
-                             0);
+        return internet.Open(Text(texts::kHttpAgent), AccessType::Proxy,
+                             Text(texts::kHttpProxyPrefix) + *options.proxy, 0);
     }
     return internet.Open(Text(texts::kHttpAgent), AccessType::Direct, Text(), 0);
 }
@@ -38,7 +38,8 @@ void SetTimeouts(platform::InternetClient& internet, platform::InternetHandle re
 
 // Reads the body piece by piece, letting the window handle its events before every read.
 // A failed read counts as a read of 0 bytes and ends the body.
-Bytes ReadBody(platform::InternetClient& internet, platform::EventLoop& events, platform::InternetHandle request) {
+Bytes ReadBody(platform::InternetClient& internet, platform::EventLoop& events,
+               platform::InternetHandle request) {
     Bytes body;
     for (;;) {
         events.ProcessPendingEvents();
@@ -64,12 +65,14 @@ Bytes HttpFetch(platform::InternetClient& internet, platform::EventLoop& events,
                 const FetchOptions& options) {
     const OwnedHandle session(internet, OpenInternet(internet, options));
     if (!session) return {};
-    const OwnedHandle connection(internet, internet.Connect(session.get(), UrlHost(address), UrlPort(address)));
+    const OwnedHandle connection(internet,
+                                 internet.Connect(session.get(), UrlHost(address), UrlPort(address)));
     if (!connection) return {};
     const bool post = EqualsIgnoringCase(options.method.view(), texts::kHttpPost);
     const Text method(post ? texts::kHttpPost : texts::kHttpGet);
-    const OwnedHandle request(internet, internet.OpenRequest(connection.get(), method, UrlPath(address),
-                                                                Text(texts::kHttpVersion), platform::kFlagReload));
+    const OwnedHandle request(
+        internet, internet.OpenRequest(connection.get(), method, UrlPath(address), Text(texts::kHttpVersion),
+                                       platform::kFlagReload));
     if (!request) return {};
     SetTimeouts(internet, request.get());
 
@@ -77,7 +80,9 @@ Bytes HttpFetch(platform::InternetClient& internet, platform::EventLoop& events,
     // The outcome is not examined: a send that failed shows up as an empty body.
     internet.SendRequest(request.get(), headers, post ? options.postData.ToBytes() : Bytes());
     Bytes body = ReadBody(internet, events, request.get());
-    if (options.responseHeaders != nullptr) *options.responseHeaders = QueryResponseHeaders(internet, request.get());
+    if (options.responseHeaders != nullptr) {
+        *options.responseHeaders = QueryResponseHeaders(internet, request.get());
+    }
     return body;
 }
 

@@ -31,8 +31,8 @@ struct FetchOptions {
 };
 
 // The body exactly as received, zero bytes included.
-[[nodiscard]] Bytes HttpFetch(platform::InternetClient& internet, platform::EventLoop& events, const Text& address,
-                              const FetchOptions& options = {});
+[[nodiscard]] Bytes HttpFetch(platform::InternetClient& internet, platform::EventLoop& events,
+                              const Text& address, const FetchOptions& options = {});
 
 // The same bytes as a text, without character-set conversion: it ends at the body's first zero byte.
 [[nodiscard]] Text HttpFetchText(platform::InternetClient& internet, platform::EventLoop& events,

@@ -18,7 +18,8 @@ struct HostPart {
 };
 
 HostPart FindHostPart(std::string_view address) {
-    const std::size_t start = StartsWithIgnoringCase(address, texts::kHttpScheme) ? texts::kHttpScheme.size() : 0;
+    const std::size_t start =
+        StartsWithIgnoringCase(address, texts::kHttpScheme) ? texts::kHttpScheme.size() : 0;
     const std::size_t slash = address.find('/', start);
     const std::size_t end = slash == std::string_view::npos ? address.size() : slash;
     return {address.substr(start, end - start), slash};
@@ -50,7 +51,8 @@ int UrlPort(const Text& address) {
 
 Text UrlPath(const Text& address) {
     const HostPart hostPart = FindHostPart(address.view());
-    return hostPart.endMark == std::string_view::npos ? Text("/") : Text(address.view().substr(hostPart.endMark));
+    return hostPart.endMark == std::string_view::npos ? Text("/")
+                                                      : Text(address.view().substr(hostPart.endMark));
 }
 
 }  // namespace plakaru::web

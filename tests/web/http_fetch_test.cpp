@@ -8,25 +8,23 @@
 #include <vector>
 
 #include "recording_platform.h"
+#include "request_lines.h"
 
 namespace plakaru::web {
 namespace {
 
 using namespace std::string_literals;
-using ::testing::ElementsAre;
-using ::testing::ElementsAreArray;
-using ::testing::IsEmpty;
 using testing::CallLog;
 using testing::ClientScript;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
 using testing::RecordingEventLoop;
 using testing::RecordingInternetClient;
 
-const std::string kAgent = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
-const std::string kAccept =
-    "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, application/x-shockwave-flash, "
-    "application/vnd.ms-excel, application/vnd.ms-powerpoint, application/msword, */*\r\n";
-const std::string kLanguage = "Accept-Language: zh-cn\r\n";
-const std::string kFormType = "Content-Type: application/x-www-form-urlencoded\r\n";
+using testing::kAgent;
+const std::string& kAccept = testing::kAcceptLine;
+const std::string& kLanguage = testing::kLanguageLine;
+const std::string& kFormType = testing::kFormTypeLine;
 const char* const kAddress = "http://Example.COM:88/p?x=1";
 const std::string kReferer = "Referer: http://Example.COM:88/p?x=1\r\n";
 
@@ -37,7 +35,9 @@ struct FetchRun {
     RecordingEventLoop events;
 
     explicit FetchRun(ClientScript script) : internet(log, std::move(script)), events(log) {}
-    Bytes Fetch(const FetchOptions& options = {}) { return HttpFetch(internet, events, Text(kAddress), options); }
+    Bytes Fetch(const FetchOptions& options = {}) {
+        return HttpFetch(internet, events, Text(kAddress), options);
+    }
 
     [[nodiscard]] std::vector<std::string> Closes() const { return Matching("Close|"); }
     [[nodiscard]] std::vector<std::string> Matching(const std::string& prefix) const {
@@ -64,11 +64,11 @@ ClientScript Serving(std::string body) {
 TEST(HttpFetch, CallsTheClientInOrderWithEventsBeforeEveryRead) {
     FetchRun run(Serving("hello"));
     EXPECT_EQ(run.Fetch(), Bytes("hello"s));
-    EXPECT_THAT(run.log, ElementsAre("Open|" + kAgent + "|1||0",                        //
-                                     "Connect|1|example.com|88",                         //
-                                     "OpenRequest|2|GET|/p?x=1|HTTP/1.1|2147483648",     //
+    EXPECT_THAT(run.log, ElementsAre("Open|" + kAgent + "|1||0",                      //
+                                     "Connect|1|example.com|88",                      //
+                                     "OpenRequest|2|GET|/p?x=1|HTTP/1.1|2147483648",  //
                                      "SetOption|3|2|18000", "SetOption|3|6|18000", "SetOption|3|5|18000",
-                                     "Send|3",                                           //
+                                     "Send|3",                                            //
                                      "Events", "Read|3|512|5", "Events", "Read|3|512|0",  //
                                      "Close|3", "Close|2", "Close|1"));
     EXPECT_EQ(run.internet.sentHeaders(), kAccept + kReferer + kLanguage);
@@ -108,8 +108,12 @@ TEST(HttpFetch, EveryFailureGivesEmptyOrThePartReadAndClosesWhatWasOpened) {
         {"no connection", {.connectFails = true, .body = body}, "", {"Close|1"}, 0, false},
         {"no request", {.requestFails = true, .body = body}, "", {"Close|2", "Close|1"}, 0, false},
         {"send fails", {.sendFails = true, .body = body}, "", {"Close|3", "Close|2", "Close|1"}, 1, true},
-        {"read fails part way", {.body = body, .failingRead = 3}, body.substr(0, 1024),
-         {"Close|3", "Close|2", "Close|1"}, 3, true},
+        {"read fails part way",
+         {.body = body, .failingRead = 3},
+         body.substr(0, 1024),
+         {"Close|3", "Close|2", "Close|1"},
+         3,
+         true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.situation);
@@ -140,8 +144,8 @@ TEST(HttpFetch, BuildsTheHeaderBlockAndBodyFromMethodHeadersAndData) {
         // A caller's block without its line end runs straight into the default lines.
         {"", "X-A: 1", "", "GET", "X-A: 1" + defaults, ""},
         {"post", "", "a=1&b=2", "POST", defaults + kFormType + "Content-Length: 7\r\n", "a=1&b=2"},
-        {"Post", "X-A: 1\r\n", "a=1&b=2", "POST", "X-A: 1\r\n" + defaults + kFormType + "Content-Length: 7\r\n",
-         "a=1&b=2"},
+        {"Post", "X-A: 1\r\n", "a=1&b=2", "POST",
+         "X-A: 1\r\n" + defaults + kFormType + "Content-Length: 7\r\n", "a=1&b=2"},
         {"POST", "", "", "POST", defaults, ""},
         {"PUT", "", "a=1", "GET", defaults, ""},
         {"get", "", "a=1", "GET", defaults, ""},
@@ -155,8 +159,8 @@ TEST(HttpFetch, BuildsTheHeaderBlockAndBodyFromMethodHeadersAndData) {
         options.extraHeaders = row.extraHeaders;
         options.postData = row.postData;
         (void)run.Fetch(options);
-        EXPECT_THAT(run.Matching("OpenRequest|"),
-                    ElementsAre("OpenRequest|2|" + std::string(row.sentMethod) + "|/p?x=1|HTTP/1.1|2147483648"));
+        EXPECT_THAT(run.Matching("OpenRequest|"), ElementsAre("OpenRequest|2|" + std::string(row.sentMethod) +
+                                                              "|/p?x=1|HTTP/1.1|2147483648"));
         EXPECT_EQ(run.internet.sentHeaders(), row.headers);
         EXPECT_EQ(run.internet.sentBody(), row.body);
     }

@@ -12,13 +12,16 @@ std::string Join(std::initializer_list<std::string> parts) {
     return line;
 }
 
-std::string Number(std::uint64_t value) { return std::to_string(value); }
+std::string Number(std::uint64_t value) {
+    return std::to_string(value);
+}
 
 }  // namespace
 
 platform::InternetHandle RecordingInternetClient::Open(const Text& agent, platform::AccessType access,
                                                        const Text& proxyList, std::uint32_t flags) {
-    log_.push_back(Join({"Open", agent.str(), Number(static_cast<int>(access)), proxyList.str(), Number(flags)}));
+    log_.push_back(
+        Join({"Open", agent.str(), Number(static_cast<int>(access)), proxyList.str(), Number(flags)}));
     return script_.openFails ? 0 : 1;
 }
 
@@ -31,7 +34,8 @@ platform::InternetHandle RecordingInternetClient::Connect(platform::InternetHand
 platform::InternetHandle RecordingInternetClient::OpenRequest(platform::InternetHandle connection,
                                                               const Text& method, const Text& path,
                                                               const Text& version, std::uint32_t flags) {
-    log_.push_back(Join({"OpenRequest", Number(connection), method.str(), path.str(), version.str(), Number(flags)}));
+    log_.push_back(
+        Join({"OpenRequest", Number(connection), method.str(), path.str(), version.str(), Number(flags)}));
     return script_.requestFails ? 0 : 3;
 }
 

@@ -19,9 +19,9 @@ struct ClientScript {
     bool openFails = false;
     bool connectFails = false;
     bool requestFails = false;
-    bool sendFails = false;           // the server is never reached: every read delivers nothing
-    std::string body;                 // served in pieces of the reader's capacity
-    int failingRead = 0;              // 1-based number of the read that fails; 0: none fails
+    bool sendFails = false;  // the server is never reached: every read delivers nothing
+    std::string body;        // served in pieces of the reader's capacity
+    int failingRead = 0;     // 1-based number of the read that fails; 0: none fails
     std::string rawHeaders = "HTTP/1.1 200 OK\r\n\r\n";
 };
 
@@ -32,11 +32,13 @@ public:
     platform::InternetHandle Open(const Text& agent, platform::AccessType access, const Text& proxyList,
                                   std::uint32_t flags) override;
     platform::InternetHandle Connect(platform::InternetHandle internet, const Text& host, int port) override;
-    platform::InternetHandle OpenRequest(platform::InternetHandle connection, const Text& method, const Text& path,
-                                         const Text& version, std::uint32_t flags) override;
-    bool SetOption(platform::InternetHandle request, platform::InternetOption option, std::uint32_t value) override;
+    platform::InternetHandle OpenRequest(platform::InternetHandle connection, const Text& method,
+                                         const Text& path, const Text& version, std::uint32_t flags) override;
+    bool SetOption(platform::InternetHandle request, platform::InternetOption option,
+                   std::uint32_t value) override;
     bool SendRequest(platform::InternetHandle request, const Text& headers, const Bytes& body) override;
-    bool ReadFile(platform::InternetHandle request, char* buffer, std::size_t capacity, std::size_t& read) override;
+    bool ReadFile(platform::InternetHandle request, char* buffer, std::size_t capacity,
+                  std::size_t& read) override;
     bool QueryRawHeaders(platform::InternetHandle request, char* buffer, std::size_t capacity) override;
     void CloseHandle(platform::InternetHandle handle) override;
 
@@ -58,7 +60,9 @@ public:
     explicit RecordingEventLoop(CallLog& log) : log_(log) {}
     void ProcessPendingEvents() override { log_.emplace_back("Events"); }
     std::unique_ptr<platform::WaitableTimer> CreateWaitableTimer() override { return nullptr; }
-    platform::WaitResult WaitForTimerOrInput(platform::WaitableTimer&) override { return platform::WaitResult::Failed; }
+    platform::WaitResult WaitForTimerOrInput(platform::WaitableTimer&) override {
+        return platform::WaitResult::Failed;
+    }
     void WaitForInput(std::chrono::milliseconds) override {}
     int Run() override { return 0; }
     void Quit(int) override {}

@@ -15,7 +15,9 @@ struct UrlRow {
     const char* path;
 };
 
-std::string Describe(const UrlRow& row) { return std::string("address: ") + row.address; }
+std::string Describe(const UrlRow& row) {
+    return std::string("address: ") + row.address;
+}
 
 TEST(UrlParts, SplitsEveryKindOfAddress) {
     const UrlRow rows[] = {
