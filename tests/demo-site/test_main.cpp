@@ -1,4 +1,5 @@
-// GoogleTest main for the demo site tests: painting text needs a QGuiApplication.
+// GoogleTest main for the demo site tests: painting text and the browser engine need a
+// QGuiApplication.
 
 #include <QGuiApplication>
 
@@ -6,6 +7,7 @@
 
 int main(int argc, char* argv[]) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);  // the browser engine asks for it
     QGuiApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
