@@ -13,11 +13,9 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
-
-#include "pages.h"
 #include "canvas.h"
-#include "site_server.h"
+#include "loopback_site.h"
+#include "pages.h"
 #include "templates.h"
 
 namespace plakaru::demosite {
@@ -25,16 +23,8 @@ namespace {
 
 constexpr int kDeadlineMs = 30000;
 
-class GeneratorPageInBrowser : public ::testing::Test {
+class GeneratorPageInBrowser : public test::LoopbackSite {
 protected:
-    void SetUp() override {
-        QString error;
-        server_ = SiteServer::Start(0, QString(), error);
-        ASSERT_TRUE(server_) << error.toStdString();
-    }
-
-    QString Origin() const { return QStringLiteral("http://127.0.0.1:%1").arg(server_->Port()); }
-
     bool Load(const QString& address) {
         QSignalSpy finished(&page_, &QWebEnginePage::loadFinished);
         page_.load(QUrl(address));
@@ -66,7 +56,6 @@ protected:
         return value;
     }
 
-    std::unique_ptr<SiteServer> server_;
     QWebEngineProfile profile_;  // off the record: nothing is kept between runs
     QWebEnginePage page_{&profile_};
 };

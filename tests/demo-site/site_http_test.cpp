@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "http_client.h"
+#include "loopback_site.h"
 #include "pages.h"
 #include "picture.h"
 #include "platform/linux/gbk_codec.h"
@@ -79,20 +80,9 @@ QList<CatalogueLine> ParseCatalogue(const QByteArray& body) {
     return lines;
 }
 
-class SiteOnLoopback : public ::testing::Test {
+class SiteOnLoopback : public test::LoopbackSite {
 protected:
-    void SetUp() override {
-        QString error;
-        server_ = SiteServer::Start(0, QString(), error);
-        ASSERT_TRUE(server_) << error.toStdString();
-    }
-
-    QString Origin() const { return QStringLiteral("http://127.0.0.1:%1").arg(server_->Port()); }
-    QUrl At(const QString& pathAndQuery) const { return QUrl(Origin() + pathAndQuery); }
-
     QList<CatalogueLine> Catalogue() const { return ParseCatalogue(Fetch(At("/qmzt/vornelk/shuju.html")).body); }
-
-    std::unique_ptr<SiteServer> server_;
 };
 
 TEST_F(SiteOnLoopback, CatalogueListsTemplatesInGbkCrLfLines) {
