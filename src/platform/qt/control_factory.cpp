@@ -15,6 +15,7 @@
 #include <climits>
 
 #include "platform/linux/gbk_codec.h"
+#include "platform/qt/caption_button.h"
 #include "platform/qt/control_text.h"
 #include "platform/qt/gbk_display.h"
 #include "platform/qt/picture_box.h"
@@ -128,7 +129,7 @@ QWidget* MakeWidget(const ControlRow& row, QWidget* parent) {
     switch (row.kind) {
         case ControlKind::Label: return MakeLabel(row, parent);
         case ControlKind::EditBox: return MakeEditBox(row, parent);
-        case ControlKind::Button: return new QPushButton(parent);
+        case ControlKind::Button: return new CaptionButton(parent);
         case ControlKind::GroupBox: return new QGroupBox(parent);
         case ControlKind::PictureBox: return MakePictureBox(row, parent);
         case ControlKind::ComboBox: return MakeComboBox(row, parent);
