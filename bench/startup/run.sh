@@ -47,7 +47,7 @@ wait_window() {
 # The loading messages carry the main window's caption; the main window is the 789 x 567 one.
 visible_boxes() {
   local id
-  for id in $(xdotool search --onlyvisible --pid "$1" --name '^Tarvix<Plakaru>$' 2>/dev/null); do
+  for id in $(xdotool search --all --onlyvisible --pid "$1" --name '^Tarvix<Plakaru>$' 2>/dev/null); do
     [ "$(xdotool getwindowgeometry "$id" | awk '/Geometry/ {print $2}')" != 789x567 ] && echo "$id"
   done
   return 0
