@@ -3,6 +3,7 @@
 # would, and saves screenshots of the main window to build/screenshots/:
 #   main-window.png  the main window alone
 #   screen.png       the whole virtual screen
+#   loading.png      the screen while the first loading message is open
 # Usage: scripts/screenshot-main.sh [program]   (default: build/default/src/plakaru)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -57,6 +58,7 @@ wait_for() {
 main_width=789
 for message in first second; do
   box=$(wait_for find_window not "$main_width")
+  [ "$message" = first ] && import -window root "$out/loading.png"
   xdotool windowfocus --sync "$box" key --clearmodifiers Return
   # The box is gone before the next one is looked for.
   for _ in $(seq 100); do xdotool getwindowname "$box" >/dev/null 2>&1 && xdotool search --onlyvisible --name "$title" | grep -qx "$box" || break; sleep 0.1; done
