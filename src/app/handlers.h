@@ -1,0 +1,27 @@
+#pragma once
+// The handlers of the user's actions and of the synchronisation, written in the other layers
+// (catalogue, picture). The composition root binds them; an empty handler does nothing.
+
+#include "platform/layout.h"
+
+namespace plakaru::app {
+
+using platform::Handler;
+
+struct Handlers {
+    Handler loadCatalogue;     // LoadCatalogue
+    Handler checkVersion;      // CheckVersion
+    Handler generatePicture;   // GeneratePicture
+    Handler readPreview;       // ReadPreview
+    Handler previewTimerTick;  // PreviewTimerTick
+    Handler onPageLoaded;      // OnPageLoaded
+    Handler chooseTemplate;    // ChooseTemplate
+    Handler savePicture;       // SavePicture
+};
+
+// Runs the handler when one is bound.
+inline void Call(const Handler& handler) {
+    if (handler) handler();
+}
+
+}  // namespace plakaru::app

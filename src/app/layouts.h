@@ -1,0 +1,47 @@
+#pragma once
+// The two windows as data: one row per control, and the event tables that bind control
+// events to handlers. The backend builds the real controls from these rows.
+
+#include <string_view>
+
+#include "platform/layout.h"
+
+namespace plakaru::app {
+
+// Control names that the start-up code addresses. `图片框1`, `时钟1` and `按钮1` exist in both
+// windows; each name is resolved within its own window.
+inline constexpr std::string_view kTimer = "时钟1";
+
+// Embedded artwork, by resource name.
+inline constexpr std::string_view kIconResource = "icon.png";
+inline constexpr std::string_view kSamplePhotoResource = "sample_photo.jpg";
+inline constexpr std::string_view kBusyResource = "busy.gif";
+inline constexpr std::string_view kProgressResource = "progress.gif";
+
+platform::WindowLayout MainWindowLayout();
+platform::WindowLayout LoadingWindowLayout();
+
+// Every handler of `MainWindow`'s event table. Empty handlers leave the event to the platform.
+struct MainWindowHandlers {
+    platform::Handler created;           // OnMainWindowCreated
+    platform::Handler generatePicture;   // 按钮1
+    platform::Handler loadCatalogue;     // 按钮2
+    platform::Handler savePicture;       // 按钮3
+    platform::Handler checkVersion;      // 按钮4
+    platform::Handler readPreview;       // 按钮5
+    platform::Handler previewTimerTick;  // 时钟1
+    platform::Handler onPageLoaded;      // 超文本浏览框1
+    platform::Handler chooseTemplate;    // 组合框1
+    platform::Handler destroyed;         // the window is gone: the program ends
+};
+
+struct LoadingWindowHandlers {
+    platform::Handler created;    // OnLoadingWindowCreated
+    platform::Handler timer;      // OnLoadingTimer
+    platform::Handler destroyed;  // closed before the hand-off: the program ends
+};
+
+platform::EventTable MainWindowEvents(const MainWindowHandlers& handlers);
+platform::EventTable LoadingWindowEvents(const LoadingWindowHandlers& handlers);
+
+}  // namespace plakaru::app

@@ -1,0 +1,195 @@
+#include "platform/qt/control_factory.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QWebEngineView>
+
+#include <climits>
+
+#include "platform/linux/gbk_codec.h"
+#include "platform/qt/caption_button.h"
+#include "platform/qt/control_text.h"
+#include "platform/qt/gbk_display.h"
+#include "platform/qt/picture_box.h"
+
+namespace plakaru::platform::qt {
+
+namespace {
+
+const QColor kBlack(0, 0, 0);
+const QColor kWhite(255, 255, 255);
+
+QColor ToColor(Rgb rgb) { return {rgb.red, rgb.green, rgb.blue}; }
+
+Text DesignText(std::string_view utf8) { return Text(Utf8ToGbk(utf8)); }
+
+// Text colour and background, on the palette roles each kind paints with. Labels default to
+// black text; edit boxes to black on white.
+void ApplyColours(QWidget* widget, const ControlRow& row) {
+    QPalette palette = widget->palette();
+    std::optional<QColor> text = row.textColor ? std::optional(ToColor(*row.textColor)) : std::nullopt;
+    std::optional<QColor> background = row.background ? std::optional(ToColor(*row.background)) : std::nullopt;
+    if (row.kind == ControlKind::Label || row.kind == ControlKind::EditBox) text = text.value_or(kBlack);
+    if (row.kind == ControlKind::EditBox) background = background.value_or(kWhite);
+    if (text) {
+        for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) palette.setColor(role, *text);
+    }
+    if (background) {
+        for (auto role : {QPalette::Window, QPalette::Base, QPalette::Button}) palette.setColor(role, *background);
+        widget->setAutoFillBackground(row.kind == ControlKind::Label || row.kind == ControlKind::PictureBox);
+    }
+    widget->setPalette(palette);
+}
+
+void ApplyFrame(QFrame* frame, Border border) {
+    switch (border) {
+        case Border::Single: frame->setFrameStyle(QFrame::Box | QFrame::Plain); break;
+        case Border::Sunken: frame->setFrameStyle(QFrame::Panel | QFrame::Sunken); break;
+        case Border::None: frame->setFrameStyle(QFrame::NoFrame); break;
+        case Border::Default: break;
+    }
+    frame->setLineWidth(1);
+}
+
+Qt::Alignment TextAlignment(Align align) {
+    return (align == Align::Center ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop;
+}
+
+QWidget* MakeLabel(const ControlRow& row, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(TextAlignment(row.align));
+    label->setWordWrap(row.wordWrap);
+    ApplyFrame(label, row.border == Border::Default ? Border::None : row.border);
+    return label;
+}
+
+QWidget* MakeEditBox(const ControlRow& row, QWidget* parent) {
+    if (row.multiLine) {
+        auto* edit = new QTextEdit(parent);
+        edit->setAcceptRichText(false);
+        edit->setReadOnly(row.readOnly);
+        edit->setLineWrapMode(QTextEdit::WidgetWidth);
+        edit->setVerticalScrollBarPolicy(row.verticalScrollBar ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+        edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        QTextOption option = edit->document()->defaultTextOption();
+        option.setAlignment(row.align == Align::Center ? Qt::AlignHCenter : Qt::AlignLeft);
+        edit->document()->setDefaultTextOption(option);
+        if (row.border != Border::Default) ApplyFrame(edit, row.border);
+        return edit;
+    }
+    auto* edit = new QLineEdit(parent);
+    edit->setReadOnly(row.readOnly);
+    edit->setMaxLength(INT_MAX);  // no length limit
+    edit->setAlignment((row.align == Align::Center ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter);
+    edit->setFrame(row.border != Border::None);
+    edit->setTextMargins(0, 0, 0, 0);
+    return edit;
+}
+
+QWidget* MakePictureBox(const ControlRow& row, QWidget* parent) {
+    auto* box = new PictureBox(parent);
+    ApplyFrame(box, row.border == Border::Default ? Border::None : row.border);
+    if (!row.picture.empty()) box->SetPicture(ResourceBytes(row.picture));
+    return box;
+}
+
+QWidget* MakeComboBox(const ControlRow& row, QWidget* parent) {
+    auto* combo = new QComboBox(parent);
+    combo->setEditable(false);
+    for (auto item : row.items) {
+        const Text gbk = DesignText(item);
+        combo->addItem(ToDisplay(gbk.view()), RawBytes(gbk));
+    }
+    return combo;
+}
+
+QWidget* MakeReportList(const ControlRow& row, QWidget* parent) {
+    auto* list = new QTreeWidget(parent);
+    list->setRootIsDecorated(false);
+    list->setItemsExpandable(false);
+    list->setUniformRowHeights(true);
+    list->setColumnCount(static_cast<int>(row.columns.size()));
+    QStringList titles;
+    for (const auto& column : row.columns) titles << QString::fromUtf8(column.title.data(), column.title.size());
+    list->setHeaderLabels(titles);
+    for (std::size_t i = 0; i < row.columns.size(); ++i) list->setColumnWidth(static_cast<int>(i), row.columns[i].width);
+    return list;
+}
+
+QWidget* MakeWidget(const ControlRow& row, QWidget* parent) {
+    switch (row.kind) {
+        case ControlKind::Label: return MakeLabel(row, parent);
+        case ControlKind::EditBox: return MakeEditBox(row, parent);
+        case ControlKind::Button: return new CaptionButton(parent);
+        case ControlKind::GroupBox: return new QGroupBox(parent);
+        case ControlKind::PictureBox: return MakePictureBox(row, parent);
+        case ControlKind::ComboBox: return MakeComboBox(row, parent);
+        case ControlKind::ReportList: return MakeReportList(row, parent);
+        case ControlKind::Browser: return new QWebEngineView(parent);
+        case ControlKind::Timer: break;
+    }
+    return nullptr;
+}
+
+Qt::CursorShape CursorShape(Cursor cursor) {
+    switch (cursor) {
+        case Cursor::SizeVertical: return Qt::SizeVerCursor;
+        case Cursor::PointingHand: return Qt::PointingHandCursor;
+        case Cursor::Default: break;
+    }
+    return Qt::ArrowCursor;
+}
+
+QTimer* MakeTimer(const ControlRow& row, QWidget* window) {
+    auto* timer = new QTimer(window);
+    timer->setObjectName(QString::fromUtf8(row.name.data(), row.name.size()));
+    if (row.timerPeriod > 0) timer->start(row.timerPeriod);
+    return timer;
+}
+
+}  // namespace
+
+QFont LayoutFont(const std::optional<Font>& font) {
+    const Font f = font.value_or(Font{});
+    QStringList families;
+    // A named face first; "宋体" is a Song (serif) face, so a serif CJK face stands in for it.
+    if (!f.face.empty()) families << QString::fromUtf8(f.face.data(), f.face.size()) << QStringLiteral("Noto Serif CJK SC");
+    families << QStringLiteral("Noto Sans CJK SC") << QStringLiteral("WenQuanYi Zen Hei");
+    QFont qfont;
+    qfont.setFamilies(families);
+    qfont.setPixelSize(f.pixelHeight);
+    qfont.setWeight(static_cast<QFont::Weight>(f.weight));
+    return qfont;
+}
+
+Bytes ResourceBytes(std::string_view name) {
+    QFile file(QStringLiteral(":/plakaru/") + QString::fromUtf8(name.data(), name.size()));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QByteArray data = file.readAll();
+    return Bytes(std::string_view(data.constData(), static_cast<std::size_t>(data.size())));
+}
+
+QObject* BuildControl(const ControlRow& row, QWidget* parent, QWidget* window) {
+    if (row.kind == ControlKind::Timer) return MakeTimer(row, window);
+    QWidget* widget = MakeWidget(row, parent);
+    widget->setObjectName(QString::fromUtf8(row.name.data(), row.name.size()));
+    widget->setGeometry(row.geometry.left, row.geometry.top, row.geometry.width, row.geometry.height);
+    widget->setFont(LayoutFont(row.font));
+    ApplyColours(widget, row);
+    if (row.cursor != Cursor::Default) widget->setCursor(CursorShape(row.cursor));
+    widget->setFocusPolicy(row.tabStop ? Qt::StrongFocus : Qt::NoFocus);
+    if (!row.text.empty()) SetControlText(row.kind, widget, DesignText(row.text));
+    widget->setHidden(!row.visible);
+    return widget;
+}
+
+}  // namespace plakaru::platform::qt

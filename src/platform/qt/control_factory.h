@@ -1,0 +1,26 @@
+#pragma once
+// Turns one layout row into its Qt control, with the row's place, content and settings.
+
+#include <QFont>
+#include <QObject>
+#include <QWidget>
+
+#include <optional>
+
+#include "platform/layout.h"
+#include "text/text.h"
+
+namespace plakaru::platform::qt {
+
+// The row's font: pixel height and weight, the named face (falling back to an installed CJK
+// face) or the default face for Chinese text. No font in the row: the default, 12 px normal.
+QFont LayoutFont(const std::optional<Font>& font);
+
+// Embedded artwork by resource name, as bytes.
+Bytes ResourceBytes(std::string_view name);
+
+// Builds the control of `row` inside `parent` (the client area or a group box). Timers become
+// QTimer objects owned by `window`. Browsers are returned unloaded; the caller navigates them.
+QObject* BuildControl(const ControlRow& row, QWidget* parent, QWidget* window);
+
+}  // namespace plakaru::platform::qt

@@ -1,0 +1,333 @@
+#include "platform/qt/qt_form.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QIcon>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QWebEngineView>
+
+#include <functional>
+
+#include "platform/linux/gbk_codec.h"
+#include "platform/qt/control_factory.h"
+#include "platform/qt/control_text.h"
+#include "platform/qt/gbk_display.h"
+#include "platform/qt/picture_box.h"
+
+// Registers the embedded artwork; a static library's resources are linked in only when named.
+static void InitArtwork() { Q_INIT_RESOURCE(resources); }
+
+namespace plakaru::platform::qt {
+
+namespace {
+
+constexpr int kRawRole = Qt::UserRole + 1;  // GBK bytes of a report-list cell
+
+// Turns a window's close request (the user, the window manager) into a call of the form.
+class CloseFilter : public QObject {
+public:
+    CloseFilter(QObject* parent, std::function<void()> onClose) : QObject(parent), onClose_(std::move(onClose)) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Close) return QObject::eventFilter(watched, event);
+        event->ignore();
+        onClose_();
+        return true;
+    }
+
+private:
+    std::function<void()> onClose_;
+};
+
+Qt::WindowFlags FrameFlags(Frame frame) {
+    if (frame == Frame::None) return Qt::Window | Qt::FramelessWindowHint;
+    return Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
+}
+
+QString Name(std::string_view name) { return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())); }
+
+}  // namespace
+
+QtForm::QtForm(BrowserRegistry& browsers, Text generatorHome)
+    : browsers_(browsers), generatorHome_(std::move(generatorHome)) {
+    InitArtwork();
+}
+
+QtForm::~QtForm() {
+    std::vector<QPointer<QWidget>> widgets = std::move(retired_);
+    for (auto& [name, window] : windows_) widgets.push_back(window->widget);
+    windows_.clear();  // no handler runs from here on
+    for (auto& widget : widgets) delete widget.data();
+}
+
+QWidget* QtForm::WindowWidget(std::string_view window) const {
+    const Window* found = FindWindow(window);
+    return found ? found->widget.data() : nullptr;
+}
+
+const QtForm::Window* QtForm::FindWindow(std::string_view window) const {
+    auto it = windows_.find(window);
+    return it == windows_.end() || !it->second->widget ? nullptr : it->second.get();
+}
+
+const QtForm::Control* QtForm::FindControl(ControlRef ref) const {
+    const Window* window = FindWindow(ref.window);
+    if (window == nullptr) return nullptr;
+    auto it = window->controls.find(ref.control);
+    return it == window->controls.end() || !it->second.object ? nullptr : &it->second;
+}
+
+template <typename T>
+T* QtForm::Find(ControlRef ref, ControlKind kind) const {
+    const Control* control = FindControl(ref);
+    return control != nullptr && control->kind == kind ? dynamic_cast<T*>(control->object.data()) : nullptr;
+}
+
+void QtForm::CreateWindow(const WindowLayout& layout, const EventTable& events) {
+    const std::string name(layout.name);
+    if (windows_.contains(name)) return;  // each window exists at most once
+    auto window = std::make_unique<Window>();
+    window->name = name;
+    window->events = events;
+    auto* top = new QWidget(nullptr, FrameFlags(layout.frame));
+    window->widget = top;
+    top->setObjectName(Name(layout.name));
+    top->setFixedSize(layout.client.width, layout.client.height);
+    top->move(layout.outer.left, layout.outer.top);
+    top->setFont(LayoutFont(std::nullopt));
+    SetWindowCaption(top, Text(Utf8ToGbk(layout.caption)));
+    if (!layout.icon.empty()) top->setWindowIcon(QIcon(QStringLiteral(":/plakaru/") + Name(layout.icon)));
+    top->installEventFilter(new CloseFilter(top, [this, name] { DestroyWindow(name); }));
+    BuildControls(*window, layout);
+    windows_[name] = std::move(window);
+    if (layout.visible) top->show();
+    Fire(name, {}, EventKind::Created);
+}
+
+void QtForm::BuildControls(Window& window, const WindowLayout& layout) {
+    for (const auto& row : layout.controls) {
+        QWidget* parent = window.widget;
+        if (auto it = window.controls.find(row.parent); !row.parent.empty() && it != window.controls.end()) {
+            if (auto* group = qobject_cast<QWidget*>(it->second.object.data())) parent = group;
+        }
+        QObject* object = BuildControl(row, parent, window.widget);
+        Control control{row.kind, object};
+        control.visible = row.visible;
+        if (auto* view = qobject_cast<QWebEngineView*>(object)) {
+            control.browserHandle = browsers_.Register(view);
+            view->setUrl(QUrl(ToDisplay(generatorHome_.view())));
+        }
+        const std::string controlName(row.name);
+        ConnectEvents(window.name, controlName, row.kind, object);
+        window.controls.emplace(controlName, control);
+    }
+}
+
+void QtForm::ConnectEvents(const std::string& window, const std::string& control, ControlKind kind,
+                           QObject* object) {
+    auto fire = [this, window, control](EventKind event) { return [=, this] { Fire(window, control, event); }; };
+    switch (kind) {
+        case ControlKind::Button:
+            QObject::connect(static_cast<QPushButton*>(object), &QPushButton::clicked, &signalContext_,
+                             fire(EventKind::Clicked));
+            break;
+        case ControlKind::Timer:
+            QObject::connect(static_cast<QTimer*>(object), &QTimer::timeout, &signalContext_, fire(EventKind::Tick));
+            break;
+        case ControlKind::Browser:
+            QObject::connect(static_cast<QWebEngineView*>(object), &QWebEngineView::loadFinished, &signalContext_,
+                             fire(EventKind::PageLoaded));
+            break;
+        case ControlKind::ComboBox:  // `activated` comes only from the user, never from code
+            QObject::connect(static_cast<QComboBox*>(object), &QComboBox::activated, &signalContext_,
+                             fire(EventKind::SelectionChanged));
+            break;
+        default: break;
+    }
+}
+
+void QtForm::Fire(std::string_view window, std::string_view control, EventKind event) {
+    const Window* found = FindWindow(window);
+    if (found == nullptr) return;
+    for (const auto& binding : found->events) {
+        if (binding.control == control && binding.event == event) {
+            // A copy: the handler may destroy its own window, and the table with it.
+            const Handler handler = binding.handler;
+            handler();
+            return;
+        }
+    }
+}
+
+void QtForm::DestroyWindow(std::string_view name) {
+    auto it = windows_.find(name);
+    if (it == windows_.end()) return;
+    std::unique_ptr<Window> window = std::move(it->second);
+    windows_.erase(it);
+    for (auto& [controlName, control] : window->controls) {
+        if (auto* timer = qobject_cast<QTimer*>(control.object.data())) timer->stop();
+    }
+    if (window->widget) {
+        window->widget->hide();
+        // Deleted once control is back in the event loop: the caller may be one of its handlers.
+        window->widget->deleteLater();
+        retired_.push_back(window->widget);
+    }
+    for (const auto& binding : window->events) {
+        if (binding.control.empty() && binding.event == EventKind::Destroyed) {
+            const Handler handler = binding.handler;
+            window.reset();
+            handler();
+            return;
+        }
+    }
+}
+
+bool QtForm::WindowExists(std::string_view window) const { return FindWindow(window) != nullptr; }
+
+void QtForm::SetVisible(ControlRef ref, bool visible) {
+    if (ref.control.empty()) {
+        if (QWidget* top = WindowWidget(ref.window)) {
+            top->setVisible(visible);
+            if (visible) {
+                top->raise();
+                top->activateWindow();
+            }
+        }
+        return;
+    }
+    auto* control = const_cast<Control*>(FindControl(ref));
+    if (control == nullptr) return;
+    control->visible = visible;
+    if (auto* widget = qobject_cast<QWidget*>(control->object.data())) widget->setVisible(visible);
+}
+
+bool QtForm::IsVisible(ControlRef ref) const {
+    if (ref.control.empty()) {
+        const QWidget* top = WindowWidget(ref.window);
+        return top != nullptr && top->isVisible();
+    }
+    const Control* control = FindControl(ref);
+    if (control == nullptr) return false;
+    // A control's own flag: it counts as shown even while its window is hidden.
+    if (auto* widget = qobject_cast<QWidget*>(control->object.data())) return !widget->isHidden();
+    return control->visible;
+}
+
+void QtForm::SetText(ControlRef ref, const Text& text) {
+    if (ref.control.empty()) {
+        if (QWidget* top = WindowWidget(ref.window)) SetWindowCaption(top, text);
+        return;
+    }
+    const Control* control = FindControl(ref);
+    if (control == nullptr) return;
+    if (auto* widget = qobject_cast<QWidget*>(control->object.data())) SetControlText(control->kind, widget, text);
+}
+
+Text QtForm::GetText(ControlRef ref) const {
+    if (ref.control.empty()) {
+        const QWidget* top = WindowWidget(ref.window);
+        return top ? GetWindowCaption(top) : Text();
+    }
+    const Control* control = FindControl(ref);
+    if (control == nullptr) return {};
+    auto* widget = qobject_cast<QWidget*>(control->object.data());
+    return widget ? GetControlText(control->kind, widget) : Text();
+}
+
+void QtForm::SetFocus(ControlRef ref) {
+    const Control* control = FindControl(ref);
+    if (control == nullptr) return;
+    if (auto* widget = qobject_cast<QWidget*>(control->object.data())) widget->setFocus(Qt::OtherFocusReason);
+}
+
+void QtForm::SetTimerPeriod(ControlRef ref, int milliseconds) {
+    auto* timer = Find<QTimer>(ref, ControlKind::Timer);
+    if (timer == nullptr) return;
+    if (milliseconds > 0) {
+        timer->start(milliseconds);
+    } else {
+        timer->stop();
+    }
+}
+
+int QtForm::TimerPeriod(ControlRef ref) const {
+    const auto* timer = Find<QTimer>(ref, ControlKind::Timer);
+    return timer != nullptr && timer->isActive() ? timer->interval() : 0;
+}
+
+void QtForm::SetPicture(ControlRef ref, const Bytes& picture) {
+    if (auto* box = Find<PictureBox>(ref, ControlKind::PictureBox)) box->SetPicture(picture);
+}
+
+Bytes QtForm::GetPicture(ControlRef ref) const {
+    const auto* box = Find<PictureBox>(ref, ControlKind::PictureBox);
+    return box ? box->Picture() : Bytes();
+}
+
+void QtForm::AddItem(ControlRef ref, const Text& item) {
+    if (auto* combo = Find<QComboBox>(ref, ControlKind::ComboBox)) combo->addItem(ToDisplay(item.view()), RawBytes(item));
+}
+
+int QtForm::ItemCount(ControlRef ref) const {
+    const auto* combo = Find<QComboBox>(ref, ControlKind::ComboBox);
+    return combo ? combo->count() : 0;
+}
+
+Text QtForm::ItemText(ControlRef ref, int index) const {
+    const auto* combo = Find<QComboBox>(ref, ControlKind::ComboBox);
+    if (combo == nullptr || index < 0 || index >= combo->count()) return {};
+    return Recall(combo->itemData(index), combo->itemText(index));
+}
+
+int QtForm::SelectedIndex(ControlRef ref) const {
+    const auto* combo = Find<QComboBox>(ref, ControlKind::ComboBox);
+    return combo ? combo->currentIndex() : -1;
+}
+
+int QtForm::AppendRow(ControlRef ref) {
+    auto* list = Find<QTreeWidget>(ref, ControlKind::ReportList);
+    if (list == nullptr) return -1;
+    list->addTopLevelItem(new QTreeWidgetItem());
+    return list->topLevelItemCount() - 1;
+}
+
+int QtForm::RowCount(ControlRef ref) const {
+    const auto* list = Find<QTreeWidget>(ref, ControlKind::ReportList);
+    return list ? list->topLevelItemCount() : 0;
+}
+
+void QtForm::SetCell(ControlRef ref, int row, int column, const Text& text) {
+    auto* list = Find<QTreeWidget>(ref, ControlKind::ReportList);
+    if (list == nullptr || column < 0 || column >= list->columnCount()) return;
+    QTreeWidgetItem* item = list->topLevelItem(row);
+    if (item == nullptr) return;
+    item->setText(column, ToDisplay(text.view()));
+    item->setData(column, kRawRole, RawBytes(text));
+}
+
+Text QtForm::GetCell(ControlRef ref, int row, int column) const {
+    const auto* list = Find<QTreeWidget>(ref, ControlKind::ReportList);
+    if (list == nullptr || column < 0 || column >= list->columnCount()) return {};
+    const QTreeWidgetItem* item = list->topLevelItem(row);
+    return item ? Recall(item->data(column, kRawRole), item->text(column)) : Text();
+}
+
+Text QtForm::BrowserAddress(ControlRef ref) const {
+    const auto* view = Find<QWebEngineView>(ref, ControlKind::Browser);
+    return view ? FromDisplay(view->url().toString()) : Text();
+}
+
+void QtForm::Navigate(ControlRef ref, const Text& address) {
+    if (auto* view = Find<QWebEngineView>(ref, ControlKind::Browser)) view->setUrl(QUrl(ToDisplay(address.view())));
+}
+
+NativeHandle QtForm::BrowserHandle(ControlRef ref) const {
+    const Control* control = FindControl(ref);
+    return control != nullptr && control->kind == ControlKind::Browser ? control->browserHandle : 0;
+}
+
+}  // namespace plakaru::platform::qt

@@ -1,0 +1,85 @@
+#pragma once
+// The windows and controls of the layouts as Qt widgets, addressed by layout name.
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/form.h"
+#include "platform/qt/browser_registry.h"
+
+namespace plakaru::platform::qt {
+
+class QtForm : public Form {
+public:
+    // Browsers open `generatorHome` (GBK) at creation and hand out handles through `browsers`.
+    QtForm(BrowserRegistry& browsers, Text generatorHome);
+    ~QtForm() override;
+    QtForm(const QtForm&) = delete;
+    QtForm& operator=(const QtForm&) = delete;
+
+    // The top-level widget of a window, null when it does not exist (tests and the page driver).
+    [[nodiscard]] QWidget* WindowWidget(std::string_view window) const;
+
+    void CreateWindow(const WindowLayout& layout, const EventTable& events) override;
+    void DestroyWindow(std::string_view window) override;
+    [[nodiscard]] bool WindowExists(std::string_view window) const override;
+    void SetVisible(ControlRef ref, bool visible) override;
+    [[nodiscard]] bool IsVisible(ControlRef ref) const override;
+    void SetText(ControlRef ref, const Text& text) override;
+    [[nodiscard]] Text GetText(ControlRef ref) const override;
+    void SetFocus(ControlRef ref) override;
+    void SetTimerPeriod(ControlRef ref, int milliseconds) override;
+    [[nodiscard]] int TimerPeriod(ControlRef ref) const override;
+    void SetPicture(ControlRef ref, const Bytes& picture) override;
+    [[nodiscard]] Bytes GetPicture(ControlRef ref) const override;
+    void AddItem(ControlRef ref, const Text& item) override;
+    [[nodiscard]] int ItemCount(ControlRef ref) const override;
+    [[nodiscard]] Text ItemText(ControlRef ref, int index) const override;
+    [[nodiscard]] int SelectedIndex(ControlRef ref) const override;
+    int AppendRow(ControlRef ref) override;
+    [[nodiscard]] int RowCount(ControlRef ref) const override;
+    void SetCell(ControlRef ref, int row, int column, const Text& text) override;
+    [[nodiscard]] Text GetCell(ControlRef ref, int row, int column) const override;
+    [[nodiscard]] Text BrowserAddress(ControlRef ref) const override;
+    void Navigate(ControlRef ref, const Text& address) override;
+    [[nodiscard]] NativeHandle BrowserHandle(ControlRef ref) const override;
+
+private:
+    struct Control {
+        ControlKind kind;
+        QPointer<QObject> object;  // the widget, or the QTimer of a timer
+        NativeHandle browserHandle = 0;
+        bool visible = true;  // timers have no widget to keep it
+    };
+    struct Window {
+        std::string name;
+        QPointer<QWidget> widget;
+        std::map<std::string, Control, std::less<>> controls;
+        EventTable events;
+    };
+
+    [[nodiscard]] const Window* FindWindow(std::string_view window) const;
+    [[nodiscard]] const Control* FindControl(ControlRef ref) const;
+    // The control's widget (or timer) when it exists and is of the given kind.
+    template <typename T>
+    [[nodiscard]] T* Find(ControlRef ref, ControlKind kind) const;
+
+    void BuildControls(Window& window, const WindowLayout& layout);
+    void ConnectEvents(const std::string& window, const std::string& control, ControlKind kind, QObject* object);
+    // Runs the handler bound to the event, if the window still exists and binds one.
+    void Fire(std::string_view window, std::string_view control, EventKind event);
+
+    BrowserRegistry& browsers_;
+    Text generatorHome_;
+    QObject signalContext_;  // receiver of every connection: none outlives the form
+    std::map<std::string, std::unique_ptr<Window>, std::less<>> windows_;
+    std::vector<QPointer<QWidget>> retired_;  // destroyed windows awaiting deletion
+};
+
+}  // namespace plakaru::platform::qt

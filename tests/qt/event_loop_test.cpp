@@ -1,0 +1,76 @@
+// The Qt event loop's waits and its ending.
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "platform/qt/qt_event_loop.h"
+
+namespace plakaru::testing {
+namespace {
+
+using platform::WaitResult;
+
+// -100 ms in the waitable timer's units of 100 ns.
+constexpr std::int64_t kIn100ms = -100 * 10000;
+
+TEST(QtEventLoop, TimerWaitSleepsUntilTheDueTime) {
+    platform::qt::QtEventLoop events;
+    auto timer = events.CreateWaitableTimer();
+    ASSERT_NE(timer, nullptr);
+    ASSERT_TRUE(timer->Set(kIn100ms));
+    QElapsedTimer elapsed;
+    elapsed.start();
+    WaitResult result = WaitResult::Input;
+    while (result == WaitResult::Input) result = events.WaitForTimerOrInput(*timer);
+    EXPECT_EQ(result, WaitResult::TimerSignalled);
+    EXPECT_GE(elapsed.elapsed(), 100);
+}
+
+TEST(QtEventLoop, InputEndsTheWaitBeforeTheTimer) {
+    platform::qt::QtEventLoop events;
+    auto timer = events.CreateWaitableTimer();
+    timer->Set(-60'000LL * 10000);  // a minute away
+    bool ran = false;
+    QTimer::singleShot(0, [&] { ran = true; });
+    WaitResult result = WaitResult::TimerSignalled;
+    while (!ran) result = events.WaitForTimerOrInput(*timer);
+    EXPECT_EQ(result, WaitResult::Input);
+    timer->Cancel();
+}
+
+TEST(QtEventLoop, WaitForInputDispatchesWhatArrives) {
+    platform::qt::QtEventLoop events;
+    bool ran = false;
+    QTimer::singleShot(20, [&] { ran = true; });
+    while (!ran) events.WaitForInput(std::chrono::seconds(5));
+    EXPECT_TRUE(ran);
+}
+
+// Quit from deep inside nested waits ends every wait and the loop with the status.
+TEST(QtEventLoop, QuitUnwindsNestedWaitsAndRun) {
+    platform::qt::QtEventLoop events;
+    bool nestedWaitReturned = false;
+    QTimer::singleShot(0, [&] {
+        QTimer::singleShot(20, [&] { events.Quit(7); });
+        auto timer = events.CreateWaitableTimer();
+        timer->Set(-60'000LL * 10000);
+        while (events.WaitForTimerOrInput(*timer) == WaitResult::Input) events.ProcessPendingEvents();
+        nestedWaitReturned = true;
+    });
+    EXPECT_EQ(events.Run(), 7);
+    EXPECT_TRUE(nestedWaitReturned);
+    EXPECT_TRUE(events.Ending());
+    // Once ending, nothing runs and the loop returns at once.
+    bool ran = false;
+    QTimer::singleShot(0, [&] { ran = true; });
+    events.ProcessPendingEvents();
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(events.Run(), 7);
+    QCoreApplication::processEvents();  // leave no queued work to the next test
+}
+
+}  // namespace
+}  // namespace plakaru::testing

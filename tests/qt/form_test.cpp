@@ -1,0 +1,243 @@
+// The Qt form's operations: byte-exact texts and pictures, absent controls, window lifetime,
+// and the browser's page-loaded notification.
+
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+#include <QTreeWidget>
+#include <QWebEngineView>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "app/layouts.h"
+#include "platform/context.h"
+#include "platform/qt/control_factory.h"
+#include "platform/qt/picture_box.h"
+#include "qt_test_support.h"
+
+namespace plakaru::testing {
+namespace {
+
+using platform::ControlRef;
+using platform::EventKind;
+
+constexpr auto M = kMainWindow;
+constexpr auto L = kLoadingWindow;
+
+class QtFormTest : public ::testing::Test {
+protected:
+    void Create(const std::string& home = "about:blank", platform::EventTable mainEvents = {},
+                platform::EventTable loadingEvents = {}) {
+        form = std::make_unique<platform::qt::QtForm>(browsers, Text(home));
+        form->CreateWindow(app::MainWindowLayout(), mainEvents);
+        form->CreateWindow(app::LoadingWindowLayout(), loadingEvents);
+    }
+    platform::qt::BrowserRegistry browsers;
+    std::unique_ptr<platform::qt::QtForm> form;
+};
+
+// Texts come back byte for byte, also bytes that are not valid GBK and line breaks.
+TEST_F(QtFormTest, TextsRoundTripByteForByte) {
+    Create();
+    const Text texts[] = {
+        Text("plain ascii"),
+        Gbk("生成图片【标题】"),
+        Text("\x81\x20\xff\xfe bad \xa1"),  // not GBK: shown with replacement characters
+        Gbk("一行\r\n两行\r\n"),
+        Text(""),
+    };
+    using Put = std::function<void(const Text&)>;
+    using Get = std::function<Text()>;
+    const ControlRef label{M, "标签15"}, edit{M, "编辑框1"}, multi{M, "编辑框_公告"}, button{M, "按钮1"},
+        list{M, "超级列表框1"}, combo{M, "组合框1"};
+    const int row = form->AppendRow(list);
+    const struct {
+        const char* where;
+        Put put;
+        Get get;
+    } places[] = {
+        {"label", [&](const Text& t) { form->SetText(label, t); }, [&] { return form->GetText(label); }},
+        {"edit box", [&](const Text& t) { form->SetText(edit, t); }, [&] { return form->GetText(edit); }},
+        {"multi-line edit", [&](const Text& t) { form->SetText(multi, t); }, [&] { return form->GetText(multi); }},
+        {"button", [&](const Text& t) { form->SetText(button, t); }, [&] { return form->GetText(button); }},
+        {"window caption", [&](const Text& t) { form->SetText({M, {}}, t); }, [&] { return form->GetText({M, {}}); }},
+        {"list cell", [&](const Text& t) { form->SetCell(list, row, 2, t); }, [&] { return form->GetCell(list, row, 2); }},
+        {"combo item", [&](const Text& t) { form->AddItem(combo, t); },
+         [&] { return form->ItemText(combo, form->ItemCount(combo) - 1); }},
+    };
+    for (const auto& place : places) {
+        for (const Text& text : texts) {
+            SCOPED_TRACE(std::string(place.where) + ": " + text.str());
+            place.put(text);
+            EXPECT_EQ(place.get(), text);
+        }
+    }
+}
+
+// What the user typed is read as GBK; a multi-line box gives its line breaks as CR LF.
+TEST_F(QtFormTest, TypedTextIsReadAsGbk) {
+    Create();
+    form->SetText({M, "编辑框1"}, Text("\xff\xff"));
+    ControlOf<QLineEdit>(*form, M, "编辑框1")->setText(Q("你好 Tarvix"));
+    EXPECT_EQ(form->GetText({M, "编辑框1"}), Gbk("你好 Tarvix"));
+    ControlOf<QTextEdit>(*form, M, "编辑框_更新内容")->setPlainText(Q("第一\n第二"));
+    EXPECT_EQ(form->GetText({M, "编辑框_更新内容"}), Gbk("第一\r\n第二"));
+}
+
+TEST_F(QtFormTest, PictureBoxesGiveBackExactlyTheBytesSet) {
+    Create();
+    const struct {
+        const char* what;
+        Bytes bytes;
+        bool picture;
+    } cases[] = {
+        {"JPEG", platform::qt::ResourceBytes(app::kSamplePhotoResource), true},
+        {"animated GIF", platform::qt::ResourceBytes(app::kBusyResource), true},
+        {"PNG", platform::qt::ResourceBytes(app::kIconResource), true},
+        {"not a picture", Bytes(std::string("<html>\0not found</html>", 24)), false},
+        {"binary noise", Bytes(std::string("\x00\x01\xff\xd8\x00\x89PNG", 10)), false},
+        {"empty", Bytes(), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (std::string_view window : {M, L}) {
+            form->SetPicture({window, "图片框1"}, c.bytes);
+            EXPECT_EQ(form->GetPicture({window, "图片框1"}), c.bytes);
+            auto* box = ControlOf<platform::qt::PictureBox>(*form, window, "图片框1");
+            EXPECT_EQ(box->Animation() != nullptr, c.picture);
+            if (c.picture) EXPECT_TRUE(WaitUntil([&] { return !box->Animation()->currentPixmap().isNull(); }));
+        }
+    }
+    EXPECT_EQ(ControlOf<platform::qt::PictureBox>(*form, M, "图片框1")->Animation(), nullptr);
+}
+
+// Operations on controls that do not exist do nothing; reads are empty.
+TEST_F(QtFormTest, AbsentWindowsAndControlsAnswerEmpty) {
+    Create();
+    form->DestroyWindow(L);
+    const ControlRef absent[] = {{L, "图片框1"}, {L, "时钟1"}, {M, "没有这个控件"}, {"NoWindow", "按钮1"}};
+    for (const ControlRef& ref : absent) {
+        SCOPED_TRACE(std::string(ref.window) + "/" + std::string(ref.control));
+        form->SetText(ref, Text("x"));
+        form->SetPicture(ref, Bytes(std::string("x")));
+        form->SetTimerPeriod(ref, 100);
+        form->SetVisible(ref, true);
+        form->AddItem(ref, Text("x"));
+        form->Navigate(ref, Text("about:blank"));
+        form->SetFocus(ref);
+        EXPECT_EQ(form->AppendRow(ref), -1);
+        EXPECT_TRUE(form->GetText(ref).empty());
+        EXPECT_TRUE(form->GetPicture(ref).empty());
+        EXPECT_EQ(form->TimerPeriod(ref), 0);
+        EXPECT_FALSE(form->IsVisible(ref));
+        EXPECT_EQ(form->ItemCount(ref), 0);
+        EXPECT_EQ(form->SelectedIndex(ref), -1);
+        EXPECT_EQ(form->RowCount(ref), 0);
+        EXPECT_TRUE(form->GetCell(ref, 0, 0).empty());
+        EXPECT_TRUE(form->BrowserAddress(ref).empty());
+        EXPECT_EQ(form->BrowserHandle(ref), 0U);
+    }
+    EXPECT_FALSE(form->WindowExists(L));
+    // Cells outside the rows and columns are absent as well.
+    const ControlRef list{M, "超级列表框1"};
+    form->SetCell(list, 0, 0, Text("x"));
+    EXPECT_EQ(form->AppendRow(list), 0);
+    form->SetCell(list, 0, 3, Text("x"));
+    EXPECT_TRUE(form->GetCell(list, 0, 3).empty());
+    EXPECT_TRUE(form->GetCell(list, 1, 0).empty());
+}
+
+// A window destroyed from inside its own timer handler is gone at once; its Destroyed
+// handler runs, and the handler that destroyed it finishes safely.
+TEST_F(QtFormTest, WindowDestroyedFromItsOwnHandler) {
+    int ticks = 0;
+    int destroyed = 0;
+    bool existsAfter = true;
+    Create("about:blank", {},
+           {{"时钟1", EventKind::Tick,
+             [&] {
+                 ++ticks;
+                 form->DestroyWindow(L);
+                 existsAfter = form->WindowExists(L);
+                 form->SetTimerPeriod({L, "时钟1"}, 10);  // its window is gone: nothing happens
+             }},
+            {"", EventKind::Destroyed, [&] { ++destroyed; }}});
+    QPointer<QWidget> loading = form->WindowWidget(L);
+    form->SetTimerPeriod({L, "时钟1"}, 10);
+    ASSERT_TRUE(WaitUntil([&] { return loading.isNull(); }));
+    EXPECT_EQ(ticks, 1);
+    EXPECT_EQ(destroyed, 1);
+    EXPECT_FALSE(existsAfter);
+}
+
+// Closing a window as the user does destroys it and fires its Destroyed handler.
+TEST_F(QtFormTest, ClosingAWindowDestroysIt) {
+    int destroyed = 0;
+    Create("about:blank", {{"", EventKind::Destroyed, [&] { ++destroyed; }}});
+    form->SetVisible({M, {}}, true);
+    EXPECT_TRUE(form->IsVisible({M, {}}));
+    form->WindowWidget(M)->close();
+    EXPECT_EQ(destroyed, 1);
+    EXPECT_FALSE(form->WindowExists(M));
+    EXPECT_TRUE(form->GetText({M, "标签15"}).empty());
+}
+
+TEST_F(QtFormTest, TimersAndVisibilityFollowTheCalls) {
+    Create();
+    const ControlRef timer{M, "时钟1"}, busy{M, "图片框2"};
+    form->SetTimerPeriod(timer, 500);
+    EXPECT_EQ(form->TimerPeriod(timer), 500);
+    form->SetTimerPeriod(timer, 0);
+    EXPECT_EQ(form->TimerPeriod(timer), 0);
+    EXPECT_FALSE(form->IsVisible(busy));
+    form->SetVisible(busy, true);
+    EXPECT_TRUE(form->IsVisible(busy));  // its own flag, while the window is still hidden
+    EXPECT_FALSE(form->IsVisible({M, {}}));
+}
+
+// The browser opens the generator home at creation and reports every page it finishes.
+TEST_F(QtFormTest, BrowserNavigatesAndReportsEveryLoadedPage) {
+    QTemporaryDir dir;
+    for (const char* page : {"home.html", "next.html"}) {
+        std::ofstream(QDir(dir.path()).filePath(page).toStdString()) << "<html><body>" << page << "</body></html>";
+    }
+    const std::string home = QUrl::fromLocalFile(QDir(dir.path()).filePath("home.html")).toString().toStdString();
+    const std::string next = QUrl::fromLocalFile(QDir(dir.path()).filePath("next.html")).toString().toStdString();
+    int loaded = 0;
+    Create(home, {{"超文本浏览框1", EventKind::PageLoaded, [&] { ++loaded; }}});
+    const ControlRef browser{M, "超文本浏览框1"};
+    ASSERT_TRUE(WaitUntil([&] { return loaded == 1; }));
+    EXPECT_EQ(form->BrowserAddress(browser), Text(home));
+
+    form->Navigate(browser, Text(next));
+    ASSERT_TRUE(WaitUntil([&] { return loaded == 2; }));
+    EXPECT_EQ(form->BrowserAddress(browser), Text(next));
+
+    const platform::NativeHandle handle = form->BrowserHandle(browser);
+    ASSERT_NE(handle, 0U);
+    EXPECT_EQ(browsers.Find(handle), ControlOf<QWebEngineView>(*form, M, "超文本浏览框1"));
+    form->DestroyWindow(M);
+    EXPECT_TRUE(WaitUntil([&] { return browsers.Find(handle) == nullptr; }));
+}
+
+// The user's choice in the combo box fires the selection event; the code's own changes do not.
+TEST_F(QtFormTest, SelectionEventComesFromTheUserOnly) {
+    int chosen = 0;
+    Create("about:blank", {{"组合框1", EventKind::SelectionChanged, [&] { ++chosen; }}});
+    const ControlRef combo{M, "组合框1"};
+    form->AddItem(combo, Gbk("模板一"));
+    EXPECT_EQ(form->SelectedIndex(combo), 0);
+    EXPECT_EQ(chosen, 0);
+    auto* box = ControlOf<QComboBox>(*form, M, "组合框1");
+    QTest::keyClick(box, Qt::Key_Down);  // the user moves to the next item
+    EXPECT_EQ(chosen, 1);
+    EXPECT_EQ(form->SelectedIndex(combo), 1);
+}
+
+}  // namespace
+}  // namespace plakaru::testing

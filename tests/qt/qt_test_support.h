@@ -1,0 +1,30 @@
+#pragma once
+// Helpers of the backend tests: waiting on conditions, finding controls by layout name.
+
+#include <QString>
+#include <QWidget>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/qt/qt_form.h"
+
+namespace plakaru::testing {
+
+// Lets events run until the condition holds; false when the deadline passes first.
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = std::chrono::seconds(20));
+
+QString Q(std::string_view utf8);
+// A design-time (UTF-8) text in the GBK form the form gives back.
+Text Gbk(std::string_view utf8);
+
+// The control of a window by layout name, as a QObject of type T (null when absent).
+template <typename T>
+T* ControlOf(const platform::qt::QtForm& form, std::string_view window, std::string_view control) {
+    QWidget* top = form.WindowWidget(window);
+    return top ? top->findChild<T*>(Q(control)) : nullptr;
+}
+
+}  // namespace plakaru::testing
