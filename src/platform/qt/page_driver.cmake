@@ -4,7 +4,6 @@ find_package(Qt6 REQUIRED COMPONENTS Core WebEngineCore WebEngineWidgets)
 add_library(plakaru_qt_page_driver STATIC
   ${CMAKE_CURRENT_LIST_DIR}/page_driver.cpp
   ${CMAKE_CURRENT_LIST_DIR}/page_script.cpp)
-set_target_properties(plakaru_qt_page_driver PROPERTIES AUTOMOC ON)
 target_link_libraries(plakaru_qt_page_driver
   PUBLIC plakaru_platform Qt6::WebEngineWidgets
   PRIVATE Qt6::WebEngineCore plakaru_gbk)
