@@ -1,0 +1,107 @@
+#include "pages.h"
+
+#include <QUrl>
+
+namespace plakaru::demosite {
+namespace {
+
+// Characters encodeURIComponent leaves as they are, beyond letters, digits, "-", "." and "_".
+const QByteArray kUriComponentMarks = "!~*'()";
+
+const char* const kStyle = R"(<style>
+body { font-family: "Noto Sans CJK SC", sans-serif; background: #f4f1ea; color: #333; margin: 0; padding: 16px 24px; }
+h1 { font-size: 22px; }
+.maker { display: flex; gap: 28px; align-items: flex-start; }
+.fields label { display: block; margin: 8px 0; }
+.fields input { width: 240px; font-size: 15px; }
+.fields img { cursor: pointer; margin-top: 12px; }
+.templates { display: flex; flex-wrap: wrap; gap: 18px; list-style: none; padding: 0; }
+.templates a { display: block; text-align: center; color: #333; text-decoration: none; }
+.templates img { display: block; border: 1px solid #ccc; background: #fff; }
+</style>)";
+
+// The page script, plain ES5. It clips each line to the site's limit without splitting a
+// surrogate pair, so the picture address is always one the site accepts.
+const char* const kMakeScript = R"(<script>
+function clipLine(text) {
+  if (text.length <= %1) return text;
+  var end = %1;
+  var last = text.charCodeAt(end - 1);
+  if (last >= 0xD800 && last <= 0xDBFF) end = end - 1;
+  return text.substring(0, end);
+}
+function makePicture() {
+  var parts = [];
+  for (var i = 1; i <= 4; i++) {
+    parts.push("l" + i + "=" + encodeURIComponent(clipLine(document.getElementById("text" + i).value)));
+  }
+  document.getElementById("previewimg").src = pictureBase + "?" + parts.join("&");
+}
+</script>)";
+
+QString Escaped(const QString& text) { return text.toHtmlEscaped(); }
+
+QString Title(const Template& tmpl) { return QString::fromUtf8(tmpl.title); }
+
+QString PictureBase(const QString& origin, const Template& tmpl) {
+    return origin + "/render/" + tmpl.id + "." + FileExtension(tmpl.format);
+}
+
+QByteArray Document(const QString& title, const QString& body) {
+    return QStringLiteral("<!DOCTYPE html>\n<html lang=\"zh-CN\">\n<head>\n<meta charset=\"utf-8\">\n<title>%1</title>\n%2\n</head>\n"
+                          "<body>\n%3</body>\n</html>\n")
+        .arg(Escaped(title), QString::fromLatin1(kStyle), body)
+        .toUtf8();
+}
+
+QString TextField(int number) {
+    static const char* const kLabels[] = {"第一行", "第二行", "第三行", "第四行"};
+    return QStringLiteral("<label>%1 <input type=\"text\" id=\"text%2\" name=\"text%2\" value=\"\"></label>\n")
+        .arg(QString::fromUtf8(kLabels[number - 1]))
+        .arg(number);
+}
+
+}  // namespace
+
+QString TemplatePageAddress(const QString& origin, const Template& tmpl) {
+    return origin + "/t/" + tmpl.id + ".html";
+}
+
+QString PictureAddress(const QString& origin, const Template& tmpl, const SignLines& lines) {
+    QStringList parts;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        parts << QStringLiteral("l%1=").arg(i + 1) + QString::fromLatin1(QUrl::toPercentEncoding(lines[i], kUriComponentMarks));
+    }
+    return PictureBase(origin, tmpl) + "?" + parts.join('&');
+}
+
+QByteArray HomePage(const QString& origin) {
+    const SignLines sample{QStringLiteral("举牌示例"), QStringLiteral("Plakaru"), QString(), QString()};
+    QString items;
+    for (const Template& tmpl : Templates()) {
+        items += QStringLiteral("<li><a href=\"%1\"><img src=\"%2\" width=\"132\" height=\"172\" alt=\"\">%3</a></li>\n")
+                     .arg(Escaped(TemplatePageAddress(origin, tmpl)), Escaped(PictureAddress(origin, tmpl, sample)),
+                          Escaped(Title(tmpl)));
+    }
+    return Document(QStringLiteral("举牌生成器"),
+                    QStringLiteral("<h1>举牌生成器 · 演示站点</h1>\n<p>选一个模板，写上四行字，点“生成图片”。</p>\n"
+                                   "<ul class=\"templates\">\n%1</ul>\n")
+                        .arg(items));
+}
+
+QByteArray GeneratorPage(const QString& origin, const Template& tmpl) {
+    QString fields;
+    for (int number = 1; number <= 4; ++number) fields += TextField(number);
+    const QString body =
+        QStringLiteral("<p><a href=\"%1/\">返回首页</a></p>\n<h1>%2</h1>\n<div class=\"maker\">\n"
+                       "<form class=\"fields\" onsubmit=\"return false;\">\n%3"
+                       "<img id=\"btnmake\" src=\"%1/img/btnmake.gif\" width=\"120\" height=\"40\" alt=\"生成图片\" "
+                       "onclick=\"makePicture()\">\n</form>\n"
+                       "<img id=\"previewimg\" src=\"%4\" width=\"396\" height=\"515\" alt=\"预览\">\n</div>\n"
+                       "<script>var pictureBase = \"%5\";</script>\n%6\n")
+            .arg(Escaped(origin), Escaped(Title(tmpl)), fields, Escaped(PictureAddress(origin, tmpl, {})),
+                 PictureBase(origin, tmpl), QString::fromLatin1(kMakeScript).arg(kMaxLineLength));
+    return Document(Title(tmpl) + QStringLiteral(" - 举牌生成器"), body);
+}
+
+}  // namespace plakaru::demosite

@@ -1,0 +1,26 @@
+#pragma once
+// The HTML pages of the site: the generator home page and one generator page per template.
+// `origin` is the site's own "http://host:port" address, as the pages refer to it.
+
+#include <QByteArray>
+#include <QString>
+
+#include "sign_lines.h"
+#include "templates.h"
+
+namespace plakaru::demosite {
+
+// "origin/t/<id>.html": the template's generator page.
+QString TemplatePageAddress(const QString& origin, const Template& tmpl);
+
+// "origin/render/<id>.<ext>?l1=..&l2=..&l3=..&l4=..", each line percent-encoded from UTF-8
+// exactly as the page script's encodeURIComponent does it.
+QString PictureAddress(const QString& origin, const Template& tmpl, const SignLines& lines);
+
+QByteArray HomePage(const QString& origin);
+
+// Text fields text1..text4, the make image "btnmake" and the preview image "previewimg".
+// Clicking the make image points the preview at the picture address of the fields' values.
+QByteArray GeneratorPage(const QString& origin, const Template& tmpl);
+
+}  // namespace plakaru::demosite

@@ -1,0 +1,108 @@
+#include "site.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QStringList>
+
+#include "pages.h"
+#include "picture.h"
+#include "platform/linux/gbk_codec.h"
+#include "sign_lines.h"
+#include "templates.h"
+
+namespace plakaru::demosite {
+namespace {
+
+constexpr qint64 kMaxVersionFileBytes = 64 * 1024;
+const QByteArray kTextType = "text/plain; charset=utf-8";
+const QByteArray kGbkTextType = "text/plain; charset=GBK";
+const QByteArray kHtmlType = "text/html; charset=utf-8";
+
+Response Error(int status, const QByteArray& reason) { return {status, kTextType, reason + "\n"}; }
+
+QByteArray ToGbk(const QString& text) {
+    const QByteArray utf8 = text.toUtf8();
+    const std::string gbk = platform::Utf8ToGbk(std::string_view(utf8.constData(), utf8.size()));
+    return QByteArray(gbk.data(), static_cast<qsizetype>(gbk.size()));
+}
+
+QString DefaultVersionRecord(const QString& origin) {
+    return QStringList{
+        QStringLiteral("官方版本：1.0←"),
+        QStringLiteral("官方公告：欢迎使用举牌生成器演示站点！本站随程序附带，只在本机提供服务。←"),
+        QStringLiteral("更新内容：五款模板：白卡、红板、粉笔小黑板、纸箱牌，还有会闪的灯牌。←"),
+        QStringLiteral("下载地址：%1/←").arg(origin),
+    }
+        .join(QStringLiteral("\r\n"));
+}
+
+// "/prefix<name>suffix" gives name; anything else gives a null view.
+QStringView Between(QStringView path, QStringView prefix, QStringView suffix) {
+    if (!path.startsWith(prefix) || !path.endsWith(suffix) || path.size() < prefix.size() + suffix.size()) return {};
+    return path.sliced(prefix.size(), path.size() - prefix.size() - suffix.size());
+}
+
+}  // namespace
+
+DemoSite::DemoSite(SiteSettings settings) : settings_(std::move(settings)), buttonPicture_(MakeButtonPicture()) {}
+
+QString DemoSite::Origin(const QByteArray& host) const {
+    static const QRegularExpression kLoopbackHost(QStringLiteral("^(127\\.0\\.0\\.1|localhost):([0-9]{1,5})$"));
+    const QRegularExpressionMatch match = kLoopbackHost.match(QString::fromLatin1(host));
+    if (match.hasMatch()) {
+        const int port = match.captured(2).toInt();
+        if (port > 0 && port <= 65535) return QStringLiteral("http://%1:%2").arg(match.captured(1)).arg(port);
+    }
+    return QStringLiteral("http://127.0.0.1:%1").arg(settings_.port);
+}
+
+Response DemoSite::Handle(const Request& request) const {
+    if (!request.isGet) return Error(405, "method not allowed: this site answers GET only");
+    const QString path = QString::fromLatin1(request.path);
+    const QString origin = Origin(request.host);
+    if (path == u"/") return {200, kHtmlType, HomePage(origin)};
+    if (path == u"/qmzt/vornelk/shuju.html") return Catalogue(origin);
+    if (path == u"/qmzt/vornelk/vornelk.html") return VersionRecord(origin);
+    if (path == u"/img/btnmake.gif") return {200, "image/gif", buttonPicture_};
+    if (const QStringView id = Between(path, u"/t/", u".html"); !id.isNull()) {
+        const Template* tmpl = FindTemplate(id);
+        if (!tmpl) return Error(404, "no such template");
+        return {200, kHtmlType, GeneratorPage(origin, *tmpl)};
+    }
+    if (const QStringView name = Between(path, u"/render/", u""); !name.isNull()) return Picture(name, request.query);
+    return Error(404, "not found");
+}
+
+Response DemoSite::Catalogue(const QString& origin) const {
+    QStringList lines;
+    for (const Template& tmpl : Templates()) {
+        lines << QString::fromUtf8(tmpl.title) + "---" + TemplatePageAddress(origin, tmpl) + "----" +
+                     FileExtension(tmpl.format);
+    }
+    return {200, kGbkTextType, ToGbk(lines.join(QStringLiteral("\r\n")))};
+}
+
+Response DemoSite::VersionRecord(const QString& origin) const {
+    if (settings_.versionFile.isEmpty()) return {200, kGbkTextType, ToGbk(DefaultVersionRecord(origin))};
+    QFile file(settings_.versionFile);
+    if (!file.open(QIODevice::ReadOnly)) return Error(500, "version record unavailable");
+    const QByteArray content = file.read(kMaxVersionFileBytes + 1);
+    if (content.size() > kMaxVersionFileBytes) return Error(500, "version record too large");
+    return {200, kGbkTextType, ToGbk(QString::fromUtf8(content))};
+}
+
+Response DemoSite::Picture(QStringView name, const QByteArray& query) const {
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const Template* tmpl = dot < 0 ? nullptr : FindTemplate(name.first(dot));
+    if (!tmpl || name.sliced(dot + 1) != QLatin1StringView(FileExtension(tmpl->format))) {
+        return Error(404, "no such picture");
+    }
+    QByteArray problem;
+    const std::optional<SignLines> lines = ParseSignLines(query, problem);
+    if (!lines) return Error(400, "bad picture request: " + problem);
+    QByteArray picture = RenderPicture(*tmpl, *lines);
+    if (picture.isEmpty()) return Error(500, "picture could not be encoded");
+    return {200, MediaType(tmpl->format), std::move(picture)};
+}
+
+}  // namespace plakaru::demosite

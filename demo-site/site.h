@@ -1,0 +1,47 @@
+#pragma once
+// What the demo site answers to each request, apart from the HTTP transport.
+
+#include <QByteArray>
+#include <QString>
+
+namespace plakaru::demosite {
+
+struct Request {
+    bool isGet = true;
+    QByteArray path;   // percent-encoded, without the query
+    QByteArray query;  // percent-encoded, without the "?"
+    QByteArray host;   // the Host header
+};
+
+// Status 405 always means that the site answers GET only.
+struct Response {
+    int status = 200;
+    QByteArray contentType;
+    QByteArray body;
+};
+
+struct SiteSettings {
+    quint16 port = 0;     // the loopback port the site listens on
+    QString versionFile;  // when set, a UTF-8 file whose content is the published version record
+};
+
+class DemoSite {
+public:
+    explicit DemoSite(SiteSettings settings);
+
+    Response Handle(const Request& request) const;
+
+    // "http://host:port" for addresses in pages: the request's Host when it names this
+    // machine's loopback with a port, else 127.0.0.1 and the port the site listens on.
+    QString Origin(const QByteArray& host) const;
+
+private:
+    Response Catalogue(const QString& origin) const;
+    Response VersionRecord(const QString& origin) const;
+    Response Picture(QStringView name, const QByteArray& query) const;
+
+    SiteSettings settings_;
+    QByteArray buttonPicture_;
+};
+
+}  // namespace plakaru::demosite

@@ -1,0 +1,63 @@
+#include "catalogue/catalogue.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "catalogue/text_routines.h"
+#include "text/system_texts.h"
+#include "web/http_fetch.h"
+
+namespace plakaru {
+namespace {
+
+constexpr platform::ControlRef kList{kMainWindow, "超级列表框1"};
+constexpr platform::ControlRef kCombo{kMainWindow, "组合框1"};
+constexpr platform::ControlRef kCountLabel{kMainWindow, "标签_图片数量"};
+
+// Splits the page at every CR LF. An empty page has no lines, and a CR LF at the very end
+// closes the last line rather than opening an empty one; every other empty piece is a line.
+std::vector<std::string_view> SplitLines(std::string_view page) {
+    std::vector<std::string_view> lines;
+    constexpr std::string_view kBreak = "\r\n";
+    std::size_t start = 0;
+    while (start < page.size()) {
+        const std::size_t end = page.find(kBreak, start);
+        if (end == std::string_view::npos) {
+            lines.push_back(page.substr(start));
+            break;
+        }
+        lines.push_back(page.substr(start, end - start));
+        start = end + kBreak.size();
+    }
+    return lines;
+}
+
+// Adds the row for line `number` and its combo item. False when the list is gone.
+bool AddTemplate(platform::Form& form, int number, const Text& line) {
+    const Text title = Text(texts::kTitleOpen) + TextBefore(line, "---") + Text(texts::kTitleClose);
+    const Text address = TextBetween(line, "---", "----");
+    const int row = form.AppendRow(kList);
+    if (row < 0) return false;
+    form.SetCell(kList, row, kColumnId, Text(std::to_string(number)));
+    form.SetCell(kList, row, kColumnTitle, title);
+    form.SetCell(kList, row, kColumnAddress, address);
+    form.AddItem(kCombo, form.GetCell(kList, row, kColumnTitle));
+    return true;
+}
+
+}  // namespace
+
+void LoadCatalogue(Context& ctx) {
+    const Text address = Text("http://") + ctx.settings.siteHost + "/qmzt/vornelk/shuju.html";
+    const Text page = web::HttpFetchText(ctx.internet, ctx.events, address);
+
+    // The rows are filled without an event pass in between, so the list is laid out once.
+    int number = 0;
+    for (std::string_view line : SplitLines(page.view())) {
+        if (!AddTemplate(ctx.form, ++number, Text(line))) break;
+    }
+    ctx.form.SetText(kCountLabel, Text(std::to_string(ctx.form.ItemCount(kCombo) - 1)));
+}
+
+}  // namespace plakaru

@@ -1,0 +1,16 @@
+#pragma once
+// The two small text routines shared by the catalogue load and the version check.
+
+#include "text/text.h"
+
+namespace plakaru {
+
+// The part of `source` before the first occurrence of `marker` (byte-wise, case-sensitive).
+// Empty when the marker does not occur, and when the source begins with it.
+Text TextBefore(const Text& source, const Text& marker);
+
+// The text between the first occurrence of `left` and the first occurrence of `right` after
+// it. Both searches ignore ASCII letter case. Empty when either marker is not found.
+Text TextBetween(const Text& source, const Text& left, const Text& right);
+
+}  // namespace plakaru

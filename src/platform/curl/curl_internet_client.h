@@ -1,0 +1,77 @@
+#pragma once
+// The Internet client on libcurl. A session and a connection only record their settings; each
+// request becomes one independent transfer when it is sent. Plain HTTP only, never from a cache
+// (libcurl keeps none), redirects followed, cookies kept within one request, HTTP/1.1.
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <variant>
+
+#include "platform/curl/curl_handles.h"
+#include "platform/curl/curl_transfer.h"
+#include "platform/event_loop.h"
+#include "platform/internet_client.h"
+
+namespace plakaru::platform::curl {
+
+struct CurlClientOptions {
+    // When set, replaces the connect, send and receive time-outs that requests set, so a test
+    // against a silent server ends in a second rather than in 18.
+    std::optional<std::chrono::milliseconds> timeoutOverride;
+};
+
+class CurlInternetClient : public InternetClient {
+public:
+    // The event loop runs between waits for body data and ends every read once it is ending.
+    explicit CurlInternetClient(EventLoop& events, CurlClientOptions options = {});
+
+    InternetHandle Open(const Text& agent, AccessType access, const Text& proxyList,
+                        std::uint32_t flags) override;
+    InternetHandle Connect(InternetHandle internet, const Text& host, int port) override;
+    InternetHandle OpenRequest(InternetHandle connection, const Text& method, const Text& path,
+                               const Text& version, std::uint32_t flags) override;
+    bool SetOption(InternetHandle request, InternetOption option, std::uint32_t value) override;
+    bool SendRequest(InternetHandle request, const Text& headers, const Bytes& body) override;
+    bool ReadFile(InternetHandle request, char* buffer, std::size_t capacity, std::size_t& read) override;
+    bool QueryRawHeaders(InternetHandle request, char* buffer, std::size_t capacity) override;
+    void CloseHandle(InternetHandle handle) override;
+
+private:
+    struct Session {
+        std::string agent;
+        bool viaProxy = false;
+        std::optional<std::string> proxy;  // none while via a proxy: no usable proxy was named
+    };
+    struct Connection {
+        Session session;
+        std::string host;
+        int port = 0;
+    };
+    struct Request {
+        Connection connection;
+        std::string method;
+        std::string path;
+        bool http10 = false;
+        Timeouts timeouts;
+        std::shared_ptr<Transfer> transfer;
+    };
+    using Entry = std::variant<Session, Connection, std::shared_ptr<Request>>;
+
+    template <typename Kind>
+    Kind* Find(InternetHandle handle);
+    InternetHandle Add(Entry entry);
+    [[nodiscard]] std::optional<TransferSetup> SetupFor(const Request& request, const Text& headers,
+                                                        const Bytes& body) const;
+    std::shared_ptr<Transfer> TransferOf(InternetHandle request);
+
+    CurlLibrary library_;
+    EventLoop& events_;
+    CurlClientOptions options_;
+    std::unordered_map<InternetHandle, Entry> handles_;
+    InternetHandle nextHandle_ = 1;
+};
+
+}  // namespace plakaru::platform::curl

@@ -1,0 +1,90 @@
+#include "platform/linux/posix_files.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "platform/linux/gbk_codec.h"
+#include "platform/linux/posix_fd.h"
+
+namespace plakaru::platform {
+namespace {
+
+constexpr int kNameAttempts = 16;
+
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A new file beside the target, removed again unless it was renamed into place.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(const std::string& folder) {
+        std::random_device random;
+        for (int attempt = 0; attempt < kNameAttempts && !fd_.valid(); ++attempt) {
+            path_ = folder + "/.plakaru-" + std::to_string(random()) + ".tmp";
+            // 0666 before the umask, like any file the user saves.
+            fd_ = UniqueFd(::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+            if (!fd_.valid() && errno != EEXIST) break;
+        }
+        created_ = fd_.valid();
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    ~TemporaryFile() {
+        fd_.Close();
+        if (created_ && !renamed_) ::unlink(path_.c_str());
+    }
+
+    // Every byte written and on the disk before the file may take the target's place.
+    bool WriteDurably(std::string_view content) {
+        return fd_.valid() && WriteAll(fd_.get(), content) && ::fsync(fd_.get()) == 0 && fd_.Close();
+    }
+
+    bool RenameTo(const std::string& target) {
+        renamed_ = ::rename(path_.c_str(), target.c_str()) == 0;
+        return renamed_;
+    }
+
+private:
+    std::string path_;
+    UniqueFd fd_;
+    bool created_ = false;
+    bool renamed_ = false;
+};
+
+// Makes the rename itself survive a power cut; the save has succeeded either way.
+void SyncFolder(const std::string& folder) {
+    const UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.valid()) ::fsync(fd.get());
+}
+
+}  // namespace
+
+Text PosixFiles::ProgramFolder() const {
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) return {};
+    std::string folder = program.parent_path().string();
+    if (folder == "/") folder.clear();  // the root folder without its trailing separator
+    return Text(Utf8ToGbk(folder));
+}
+
+bool PosixFiles::WriteFileReplacing(const Text& path, const Bytes& content) {
+    const std::string target = GbkToUtf8(path.view());
+    if (target.empty()) return false;
+    const std::string folder = FolderOf(target);
+    TemporaryFile temporary(folder);
+    if (!temporary.WriteDurably(content.view()) || !temporary.RenameTo(target)) return false;
+    SyncFolder(folder);
+    return true;
+}
+
+}  // namespace plakaru::platform

@@ -1,0 +1,26 @@
+#pragma once
+// Splits an absolute "http://" address into the pieces a request needs. Each operation takes
+// the whole address and works on it by itself; nothing is parsed once and kept.
+//
+// The host part starts after "http://" (letter case ignored) or, without that scheme, at the
+// first byte; it ends before the next "/" or at the end of the address. Its first ":" separates
+// the host name from the port text. No user names, fragments, escapes or relative addresses.
+//
+// Port text conversion: the leading decimal digits of the port text are read as the number,
+// so a fraction or anything else after them is dropped ("88.9" gives 88, "81x" gives 81). A port
+// text that is empty or does not begin with a digit ("http://h:/p", "https://h/p") gives 0, which
+// the client reads as the protocol's default port, 80. A number too large for an int gives
+// INT_MAX, which no connection accepts.
+
+#include "text/text.h"
+
+namespace plakaru::web {
+
+// The host name in lower case; empty when the host part is empty or begins with ":".
+[[nodiscard]] Text UrlHost(const Text& address);
+// The port: 80 when the host part holds no ":", otherwise the port text's number.
+[[nodiscard]] int UrlPort(const Text& address);
+// The path with its query, from the "/" that ends the host part; "/" when there is none.
+[[nodiscard]] Text UrlPath(const Text& address);
+
+}  // namespace plakaru::web

@@ -1,0 +1,128 @@
+#include "catalogue/version_check.h"
+
+#include <optional>
+#include <string>
+
+#include "main_window_fixture.h"
+#include "text/system_texts.h"
+
+namespace plakaru {
+namespace {
+
+using testing::MainWindowFixture;
+
+// A version page field in GBK: marker, value, "←".
+std::string Field(std::string_view marker, std::string_view value) {
+    return std::string(marker) + std::string(value) + std::string(texts::kFieldEnd);
+}
+
+const std::string kWorkedExample = Field(texts::kMarkerVersion, "1.1") + "\r\n" +
+                                   Field(texts::kMarkerNotice, "Welcome") + "\r\n" +
+                                   Field(texts::kMarkerChanges, "New templates") + "\r\n" +
+                                   Field(texts::kMarkerDownload, "DLADDR") + "\r\n";
+
+// The worked example's message, GBK bytes written out independently of the program's texts.
+constexpr std::string_view kWorkedExampleMessage =
+    "\xb1\xbe\xc8\xed\xbc\xfe\xd2\xd1\xbe\xad\xb9\xfd\xc6\xda\xa1\xad\xa1\xad\xce\xde\xb7\xa8\xca\xb9"
+    "\xd3\xc3\xa3\xa1\x0d\x0a\xd7\xee\xd0\xc2\xb0\xe6\xb1\xbe\xa3\xba\x31\x2e\x31\x0d\x0a\xb9\xd9\xb7"
+    "\xbd\xb9\xab\xb8\xe6\xa3\xba\x57\x65\x6c\x63\x6f\x6d\x65\x0d\x0a\xb8\xfc\xd0\xc2\xc4\xda\xc8\xdd"
+    "\xa3\xba\x4e\x65\x77\x20\x74\x65\x6d\x70\x6c\x61\x74\x65\x73\x0d\x0a\xd7\xee\xd0\xc2\xcf\xc2\xd4"
+    "\xd8\xb5\xd8\xd6\xb7\xa3\xba\x44\x4c\x41\x44\x44\x52\x0d\x0a\xc2\xed\xc9\xcf\xcc\xf8\xd7\xaa\xd7"
+    "\xee\xd0\xc2\xcf\xc2\xd4\xd8\xb5\xd8\xd6\xb7\xa3\xa1\xc7\xeb\xd7\xd4\xd0\xd0\xcf\xc2\xd4\xd8\xa3"
+    "\xa1";
+
+struct VersionRow {
+    const char* name;
+    std::optional<std::string> page;  // nullopt: the request fails
+    std::string version;
+    std::string notice;
+    std::string changes;
+    bool expires;
+};
+
+class CheckVersionTest : public MainWindowFixture {};
+
+TEST_F(CheckVersionTest, ShowsTheRecordAndEndsOnAnyOtherVersion) {
+    const std::string multiLine = "line one\r\nline two\r\n";
+    const VersionRow rows[] = {
+        {"worked example", kWorkedExample, "1.1", "Welcome", "New templates", true},
+        {"same version only", Field(texts::kMarkerVersion, "1.0"), "1.0", "", "", false},
+        {"trailing space", Field(texts::kMarkerVersion, "1.0 "), "1.0 ", "", "", true},
+        {"older version", Field(texts::kMarkerVersion, "0.9"), "0.9", "", "", true},
+        {"number-equal but other text", Field(texts::kMarkerVersion, "1.00"), "1.00", "", "", true},
+        {"two occurrences, the first counts",
+         Field(texts::kMarkerVersion, "1.0") + Field(texts::kMarkerVersion, "2.0"), "1.0", "", "", false},
+        {"reverse order",
+         Field(texts::kMarkerDownload, "D") + Field(texts::kMarkerChanges, "C") + Field(texts::kMarkerNotice, "N") +
+             Field(texts::kMarkerVersion, "1.0"),
+         "1.0", "N", "C", false},
+        {"multi-line announcement", Field(texts::kMarkerNotice, multiLine) + Field(texts::kMarkerVersion, "1.0"),
+         "1.0", multiLine, "", false},
+        {"version without its end mark", std::string(texts::kMarkerVersion) + "1.0", "", "", "", true},
+        {"page served in UTF-8", "官方版本：1.0←\r\n官方公告：Hi←", "", "", "", true},
+        {"no network", std::nullopt, "", "", "", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetUp();
+        fakes.messages.shown.clear();
+        if (row.page) {
+            fakes.web.Serve(kVersionPage, Bytes(*row.page));
+        } else {
+            fakes.web.pages.clear();
+        }
+        // Read the controls while the expiry message is open: the window goes right after it.
+        std::string version, notice, changes;
+        auto readControls = [&] {
+            version = Control("标签_官方版本").text.str();
+            notice = Control("编辑框_公告").text.str();
+            changes = Control("编辑框_更新内容").text.str();
+        };
+        fakes.messages.onShow = [&](const auto&) { readControls(); };
+
+        CheckVersion(ctx);
+
+        if (!row.expires) readControls();
+        EXPECT_EQ(version, row.version);
+        EXPECT_EQ(notice, row.notice);
+        EXPECT_EQ(changes, row.changes);
+        EXPECT_EQ(fakes.form.WindowExists(kMainWindow), !row.expires);
+        ASSERT_EQ(fakes.messages.shown.size(), row.expires ? 1U : 0U);
+        if (row.expires) {
+            EXPECT_EQ(fakes.messages.shown[0].title, Text("Tarvix\xCD\xF8\xC2\xE7"));
+            const std::string text = fakes.messages.shown[0].text.str();
+            EXPECT_NE(text.find(row.version + "\r\n"), std::string::npos);
+            EXPECT_NE(text.find(row.notice + "\r\n"), std::string::npos);
+        }
+    }
+}
+
+TEST_F(CheckVersionTest, WorkedExampleMessageIsExact) {
+    fakes.web.Serve(kVersionPage, Bytes(kWorkedExample));
+    CheckVersion(ctx);
+    ASSERT_EQ(fakes.messages.shown.size(), 1U);
+    EXPECT_EQ(fakes.messages.shown[0].text, Text(kWorkedExampleMessage));
+    // The message comes first, then the window goes.
+    ASSERT_GE(fakes.form.log.size(), 1U);
+    EXPECT_EQ(fakes.form.log.back(), "DestroyWindow MainWindow");
+}
+
+TEST_F(CheckVersionTest, NoNetworkShowsTheMessageWithEmptyValues) {
+    CheckVersion(ctx);
+    ASSERT_EQ(fakes.messages.shown.size(), 1U);
+    const std::string expected = std::string(texts::kExpiredHead) + std::string(texts::kExpiredNotice) +
+                                 std::string(texts::kExpiredChanges) + std::string(texts::kExpiredDownload) +
+                                 std::string(texts::kExpiredTail);
+    EXPECT_EQ(fakes.messages.shown[0].text.str(), expected);
+    EXPECT_FALSE(fakes.form.WindowExists(kMainWindow));
+}
+
+TEST_F(CheckVersionTest, MainWindowGoneDuringTheDownloadShowsNothing) {
+    fakes.web.Serve(kVersionPage, Bytes(Field(texts::kMarkerVersion, "2.0")));
+    fakes.web.onRead = [this] { fakes.form.DestroyWindow(kMainWindow); };
+    CheckVersion(ctx);
+    EXPECT_TRUE(fakes.messages.shown.empty());
+}
+
+}  // namespace
+}  // namespace plakaru

@@ -1,0 +1,67 @@
+#pragma once
+// A small HTTP server on 127.0.0.1 (ephemeral port) for tests and benchmarks of the Internet
+// client. It records the exact bytes of every request and answers each with the bytes its
+// responder gives, written unchanged, so a test controls every byte on the wire.
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace plakaru::testing {
+
+struct Reply {
+    explicit Reply(std::string bytes = {}, std::function<std::string()> more = {}, bool keepOpen = false)
+        : bytes(std::move(bytes)), more(std::move(more)), keepOpen(keepOpen) {}
+
+    std::string bytes;                          // written as they are
+    std::shared_ptr<const std::string> shared;  // when set, written next without a copy (large bodies)
+    std::function<std::string()> more;          // when set, called after `bytes` are out; its bytes follow
+    bool keepOpen;  // at the end leave the connection open and silent until the server stops
+};
+
+class LoopbackServer {
+public:
+    // Called on the connection's own thread with the request's bytes and its number (from 0).
+    using Responder = std::function<Reply(const std::string& request, int number)>;
+
+    explicit LoopbackServer(Responder responder);
+    ~LoopbackServer();
+    LoopbackServer(const LoopbackServer&) = delete;
+    LoopbackServer& operator=(const LoopbackServer&) = delete;
+    LoopbackServer(LoopbackServer&&) = delete;
+    LoopbackServer& operator=(LoopbackServer&&) = delete;
+
+    [[nodiscard]] int port() const { return port_; }
+    // "http://127.0.0.1:PORT" followed by the path.
+    [[nodiscard]] std::string Address(std::string_view path) const;
+    // Every request received so far, in the order they arrived.
+    [[nodiscard]] std::vector<std::string> Requests() const;
+
+private:
+    void AcceptLoop();
+    void Serve(int connection);
+    // Reads one request: the head up to its blank line, then Content-Length body bytes.
+    bool ReadRequest(int connection, std::string& request) const;
+    [[nodiscard]] bool WaitReadable(int fd) const;
+
+    Responder responder_;
+    int listener_ = -1;
+    int port_ = 0;
+    int stopPipe_[2] = {-1, -1};
+    mutable std::mutex mutex_;
+    std::vector<std::string> requests_;
+    std::vector<std::thread> connections_;
+    std::thread acceptor_;
+};
+
+// A loopback port that nothing listens on: connecting to it is refused.
+int RefusingPort();
+
+// A status line, Content-Length and Connection: close, a blank line, then the body.
+std::string HttpResponse(std::string_view status, std::string_view body, std::string_view extraHeaders = {});
+
+}  // namespace plakaru::testing

@@ -1,0 +1,75 @@
+#pragma once
+// A scripted Internet client and event loop that write every call into one shared log, so a
+// test sees the routine's calls, their arguments and their order, event passes included.
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/event_loop.h"
+#include "platform/internet_client.h"
+
+namespace plakaru::web::testing {
+
+using CallLog = std::vector<std::string>;
+
+// What the scripted client does. Handles are 1 (Internet), 2 (connection) and 3 (request).
+struct ClientScript {
+    bool openFails = false;
+    bool connectFails = false;
+    bool requestFails = false;
+    bool sendFails = false;  // the server is never reached: every read delivers nothing
+    std::string body;        // served in pieces of the reader's capacity
+    int failingRead = 0;     // 1-based number of the read that fails; 0: none fails
+    std::string rawHeaders = "HTTP/1.1 200 OK\r\n\r\n";
+};
+
+class RecordingInternetClient : public platform::InternetClient {
+public:
+    RecordingInternetClient(CallLog& log, ClientScript script) : log_(log), script_(std::move(script)) {}
+
+    platform::InternetHandle Open(const Text& agent, platform::AccessType access, const Text& proxyList,
+                                  std::uint32_t flags) override;
+    platform::InternetHandle Connect(platform::InternetHandle internet, const Text& host, int port) override;
+    platform::InternetHandle OpenRequest(platform::InternetHandle connection, const Text& method,
+                                         const Text& path, const Text& version, std::uint32_t flags) override;
+    bool SetOption(platform::InternetHandle request, platform::InternetOption option,
+                   std::uint32_t value) override;
+    bool SendRequest(platform::InternetHandle request, const Text& headers, const Bytes& body) override;
+    bool ReadFile(platform::InternetHandle request, char* buffer, std::size_t capacity,
+                  std::size_t& read) override;
+    bool QueryRawHeaders(platform::InternetHandle request, char* buffer, std::size_t capacity) override;
+    void CloseHandle(platform::InternetHandle handle) override;
+
+    // The header block and body of the last send.
+    [[nodiscard]] const std::string& sentHeaders() const { return sentHeaders_; }
+    [[nodiscard]] const std::string& sentBody() const { return sentBody_; }
+
+private:
+    CallLog& log_;
+    ClientScript script_;
+    std::size_t served_ = 0;
+    int reads_ = 0;
+    std::string sentHeaders_;
+    std::string sentBody_;
+};
+
+class RecordingEventLoop : public platform::EventLoop {
+public:
+    explicit RecordingEventLoop(CallLog& log) : log_(log) {}
+    void ProcessPendingEvents() override { log_.emplace_back("Events"); }
+    std::unique_ptr<platform::WaitableTimer> CreateWaitableTimer() override { return nullptr; }
+    platform::WaitResult WaitForTimerOrInput(platform::WaitableTimer&) override {
+        return platform::WaitResult::Failed;
+    }
+    void WaitForInput(std::chrono::milliseconds) override {}
+    int Run() override { return 0; }
+    void Quit(int) override {}
+    [[nodiscard]] bool Ending() const override { return false; }
+
+private:
+    CallLog& log_;
+};
+
+}  // namespace plakaru::web::testing
