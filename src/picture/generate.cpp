@@ -3,6 +3,7 @@
 #include <string>
 
 #include "picture/main_window_controls.h"
+#include "picture/preview.h"
 #include "picture/pumping_wait.h"
 
 namespace plakaru::picture {
@@ -17,7 +18,7 @@ Text FieldLocator(std::size_t line) { return Text("Id==text" + std::to_string(li
 
 }  // namespace
 
-void GeneratePicture(Context& ctx, const PreviewFetch& fetch) {
+void GeneratePicture(Context& ctx) {
     platform::PageDriver& page = ctx.pageDriver;
     page.Attach(ctx.form.BrowserHandle(kBrowser));
     for (std::size_t line = 0; line < kTextLines.size(); ++line) {
@@ -28,7 +29,7 @@ void GeneratePicture(Context& ctx, const PreviewFetch& fetch) {
     page.ClickImage(kMakeButtonLocator);
     PumpingWait(ctx, kPageWorkMs);
     if (ctx.events.Ending()) return;  // the window is gone: nothing left to show a picture in
-    ReadPreview(ctx, fetch);
+    ReadPreview(ctx);
 }
 
 }  // namespace plakaru::picture

@@ -2,6 +2,7 @@
 
 #include "picture/main_window_controls.h"
 #include "text/system_texts.h"
+#include "web/http_fetch.h"
 
 namespace plakaru::picture {
 
@@ -19,27 +20,27 @@ void ShowReading(platform::Form& form, bool reading, const Text& status) {
 
 }  // namespace
 
-void ReadPreview(Context& ctx, const PreviewFetch& fetch) {
+void ReadPreview(Context& ctx) {
     platform::Form& form = ctx.form;
     ShowReading(form, true, texts::kStatusReading);
 
     ctx.pageDriver.Attach(form.BrowserHandle(kBrowser));
     const Text address = ctx.pageDriver.GetImageSrc(kPreviewLocator);
-    // No download once the program is ending: nobody would see the picture.
-    const Bytes picture = ctx.events.Ending() ? Bytes() : fetch(address);
+    // A plain GET. None once the program is ending: nobody would see the picture.
+    const Bytes picture = ctx.events.Ending() ? Bytes() : web::HttpFetch(ctx.internet, ctx.events, address);
 
     // A read nested inside this one's download has finished by now; this read's bytes win.
     form.SetPicture(kPictureBox, picture);
     ShowReading(form, false, texts::kStatusRead);
 }
 
-void PreviewTimerTick(Context& ctx, const PreviewFetch& fetch) {
+void PreviewTimerTick(Context& ctx) {
     platform::Form& form = ctx.form;
     // Without the window both addresses read as empty, which would count as a match.
     if (!form.WindowExists(kMainWindow)) return;
     if (form.BrowserAddress(kBrowser) == form.GetText(kChosenAddress)) {
         form.SetTimerPeriod(kPollingTimer, 0);  // before the read, which lets ticks through
-        ReadPreview(ctx, fetch);
+        ReadPreview(ctx);
     } else {
         form.SetTimerPeriod(kPollingTimer, kPollingPeriodMs);
     }

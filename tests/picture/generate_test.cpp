@@ -17,8 +17,10 @@ protected:
         Control("编辑框3").text = "\"); alert(1); (\"";
         Control("编辑框4").text = "  four  ";
         page.imageSrc = "http://img.test/p.gif";
-        served["http://img.test/p.gif"] = Bytes(std::string("GIF89a\0picture", 14));
+        web.Serve("img.test:80/p.gif", kPicture);
     }
+
+    inline static const Bytes kPicture{std::string("GIF89a\0picture", 14)};
 
     static std::vector<std::string> WriteCalls() {
         return {"Attach",
@@ -38,8 +40,8 @@ TEST_F(GenerateTest, WritesFourLinesPausingAfterEachClicksWaitsAndReads) {
     EXPECT_EQ(page.calls, expected);
     // 20 ms after each write, then 2000 ms for the page to work.
     EXPECT_EQ(page.callTimesMs, (std::vector<long long>{0, 0, 20, 40, 60, 80, 2080, 2080}));
-    EXPECT_EQ(Count("Fetch http://img.test/p.gif"), 1);
-    EXPECT_EQ(Control("图片框1").picture, served["http://img.test/p.gif"]);
+    EXPECT_EQ(Count("Fetch GET img.test:80/p.gif"), 1);
+    EXPECT_EQ(Control("图片框1").picture, kPicture);
 }
 
 TEST_F(GenerateTest, ASecondPressDuringTheWaitRunsAWholeGenerateFirst) {
@@ -57,7 +59,7 @@ TEST_F(GenerateTest, ASecondPressDuringTheWaitRunsAWholeGenerateFirst) {
     expected.insert(expected.end(), nested.begin(), nested.end());
     expected.insert(expected.end(), {"Attach", "GetImageSrc previewimg", "Attach", "GetImageSrc previewimg"});
     EXPECT_EQ(page.calls, expected);
-    EXPECT_EQ(Count("Fetch http://img.test/p.gif"), 2);
+    EXPECT_EQ(Count("Fetch GET img.test:80/p.gif"), 2);
     EXPECT_FALSE(fakes.events.HasPending());
 }
 
@@ -71,7 +73,7 @@ TEST_F(GenerateTest, MainWindowDestroyedDuringTheWaitEndsWithoutARead) {
     Fire("按钮1", EventKind::Clicked);
 
     EXPECT_EQ(page.calls, WriteCalls());
-    EXPECT_EQ(Count("Fetch http://img.test/p.gif"), 0);
+    EXPECT_TRUE(web.requests.empty());
     EXPECT_FALSE(form.WindowExists(kMainWindow));
     EXPECT_LT(ElapsedMs(), 2000);
 }

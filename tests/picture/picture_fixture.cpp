@@ -1,6 +1,7 @@
 #include "picture_fixture.h"
 
 #include "picture/generate.h"
+#include "picture/preview.h"
 #include "picture/saving.h"
 #include "picture/template_choice.h"
 
@@ -46,6 +47,15 @@ Text LoggingPageDriver::GetImageSrc(const Text& locator) {
     return result;
 }
 
+bool LoggingWeb::SendRequest(platform::InternetHandle request, const Text& headers, const Bytes& body) {
+    const bool sent = FakeWeb::SendRequest(request, headers, body);
+    const Request& made = requests.back();
+    const std::string hostPortPath = made.host + ":" + std::to_string(made.port) + made.path;
+    log_.push_back("Fetch " + made.method + " " + hostPortPath);
+    if (onFetch) onFetch(hostPortPath);
+    return sent;
+}
+
 namespace {
 
 platform::WindowLayout MainWindowLayout() {
@@ -72,17 +82,11 @@ platform::WindowLayout MainWindowLayout() {
 }  // namespace
 
 PictureTest::PictureTest() {
-    fetch = [this](const Text& address) {
-        form.log.push_back("Fetch " + address.str());
-        if (onFetch) onFetch(address);
-        auto it = served.find(address.str());
-        return it == served.end() ? Bytes() : it->second;
-    };
     const platform::EventTable events = {
-        {"按钮1", EventKind::Clicked, [this] { GeneratePicture(ctx, fetch); }},
+        {"按钮1", EventKind::Clicked, [this] { GeneratePicture(ctx); }},
         {"按钮3", EventKind::Clicked, [this] { SavePicture(ctx); }},
-        {"按钮5", EventKind::Clicked, [this] { ReadPreview(ctx, fetch); }},
-        {"时钟1", EventKind::Tick, [this] { PreviewTimerTick(ctx, fetch); }},
+        {"按钮5", EventKind::Clicked, [this] { ReadPreview(ctx); }},
+        {"时钟1", EventKind::Tick, [this] { PreviewTimerTick(ctx); }},
         {"超文本浏览框1", EventKind::PageLoaded, [this] { OnPageLoaded(ctx); }},
         {"组合框1", EventKind::SelectionChanged, [this] { ChooseTemplate(ctx); }},
     };

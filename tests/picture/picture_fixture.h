@@ -1,7 +1,7 @@
 #pragma once
 // MainWindow with the controls picture generation uses, built on the recording fakes, with the
-// handlers bound as the event table binds them. Page-driver calls and downloads are written
-// into the form's log, so a test sees one sequence of everything a handler did.
+// handlers bound as the event table binds them. Page-driver calls and download requests are
+// written into the form's log, so a test sees one sequence of everything a handler did.
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "fakes/fake_platform.h"
-#include "picture/preview.h"
 
 namespace plakaru::picture::testing {
 
@@ -38,6 +37,19 @@ private:
     fakes::FakeClock& clock_;
 };
 
+// Logs every request as "Fetch <method> host:port/path" and runs `onFetch` inside it, where a
+// real download lets events through.
+class LoggingWeb : public fakes::FakeWeb {
+public:
+    explicit LoggingWeb(std::vector<std::string>& log) : log_(log) {}
+    std::function<void(const std::string& hostPortPath)> onFetch;
+
+    bool SendRequest(platform::InternetHandle request, const Text& headers, const Bytes& body) override;
+
+private:
+    std::vector<std::string>& log_;
+};
+
 class PictureTest : public ::testing::Test {
 protected:
     PictureTest();
@@ -54,14 +66,9 @@ protected:
     fakes::FakePlatform fakes;
     RowCheckingForm form;
     LoggingPageDriver page{form.log, fakes.clock};
-    Context ctx{form,           fakes.events, fakes.messages, fakes.web,      page,
+    LoggingWeb web{form.log};
+    Context ctx{form,           fakes.events, fakes.messages, web,            page,
                 fakes.moduleLoader, fakes.files,  fakes.clock,    fakes.settings, fakes.skin};
-
-    // Downloads: answered from `served` (empty for anything else), logged as "Fetch <address>";
-    // `onFetch` runs inside the download, where HttpFetch would let events through.
-    std::map<std::string, Bytes> served;
-    std::function<void(const Text& address)> onFetch;
-    PreviewFetch fetch;
 
     static inline const Bytes kDesignPicture{std::string("design-time JPEG")};
     static constexpr const char* kHome = "http://generator.test/";

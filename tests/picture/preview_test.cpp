@@ -20,11 +20,13 @@ class PreviewTest : public PictureTest {
 protected:
     PreviewTest() {
         page.imageSrc = "http://img.test/p.gif";
-        served["http://img.test/p.gif"] = Bytes(std::string("GIF89a\0outer", 12));
-        served["http://img.test/inner.gif"] = Bytes(std::string("GIF89a\0inner", 12));
+        web.Serve("img.test:80/p.gif", kOuter);
+        web.Serve("img.test:80/inner.gif", kInner);
         AddTemplate("\xA1\xBEone\xA1\xBF", Text(kTemplate));
     }
     void ChooseFirstTemplate() { form.Choose(kMainWindow, "组合框1", 1); }
+    inline static const Bytes kOuter{std::string("GIF89a\0outer", 12)};
+    inline static const Bytes kInner{std::string("GIF89a\0inner", 12)};
 };
 
 TEST_F(PreviewTest, ReadShowsTheBusyAnimationThenThePictureAndItsCaptions) {
@@ -36,21 +38,20 @@ TEST_F(PreviewTest, ReadShowsTheBusyAnimationThenThePictureAndItsCaptions) {
         Caption(texts::kStatusReading),
         "Page Attach",
         "Page GetImageSrc previewimg",
-        "Fetch http://img.test/p.gif",
+        "Fetch GET img.test:80/p.gif",
         "SetPicture MainWindow/图片框1 12 bytes",
         "Show MainWindow/图片框1",
         "Hide MainWindow/图片框2",
         Caption(texts::kStatusRead),
     };
     EXPECT_EQ(form.log, expected);
-    EXPECT_EQ(Control("图片框1").picture, served["http://img.test/p.gif"]);
+    EXPECT_EQ(Control("图片框1").picture, kOuter);
 }
 
 TEST_F(PreviewTest, ReadWithoutAPreviewImageShowsNoPictureAndTheSameCaption) {
     page.imageSrc = "";
     Fire("按钮5", EventKind::Clicked);
 
-    EXPECT_EQ(Count("Fetch "), 1);
     EXPECT_TRUE(Control("图片框1").picture.empty());
     EXPECT_TRUE(Control("图片框1").visible);
     EXPECT_FALSE(Control("图片框2").visible);
@@ -58,8 +59,8 @@ TEST_F(PreviewTest, ReadWithoutAPreviewImageShowsNoPictureAndTheSameCaption) {
 }
 
 TEST_F(PreviewTest, AReadNestedInADownloadFinishesFirstAndTheOuterPictureStays) {
-    onFetch = [&](const Text& address) {
-        if (address.str() != "http://img.test/p.gif") return;
+    web.onFetch = [&](const std::string& request) {
+        if (request != "img.test:80/p.gif") return;
         page.imageSrc = "http://img.test/inner.gif";
         Fire("按钮5", EventKind::Clicked);
     };
@@ -68,7 +69,7 @@ TEST_F(PreviewTest, AReadNestedInADownloadFinishesFirstAndTheOuterPictureStays) 
     const auto inner = std::find(form.log.begin(), form.log.end(), "SetPicture MainWindow/图片框1 12 bytes");
     ASSERT_NE(inner, form.log.end());
     EXPECT_EQ(std::count(inner, form.log.end(), "SetPicture MainWindow/图片框1 12 bytes"), 2);
-    EXPECT_EQ(Control("图片框1").picture, served["http://img.test/p.gif"]);
+    EXPECT_EQ(Control("图片框1").picture, kOuter);
     EXPECT_EQ(form.log.back(), Caption(texts::kStatusRead));
     EXPECT_TRUE(Control("图片框1").visible);
     EXPECT_FALSE(Control("图片框2").visible);
@@ -76,16 +77,16 @@ TEST_F(PreviewTest, AReadNestedInADownloadFinishesFirstAndTheOuterPictureStays) 
 
 TEST_F(PreviewTest, ASaveDuringADownloadWritesThePictureHeldAtThatMoment) {
     ChooseFirstTemplate();
-    onFetch = [&](const Text&) { Fire("按钮3", EventKind::Clicked); };
+    web.onFetch = [&](const std::string&) { Fire("按钮3", EventKind::Clicked); };
     Fire("按钮5", EventKind::Clicked);
 
     ASSERT_EQ(fakes.files.files.size(), 1U);
     EXPECT_EQ(fakes.files.files.begin()->second, kDesignPicture);
-    EXPECT_EQ(Control("图片框1").picture, served["http://img.test/p.gif"]);
+    EXPECT_EQ(Control("图片框1").picture, kOuter);
 }
 
 TEST_F(PreviewTest, MainWindowDestroyedDuringADownloadEndsTheReadQuietly) {
-    onFetch = [&](const Text&) {
+    web.onFetch = [&](const std::string&) {
         form.DestroyWindow(kMainWindow);
         fakes.events.Quit(0);
     };
@@ -96,7 +97,7 @@ TEST_F(PreviewTest, MainWindowDestroyedDuringADownloadEndsTheReadQuietly) {
 
 TEST_F(PreviewTest, ATickAfterMainWindowIsGoneDoesNotRead) {
     form.DestroyWindow(kMainWindow);  // both addresses now read as empty
-    PreviewTimerTick(ctx, fetch);
+    PreviewTimerTick(ctx);
     EXPECT_TRUE(page.calls.empty());
 }
 
