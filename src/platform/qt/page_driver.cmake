@@ -1,0 +1,13 @@
+# The page driver on Qt WebEngine, with its in-page script embedded as a Qt resource.
+find_package(Qt6 REQUIRED COMPONENTS Core WebEngineCore WebEngineWidgets)
+
+add_library(plakaru_qt_page_driver STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/page_driver.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/page_script.cpp)
+target_link_libraries(plakaru_qt_page_driver
+  PUBLIC plakaru_platform Qt6::WebEngineWidgets
+  PRIVATE Qt6::WebEngineCore plakaru_gbk)
+qt_add_resources(plakaru_qt_page_driver plakaru_page_driver_script
+  PREFIX /plakaru
+  BASE ${CMAKE_CURRENT_LIST_DIR}
+  FILES ${CMAKE_CURRENT_LIST_DIR}/page_driver.js)

@@ -1,0 +1,74 @@
+#include "platform/qt/page_driver.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "platform/linux/gbk_codec.h"
+#include "platform/qt/page_script.h"
+#include "text/system_texts.h"
+
+namespace plakaru::platform::qt {
+
+namespace {
+
+QString ReadDriverScript() {
+    QFile file(QStringLiteral(":/plakaru/page_driver.js"));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(file.readAll());
+}
+
+QString ToUnicode(const Text& text) { return QString::fromStdString(GbkToUtf8(text.view())); }
+
+Text ToText(const QString& text) { return Text(Utf8ToGbk(text.toStdString())); }
+
+// The call goes into the script as a JSON literal, which the script engine reads as data only:
+// no text of the call can end the literal and become code. Line and paragraph separators are
+// escaped as well, since older engines take them for line ends inside string literals.
+QString CallAsScriptData(const QJsonObject& call) {
+    QString json = QString::fromUtf8(QJsonDocument(call).toJson(QJsonDocument::Compact));
+    json.replace(QChar(0x2028), QStringLiteral("\\u2028"));
+    json.replace(QChar(0x2029), QStringLiteral("\\u2029"));
+    return json;
+}
+
+QJsonObject LocatorCall(const char* operation, const Text& locator) {
+    return {{QStringLiteral("operation"), QString::fromLatin1(operation)}, {QStringLiteral("locator"), ToUnicode(locator)}};
+}
+
+}  // namespace
+
+QtPageDriver::QtPageDriver(BrowserRegistry& browsers, EventLoop& events, std::chrono::milliseconds answerLimit)
+    : browsers_(browsers), events_(events), answerLimit_(answerLimit), script_(ReadDriverScript()) {}
+
+AttachResult QtPageDriver::Attach(NativeHandle browser) {
+    attached_ = browsers_.Find(browser);
+    if (attached_.isNull()) return {false, Text(texts::kBrowserHandleInvalid)};
+    // The script rebuilds the document list from the document the browser shows now.
+    const QVariant documents = Call({{QStringLiteral("operation"), QStringLiteral("attach")}});
+    if (documents.toInt() > 0) return {true, {}};
+    attached_ = nullptr;  // no current document: the calls that follow act on nothing
+    return {false, Text(texts::kPageDocumentUnavailable)};
+}
+
+bool QtPageDriver::SetInputValue(const Text& locator, const Text& value) {
+    QJsonObject call = LocatorCall("setInputValue", locator);
+    call.insert(QStringLiteral("text"), ToUnicode(value));
+    return Call(call).toBool();
+}
+
+bool QtPageDriver::ClickImage(const Text& locator) { return Call(LocatorCall("clickImage", locator)).toBool(); }
+
+Text QtPageDriver::GetImageSrc(const Text& locator) {
+    const QVariant src = Call(LocatorCall("getImageSrc", locator));
+    return src.typeId() == QMetaType::QString ? ToText(src.toString()) : Text();
+}
+
+QVariant QtPageDriver::Call(const QJsonObject& call) {
+    QWebEngineView* view = attached_.data();
+    if (view == nullptr || script_.isEmpty()) return {};
+    const QString script = QLatin1Char('(') + script_ + QStringLiteral(")(") + CallAsScriptData(call) + QLatin1Char(')');
+    return RunIsolatedScript(*view->page(), script, answerLimit_, events_);
+}
+
+}  // namespace plakaru::platform::qt

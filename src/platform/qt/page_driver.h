@@ -1,0 +1,43 @@
+#pragma once
+// The page driver on Qt WebEngine: the DOM work of page_driver.js, run in the attached
+// browser's page through an isolated script world.
+
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+#include <QWebEngineView>
+
+#include <chrono>
+
+#include "platform/event_loop.h"
+#include "platform/page_driver.h"
+#include "platform/qt/browser_registry.h"
+
+class QJsonObject;
+
+namespace plakaru::platform::qt {
+
+class QtPageDriver final : public PageDriver {
+public:
+    // `answerLimit` bounds every call: a page that does not answer by then gives the empty result.
+    QtPageDriver(BrowserRegistry& browsers, EventLoop& events,
+                 std::chrono::milliseconds answerLimit = std::chrono::seconds(5));
+
+    AttachResult Attach(NativeHandle browser) override;
+    bool SetInputValue(const Text& locator, const Text& value) override;
+    bool ClickImage(const Text& locator) override;
+    Text GetImageSrc(const Text& locator) override;
+
+private:
+    // Runs one call of the driver script on the attached page; invalid when there is no page
+    // or no answer.
+    QVariant Call(const QJsonObject& call);
+
+    BrowserRegistry& browsers_;
+    EventLoop& events_;
+    std::chrono::milliseconds answerLimit_;
+    QString script_;
+    QPointer<QWebEngineView> attached_;
+};
+
+}  // namespace plakaru::platform::qt

@@ -1,0 +1,185 @@
+// The in-page half of the page driver: all of its DOM work, in plain ES5.
+//
+// The file is one function expression. The driver applies it to a call given as data,
+// {operation, locator, text}, and gets plain data back: a number, a boolean, a string, or null
+// when anything went wrong. It runs in an isolated script world, so the page's own scripts can
+// neither see nor change it, while the DOM and the page's event handlers are shared.
+(function (call) {
+    'use strict';
+
+    // The document list of the last attach, kept with the document it was built from: when the
+    // browser shows another document, this world starts afresh and the list is empty again.
+    var state = window.plakaruPageDriver || (window.plakaruPageDriver = { documents: [] });
+
+    // The top document, then the documents of its frames, each followed by its own frames',
+    // depth first. A frame of another origin gives no contentDocument: the page cannot reach
+    // into it, and neither can we.
+    function collectDocuments(top) {
+        var list = [];
+        function visit(doc) {
+            list.push(doc);
+            var frames = doc.querySelectorAll('frame, iframe');
+            for (var i = 0; i < frames.length; i++) {
+                var inner = null;
+                try {
+                    inner = frames[i].contentDocument;
+                } catch (e) {
+                    inner = null;
+                }
+                if (inner) visit(inner);
+            }
+        }
+        visit(top);
+        return list;
+    }
+
+    function elementsInBody(doc, tag) {
+        return doc && doc.body ? doc.body.getElementsByTagName(tag) : [];
+    }
+
+    function inputCandidates(doc) {
+        var inputs = elementsInBody(doc, 'input');
+        var result = [];
+        for (var i = 0; i < inputs.length; i++) {
+            var type = String(inputs[i].type).toLowerCase();
+            if (type === 'text' || type === 'password' || type === 'file') result.push(inputs[i]);
+        }
+        return result;
+    }
+
+    function imageCandidates(documents) {
+        var result = [];
+        for (var d = 0; d < documents.length; d++) {
+            var images = elementsInBody(documents[d], 'img');
+            for (var i = 0; i < images.length; i++) result.push(images[i]);
+        }
+        return result;
+    }
+
+    // key==value (split at the first "==", key without case, value trimmed), a whole number
+    // (the n-th candidate, counted from 1), or bare text.
+    function parseLocator(text) {
+        var at = text.indexOf('==');
+        if (at >= 0) return { key: text.substring(0, at).toLowerCase(), value: text.substring(at + 2).trim() };
+        if (/^[0-9]+$/.test(text)) return { position: parseInt(text, 10) };
+        return { bare: text };
+    }
+
+    // src, value and innerText as the browser reports them now (src absolute); the others as
+    // written in the page.
+    function readField(el, name) {
+        if (name === 'src' || name === 'value' || name === 'innerText') {
+            var property = el[name];
+            if (typeof property === 'string') return property;
+        }
+        var attribute = el.getAttribute(name);
+        return attribute === null ? '' : attribute;
+    }
+
+    var BARE_EQUAL_FIELDS = ['name', 'id', 'href', 'innerText', 'class', 'alt', 'title', 'value'];
+
+    function matchesBare(el, text) {
+        if (readField(el, 'src').indexOf(text) >= 0) return true;
+        for (var i = 0; i < BARE_EQUAL_FIELDS.length; i++) {
+            if (readField(el, BARE_EQUAL_FIELDS[i]) === text) return true;
+        }
+        return false;
+    }
+
+    function matchesAttribute(el, name, value) {
+        var attribute = el.getAttribute(name);
+        return attribute !== null && attribute.trim() === value;
+    }
+
+    function first(candidates, matches) {
+        for (var i = 0; i < candidates.length; i++) {
+            if (matches(candidates[i])) return candidates[i];
+        }
+        return null;
+    }
+
+    // The keys id, name and classname are looked up directly first; what the lookup finds is
+    // taken whatever its tag.
+    function directLookup(key, value, documents) {
+        for (var i = 0; i < documents.length; i++) {
+            var doc = documents[i];
+            var found = null;
+            if (key === 'id') found = doc.getElementById(value);
+            if (key === 'name') found = doc.getElementsByName(value)[0] || null;
+            if (key === 'classname') found = doc.getElementsByClassName(value)[0] || null;
+            if (found) return found;
+        }
+        return null;
+    }
+
+    // The first candidate the locator picks, or null. An empty value picks nothing.
+    function find(locatorText, documents, candidates) {
+        var locator = parseLocator(locatorText);
+        if (locator.position !== undefined) return candidates[locator.position - 1] || null;
+        if (locator.bare !== undefined) {
+            if (locator.bare === '') return null;
+            return first(candidates, function (el) { return matchesBare(el, locator.bare); });
+        }
+        if (locator.value === '') return null;
+        var direct = directLookup(locator.key, locator.value, documents);
+        if (direct) return direct;
+        var attribute = locator.key === 'classname' ? 'class' : locator.key;
+        return first(candidates, function (el) { return matchesAttribute(el, attribute, locator.value); });
+    }
+
+    function fire(el, type, bubbles, cancelable) {
+        var event = el.ownerDocument.createEvent('HTMLEvents');
+        event.initEvent(type, bubbles, cancelable);
+        el.dispatchEvent(event);
+    }
+
+    function setInputValue(locator, text) {
+        var top = state.documents[0];
+        if (!top) return false;
+        var el = find(locator, [top], inputCandidates(top));
+        if (!el) return false;
+        el.setAttribute('value', text);
+        // Once a field has been edited the attribute no longer shows as its value, and a
+        // textarea ignores it: set the current value too. A file field refuses a non-empty one.
+        if ('value' in el) {
+            try {
+                el.value = text;
+            } catch (e) {
+                // keep the attribute alone
+            }
+        }
+        fire(el, 'keyup', true, true);
+        fire(el, 'blur', false, false);
+        fire(el, 'change', true, false);
+        return true;
+    }
+
+    function clickImage(locator) {
+        var el = find(locator, state.documents, imageCandidates(state.documents));
+        if (!el || typeof el.click !== 'function') return false;
+        el.click();
+        return true;
+    }
+
+    function getImageSrc(locator) {
+        var el = find(locator, state.documents, imageCandidates(state.documents));
+        return el ? readField(el, 'src') : '';
+    }
+
+    try {
+        switch (call.operation) {
+            case 'attach':
+                state.documents = collectDocuments(document);
+                return state.documents.length;
+            case 'setInputValue':
+                return setInputValue(String(call.locator), String(call.text));
+            case 'clickImage':
+                return clickImage(String(call.locator));
+            case 'getImageSrc':
+                return getImageSrc(String(call.locator));
+        }
+    } catch (e) {
+        // A dead frame or an odd element: the caller gets its empty answer.
+    }
+    return null;
+})

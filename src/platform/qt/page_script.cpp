@@ -1,0 +1,59 @@
+#include "platform/qt/page_script.h"
+
+#include <QEventLoop>
+#include <QPointer>
+#include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+
+#include <memory>
+
+namespace plakaru::platform::qt {
+
+namespace {
+
+// Shared between a wait and its script's callback. The callback may run long after the wait
+// has given up; by then `wait` is null, so the late answer lands here and touches nothing else.
+struct PendingAnswer {
+    bool arrived = false;
+    QVariant value;
+    QPointer<QEventLoop> wait;
+};
+
+constexpr std::chrono::milliseconds kEndingCheck{50};
+
+}  // namespace
+
+QVariant RunIsolatedScript(QWebEnginePage& page, const QString& script, std::chrono::milliseconds limit,
+                           const EventLoop& events) {
+    // Without a live renderer process (it died, or never started) no answer can come.
+    if (events.Ending() || page.renderProcessPid() == 0) return {};
+    auto answer = std::make_shared<PendingAnswer>();
+    QEventLoop wait;
+    answer->wait = &wait;
+
+    page.runJavaScript(script, QWebEngineScript::ApplicationWorld, [answer](const QVariant& value) {
+        answer->arrived = true;
+        answer->value = value;
+        if (answer->wait) answer->wait->quit();
+    });
+
+    QObject::connect(&page, &QWebEnginePage::renderProcessTerminated, &wait, &QEventLoop::quit);
+    QObject::connect(&page, &QObject::destroyed, &wait, &QEventLoop::quit);
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &wait, &QEventLoop::quit);
+    deadline.start(limit);
+    // The program may end from a handler that runs inside this wait.
+    QTimer endingCheck;
+    QObject::connect(&endingCheck, &QTimer::timeout, &wait, [&wait, &events] {
+        if (events.Ending()) wait.quit();
+    });
+    endingCheck.start(kEndingCheck);
+
+    if (!answer->arrived) wait.exec();
+    answer->wait = nullptr;
+    return answer->arrived ? answer->value : QVariant();
+}
+
+}  // namespace plakaru::platform::qt

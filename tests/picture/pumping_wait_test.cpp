@@ -1,0 +1,110 @@
+#include "picture/pumping_wait.h"
+
+#include <gtest/gtest.h>
+
+#include "fakes/fake_platform.h"
+
+namespace plakaru::picture {
+namespace {
+
+// Counts the fallback sleeps, so a test can tell which way the wait went.
+class CountingEventLoop : public fakes::FakeEventLoop {
+public:
+    using FakeEventLoop::FakeEventLoop;
+    int inputWaits = 0;
+    void WaitForInput(std::chrono::milliseconds limit) override {
+        ++inputWaits;
+        FakeEventLoop::WaitForInput(limit);
+    }
+};
+
+class PumpingWaitTest : public ::testing::Test {
+protected:
+    [[nodiscard]] long long ElapsedMs() const {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(fakes.clock.now.time_since_epoch()).count();
+    }
+    // Posts a chain of `count` events, each posting the next when it runs: input that keeps
+    // arriving during the wait. The last one runs `last`.
+    void PostChain(int count, std::function<void()> last = {}) {
+        events.Post([this, count, last] {
+            ++eventsRun;
+            if (count > 1) {
+                PostChain(count - 1, last);
+            } else if (last) {
+                last();
+            }
+        });
+    }
+
+    fakes::FakePlatform fakes;
+    CountingEventLoop events{fakes.clock};
+    Context ctx{fakes.form,         events,      fakes.messages, fakes.web,      fakes.pageDriver,
+                fakes.moduleLoader, fakes.files, fakes.clock,    fakes.settings, fakes.skin};
+    int eventsRun = 0;
+};
+
+struct WaitCase {
+    const char* name;
+    bool failTimers;
+    bool failWaits;
+    bool expectFallback;
+};
+
+TEST_F(PumpingWaitTest, ReturnsAfterItsTimeAndDispatchesEventsMeanwhile) {
+    const WaitCase cases[] = {
+        {"waitable timer", false, false, false},
+        {"no timer can be made", true, false, true},
+        {"the wait fails", false, true, true},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        const long long start = ElapsedMs();
+        eventsRun = 0;
+        events.inputWaits = 0;
+        events.failTimers = row.failTimers;
+        events.failWaits = row.failWaits;
+        const int processCallsBefore = events.processCalls;
+
+        PostChain(5);
+        PumpingWait(ctx, 2000);
+
+        EXPECT_EQ(ElapsedMs() - start, 2000);
+        EXPECT_EQ(eventsRun, 5);
+        EXPECT_FALSE(events.HasPending());
+        EXPECT_EQ(events.inputWaits > 0, row.expectFallback);
+        // One dispatch per arriving event, plus the ones before and after: no spinning.
+        EXPECT_LE(events.processCalls - processCallsBefore, 5 + 3);
+    }
+}
+
+TEST_F(PumpingWaitTest, ReturnsAtOnceWhenTheProgramEnds) {
+    const WaitCase cases[] = {
+        {"waitable timer", false, false, false},
+        {"no timer can be made", true, false, true},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        fakes::FakeClock clock;
+        CountingEventLoop loop{clock};
+        Context local{fakes.form,         loop,        fakes.messages, fakes.web,      fakes.pageDriver,
+                      fakes.moduleLoader, fakes.files, clock,          fakes.settings, fakes.skin};
+        loop.failTimers = row.failTimers;
+        // The program ends from an event that arrives while the wait sleeps.
+        loop.Post([&loop] { loop.Post([&loop] { loop.Quit(0); }); });
+
+        PumpingWait(local, 2000);
+
+        EXPECT_TRUE(loop.Ending());
+        EXPECT_EQ(clock.now.time_since_epoch().count(), 0);
+    }
+}
+
+TEST_F(PumpingWaitTest, AnEndedProgramDoesNotWaitAtAll) {
+    events.Quit(0);
+    PumpingWait(ctx, 2000);
+    EXPECT_EQ(ElapsedMs(), 0);
+    EXPECT_EQ(events.inputWaits, 0);
+}
+
+}  // namespace
+}  // namespace plakaru::picture

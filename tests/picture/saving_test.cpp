@@ -1,0 +1,91 @@
+#include "picture/saving.h"
+
+#include <gtest/gtest.h>
+
+#include "picture_fixture.h"
+#include "text/system_texts.h"
+
+namespace plakaru::picture::testing {
+namespace {
+
+using platform::EventKind;
+
+const std::string kOpen(texts::kTitleOpen);
+const std::string kClose(texts::kTitleClose);
+
+struct SaveCase {
+    const char* name;
+    std::string title;  // the 标题 cell of the second catalogue row
+    int item;           // the chosen combo item
+    bool failWrites;
+    std::string path;   // the file written; empty: nothing may be written
+};
+
+class SavingTest : public PictureTest {
+protected:
+    SavingTest() {
+        fakes.files.folder = "C:\\Tools";
+        Control("图片框1").picture = kPicture;
+        AddTemplate(Text(kOpen + "Sunny card" + kClose), "http://generator.test/1.html");
+        AddTemplate(Text(kOpen + "Red board" + kClose), "http://generator.test/2.html");
+    }
+    void Run(const SaveCase& row) {
+        fakes.files.files.clear();
+        fakes.messages.shown.clear();
+        form.SetCell({kMainWindow, "超级列表框1"}, 1, 1, Text(row.title));
+        fakes.files.failWrites = row.failWrites;
+        Control("组合框1").selectedIndex = row.item;
+        Fire("按钮3", EventKind::Clicked);
+    }
+    void ExpectMessage(std::string_view text) {
+        ASSERT_EQ(fakes.messages.shown.size(), 1U);
+        EXPECT_EQ(fakes.messages.shown[0].text, Text(text));
+        EXPECT_EQ(fakes.messages.shown[0].title, Text(texts::kSaveTitle));
+    }
+    inline static const Bytes kPicture{std::string("GIF89a\0\x01\xFFpicture", 16)};
+};
+
+TEST_F(SavingTest, WritesThePictureBytesUnderTheChosenTitleOrSaysItFailed) {
+    const SaveCase cases[] = {
+        {"plain title", kOpen + "Red board" + kClose, 2, false, "C:\\Tools/" + kOpen + "Red board" + kClose + ".gif"},
+        {"brackets only", kOpen + kClose, 2, false, "C:\\Tools/" + kOpen + kClose + ".gif"},
+        {"GBK character ending in the byte of a backslash", kOpen + "\x81\x5C" + kClose, 2, false,
+         "C:\\Tools/" + kOpen + "\x81\x5C" + kClose + ".gif"},
+        {"slash", kOpen + "a/b" + kClose, 2, false, ""},
+        {"backslash", kOpen + "a\\b" + kClose, 2, false, ""},
+        {"parent folder", kOpen + ".." + kClose, 2, false, ""},
+        {"control character", kOpen + "a\tb" + kClose, 2, false, ""},
+        {"write fails", kOpen + "Red board" + kClose, 2, true, ""},
+        {"placeholder chosen", kOpen + "Red board" + kClose, 0, false, ""},
+        {"nothing chosen", kOpen + "Red board" + kClose, -1, false, ""},
+        {"item beyond the rows", kOpen + "Red board" + kClose, 3, false, ""},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        Run(row);
+        if (row.path.empty()) {
+            EXPECT_TRUE(fakes.files.files.empty());
+            ExpectMessage(texts::kSaveFailed);
+        } else {
+            ASSERT_EQ(fakes.files.files.size(), 1U);
+            EXPECT_EQ(fakes.files.files.begin()->first, row.path);
+            EXPECT_EQ(fakes.files.files.begin()->second, kPicture);
+            ExpectMessage(texts::kSaveSucceeded);
+        }
+    }
+}
+
+TEST_F(SavingTest, AfterAReadThatBroughtNothingAnEmptyFileIsSaved) {
+    form.Choose(kMainWindow, "组合框1", 1);
+    page.imageSrc = "http://unreachable.test/p.gif";
+    Fire("按钮5", EventKind::Clicked);
+    Fire("按钮3", EventKind::Clicked);
+
+    const std::string path = "C:\\Tools/" + kOpen + "Sunny card" + kClose + ".gif";
+    ASSERT_TRUE(fakes.files.files.contains(path));
+    EXPECT_TRUE(fakes.files.files[path].empty());
+    ExpectMessage(texts::kSaveSucceeded);
+}
+
+}  // namespace
+}  // namespace plakaru::picture::testing
