@@ -8,7 +8,7 @@
 #include "text/system_texts.h"
 #include "web/http_fetch.h"
 
-namespace plakaru {
+namespace plakaru::catalogue {
 namespace {
 
 constexpr platform::ControlRef kList{kMainWindow, "超级列表框1"};
@@ -60,4 +60,4 @@ void LoadCatalogue(Context& ctx) {
     ctx.form.SetText(kCountLabel, Text(std::to_string(ctx.form.ItemCount(kCombo) - 1)));
 }
 
-}  // namespace plakaru
+}  // namespace plakaru::catalogue

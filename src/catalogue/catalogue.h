@@ -4,7 +4,7 @@
 
 #include "platform/context.h"
 
-namespace plakaru {
+namespace plakaru::catalogue {
 
 // Column indices of the report list `超级列表框1`.
 inline constexpr int kColumnId = 0;
@@ -15,4 +15,4 @@ inline constexpr int kColumnAddress = 2;
 // Nothing is cleared first: a second load appends the catalogue again.
 void LoadCatalogue(Context& ctx);
 
-}  // namespace plakaru
+}  // namespace plakaru::catalogue

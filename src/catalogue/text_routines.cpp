@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-namespace plakaru {
+namespace plakaru::catalogue {
 namespace {
 
 char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -37,4 +37,4 @@ Text TextBetween(const Text& source, const Text& left, const Text& right) {
     return Text(text.substr(start, rightAt - start));
 }
 
-}  // namespace plakaru
+}  // namespace plakaru::catalogue

@@ -3,7 +3,7 @@
 
 #include "text/text.h"
 
-namespace plakaru {
+namespace plakaru::catalogue {
 
 // The part of `source` before the first occurrence of `marker` (byte-wise, case-sensitive).
 // Empty when the marker does not occur, and when the source begins with it.
@@ -13,4 +13,4 @@ Text TextBefore(const Text& source, const Text& marker);
 // it. Both searches ignore ASCII letter case. Empty when either marker is not found.
 Text TextBetween(const Text& source, const Text& left, const Text& right);
 
-}  // namespace plakaru
+}  // namespace plakaru::catalogue

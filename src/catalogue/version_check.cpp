@@ -4,7 +4,7 @@
 #include "text/system_texts.h"
 #include "web/http_fetch.h"
 
-namespace plakaru {
+namespace plakaru::catalogue {
 namespace {
 
 constexpr platform::ControlRef kOfficialVersion{kMainWindow, "标签_官方版本"};
@@ -40,4 +40,4 @@ void CheckVersion(Context& ctx) {
     form.DestroyWindow(kMainWindow);
 }
 
-}  // namespace plakaru
+}  // namespace plakaru::catalogue

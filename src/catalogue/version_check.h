@@ -4,8 +4,8 @@
 
 #include "platform/context.h"
 
-namespace plakaru {
+namespace plakaru::catalogue {
 
 void CheckVersion(Context& ctx);
 
-}  // namespace plakaru
+}  // namespace plakaru::catalogue

@@ -4,7 +4,7 @@
 
 #include "main_window_fixture.h"
 
-namespace plakaru {
+namespace plakaru::catalogue {
 namespace {
 
 using testing::MainWindowFixture;
@@ -122,4 +122,4 @@ TEST_F(LoadCatalogueTest, MainWindowGoneDuringTheDownloadLeavesNothingToFill) {
 }
 
 }  // namespace
-}  // namespace plakaru
+}  // namespace plakaru::catalogue

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace plakaru {
+namespace plakaru::catalogue {
 namespace {
 
 struct BeforeRow {
@@ -49,4 +49,4 @@ TEST(TextBetween, FirstLeftThenFirstRightAfterItIgnoringAsciiCase) {
 }
 
 }  // namespace
-}  // namespace plakaru
+}  // namespace plakaru::catalogue

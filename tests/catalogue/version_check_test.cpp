@@ -6,7 +6,7 @@
 #include "main_window_fixture.h"
 #include "text/system_texts.h"
 
-namespace plakaru {
+namespace plakaru::catalogue {
 namespace {
 
 using testing::MainWindowFixture;
@@ -125,4 +125,4 @@ TEST_F(CheckVersionTest, MainWindowGoneDuringTheDownloadShowsNothing) {
 }
 
 }  // namespace
-}  // namespace plakaru
+}  // namespace plakaru::catalogue

@@ -1,0 +1,35 @@
+// The program: the compiled-in settings handed to the composition root. It reads no file,
+// argument or environment of its own.
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/linux/gbk_codec.h"
+#include "program/program.h"
+
+namespace {
+
+// The browser engine ends the process itself when it cannot start (as root it refuses to run
+// with its sandbox on). An exit before the program has finished comes from there.
+bool programFinished = false;
+
+void ReportEngineExit() {
+    if (!programFinished) {
+        std::fputs("plakaru: the browser engine could not start (as root it needs its sandbox switched off)\n",
+                   stderr);
+    }
+}
+
+plakaru::Settings CompiledSettings() {
+    using plakaru::platform::Utf8ToGbk;
+    return {plakaru::Text(Utf8ToGbk(PLAKARU_SITE_HOST)), plakaru::Text(Utf8ToGbk(PLAKARU_GENERATOR_HOME))};
+}
+
+}  // namespace
+
+int main() {
+    std::atexit(ReportEngineExit);
+    const int status = plakaru::program::RunPlakaru(CompiledSettings());
+    programFinished = true;
+    return status;
+}

@@ -1,0 +1,86 @@
+#include "program/program.h"
+
+#include <QApplication>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "app/startup.h"
+#include "catalogue/catalogue.h"
+#include "catalogue/version_check.h"
+#include "picture/generate.h"
+#include "picture/preview.h"
+#include "picture/saving.h"
+#include "picture/template_choice.h"
+#include "platform/curl/curl_internet_client.h"
+#include "platform/linux/memory_module_loader.h"
+#include "platform/linux/posix_files.h"
+#include "platform/qt/browser_registry.h"
+#include "platform/qt/page_driver.h"
+#include "platform/qt/qt_event_loop.h"
+#include "platform/qt/qt_form.h"
+#include "platform/qt/qt_message_boxes.h"
+#include "skin/embedded_skin.h"
+
+namespace plakaru::program {
+namespace {
+
+// While the windowing system comes up, a fatal error (no display, no usable platform plugin)
+// becomes one clear line instead of Qt's own report and an abort.
+void StartupMessages(QtMsgType type, const QMessageLogContext&, const QString&) {
+    if (type != QtFatalMsg) return;
+    std::fputs("plakaru: cannot open a window: no display is available\n", stderr);
+    std::fflush(stderr);
+    std::_Exit(EXIT_FAILURE);
+}
+
+app::Handlers FeatureHandlers(Context& ctx) {
+    return {
+        .loadCatalogue = [&ctx] { catalogue::LoadCatalogue(ctx); },
+        .checkVersion = [&ctx] { catalogue::CheckVersion(ctx); },
+        .generatePicture = [&ctx] { picture::GeneratePicture(ctx); },
+        .readPreview = [&ctx] { picture::ReadPreview(ctx); },
+        .previewTimerTick = [&ctx] { picture::PreviewTimerTick(ctx); },
+        .onPageLoaded = [&ctx] { picture::OnPageLoaded(ctx); },
+        .chooseTemplate = [&ctx] { picture::ChooseTemplate(ctx); },
+        .savePicture = [&ctx] { picture::SavePicture(ctx); },
+    };
+}
+
+SkinResources EmbeddedSkin() { return {Bytes(skin::EmbeddedSkinLibrary()), Bytes(skin::EmbeddedSkinData())}; }
+
+}  // namespace
+
+int RunPlakaru(const Settings& settings, const Hooks& hooks) {
+    // Qt sees no argument of ours: the program reads no command line.
+    int qtArgc = 1;
+    char programName[] = "plakaru";
+    char* qtArgv[] = {programName, nullptr};
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    const QtMessageHandler previous = qInstallMessageHandler(StartupMessages);
+    QApplication application(qtArgc, qtArgv);
+    qInstallMessageHandler(previous);
+
+    platform::qt::QtEventLoop events;
+    platform::qt::QtMessageBoxes messages(events);
+    platform::qt::SystemClock clock;
+    platform::qt::BrowserRegistry browsers;
+    platform::qt::QtForm form(browsers, settings.generatorHome);
+    platform::curl::CurlInternetClient internet(events);
+    platform::PosixFiles files;
+
+    // The two process-wide objects: the library loader first, then the page driver. At the
+    // end the loader goes first (unloading the skin library), then the page driver.
+    auto moduleLoader = std::make_unique<platform::MemoryModuleLoader>();
+    auto pageDriver = std::make_unique<platform::qt::QtPageDriver>(browsers, events);
+
+    Context ctx{form, events, messages, internet, *pageDriver, *moduleLoader, files, clock, settings, EmbeddedSkin()};
+    if (hooks.started) hooks.started();
+    const int status = app::RunProgram(ctx, FeatureHandlers(ctx));
+    moduleLoader.reset();
+    pageDriver.reset();
+    return status;
+}
+
+}  // namespace plakaru::program

@@ -1,0 +1,21 @@
+#pragma once
+// The composition root: builds the platform objects and the context the handlers receive,
+// binds the handlers, and runs the program until `MainWindow` is destroyed.
+
+#include <functional>
+
+#include "platform/context.h"
+
+namespace plakaru::program {
+
+struct Hooks {
+    // Runs once the application exists, just before the first window is created. The
+    // end-to-end tests use it to start driving the windows as a user would.
+    std::function<void()> started;
+};
+
+// Returns the exit status. Exits the process with one line on standard error when no window
+// can be opened.
+int RunPlakaru(const Settings& settings, const Hooks& hooks = {});
+
+}  // namespace plakaru::program

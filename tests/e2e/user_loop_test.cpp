@@ -1,0 +1,177 @@
+// The whole program (real windows, browser, HTTP client, files) against the bundled demo site
+// on loopback, driven as a user would drive it.
+
+#include <QComboBox>
+#include <QInputMethodEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QWebEngineView>
+
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include "pages.h"
+#include "platform/linux/gbk_codec.h"
+#include "platform/qt/picture_box.h"
+#include "program/program.h"
+#include "site_process.h"
+#include "templates.h"
+#include "user.h"
+
+namespace plakaru::testing {
+namespace {
+
+constexpr int kPatienceMs = 90'000;
+
+Settings SettingsFor(const SiteProcess& site) {
+    const std::string host = site.hostAndPort();
+    return {Text(host), Text("http://" + host + "/")};
+}
+
+// A plain GET outside the program, for the bytes the site serves.
+std::string Download(const std::string& address) {
+    std::string body;
+    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
+    curl_easy_setopt(curl.get(), CURLOPT_URL, address.c_str());
+    curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, +[](char* data, size_t, size_t count, void* out) {
+        static_cast<std::string*>(out)->append(data, count);
+        return count;
+    });
+    curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &body);
+    curl_easy_perform(curl.get());
+    return body;
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::filesystem::path ProgramFolder() { return std::filesystem::read_symlink("/proc/self/exe").parent_path(); }
+
+std::string PictureBytes() {
+    auto* box = dynamic_cast<platform::qt::PictureBox*>(Control<QLabel>("MainWindow", "图片框1"));
+    return box ? box->Picture().raw() : std::string();
+}
+
+QString Caption(const char* label) {
+    auto* control = Control<QLabel>("MainWindow", label);
+    return control ? control->text() : QString();
+}
+
+// Clears the field and types the line: ASCII key by key, Chinese as an input method commits it.
+void Type(const char* edit, const QString& line) {
+    QLineEdit* field = Control<QLineEdit>("MainWindow", edit);
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(field, Qt::Key_Backspace);
+    for (const QChar c : line) {
+        if (c.unicode() < 0x80) {
+            QTest::keyClick(field, c.toLatin1());
+        } else {
+            QInputMethodEvent commit;
+            commit.setCommitString(QString(c));
+            QApplication::sendEvent(field, &commit);
+        }
+    }
+}
+
+void Press(const char* button) { QTest::mouseClick(Control<QPushButton>("MainWindow", button), Qt::LeftButton); }
+
+TEST(UserLoop, ChooseTypeGenerateAndSave) {
+    SiteProcess site;
+    ASSERT_NE(site.port(), 0) << "the demo site did not start";
+    const demosite::Template& chosen = demosite::Templates()[1];  // the second template
+    const demosite::SignLines lines{QStringLiteral("举牌快乐"), QStringLiteral("Plakaru 2026"),
+                                    QStringLiteral("我永远支持你"), QStringLiteral("YES!")};
+    const std::string expected = Download(
+        demosite::PictureAddress("http://" + QString::fromStdString(site.hostAndPort()), chosen, lines).toStdString());
+    ASSERT_GT(expected.size(), 1000U);
+    const std::filesystem::path saved = ProgramFolder() / (std::string("【") + chosen.title + "】.gif");
+    std::filesystem::remove(saved);
+
+    std::unique_ptr<User> user;
+    std::string shown;
+    program::Hooks hooks;
+    hooks.started = [&] {
+        user = std::make_unique<User>(
+            std::vector<Step>{
+                {"the catalogue in the combo box",
+                 [] {
+                     auto* combo = Control<QComboBox>("MainWindow", "组合框1");
+                     return Window("MainWindow") && Window("MainWindow")->isVisible() && combo && combo->count() > 2;
+                 },
+                 [] {
+                     auto* combo = Control<QComboBox>("MainWindow", "组合框1");
+                     combo->setCurrentIndex(2);
+                     emit combo->activated(2);
+                 }},
+                {"the template's preview read",
+                 [] {
+                     return PictureBytes().starts_with("\xFF\xD8") &&
+                            Caption("标签15") == QStringLiteral("读取成功……请查看图片");
+                 },
+                 [&] {
+                     for (int i = 0; i < 4; ++i) {
+                         Type(("编辑框" + std::to_string(i + 1)).c_str(), lines[static_cast<std::size_t>(i)]);
+                     }
+                     Press("按钮1");
+                 }},
+                {"the generated picture", [&] { return PictureBytes() == expected; },
+                 [&] {
+                     shown = PictureBytes();
+                     Press("按钮3");
+                 }},
+                {"the save confirmed", [&] { return !user->messages().empty() &&
+                                                    user->messages().back().title == QStringLiteral("保存提示"); },
+                 [] { Window("MainWindow")->close(); }},
+            },
+            kPatienceMs);
+    };
+
+    const int status = program::RunPlakaru(SettingsFor(site), hooks);
+
+    EXPECT_EQ(user->stuckAt(), "");
+    EXPECT_EQ(status, 0);
+    ASSERT_GE(user->messages().size(), 3U);
+    EXPECT_EQ(user->messages()[0].text, QStringLiteral("初始完成-点击确认-开始同步所需数据"));
+    EXPECT_EQ(user->messages()[1].text, QStringLiteral("同步信息完成-马上进入"));
+    EXPECT_EQ(user->messages().back().text, QStringLiteral("成功保存在当前目录。请查看。"));
+    EXPECT_EQ(shown.size(), expected.size());
+    EXPECT_TRUE(shown == expected);
+    EXPECT_TRUE(ReadFile(saved) == expected) << saved;
+    std::filesystem::remove(saved);
+}
+
+TEST(UserLoop, AnotherPublishedVersionEndsTheProgram) {
+    const std::filesystem::path record = std::filesystem::temp_directory_path() / "plakaru-e2e-version.txt";
+    std::ofstream(record) << "官方版本：1.1←\r\n官方公告：新模板上线←\r\n更新内容：更快←\r\n下载地址：http://dl.test/←\r\n";
+    SiteProcess site({"--version-file", record.string()});
+    ASSERT_NE(site.port(), 0) << "the demo site did not start";
+
+    std::unique_ptr<User> user;
+    program::Hooks hooks;
+    hooks.started = [&] { user = std::make_unique<User>(std::vector<Step>{}, kPatienceMs); };
+
+    const int status = program::RunPlakaru(SettingsFor(site), hooks);
+
+    EXPECT_EQ(user->stuckAt(), "");
+    EXPECT_EQ(status, 0);
+    ASSERT_EQ(user->messages().size(), 3U);
+    EXPECT_EQ(user->messages()[2].title, QStringLiteral("Tarvix网络"));
+    // The box shows each CR LF of the message as one line break.
+    EXPECT_EQ(user->messages()[2].text,
+              QStringLiteral("本软件已经过期……无法使用！\n最新版本：1.1\n官方公告：新模板上线\n更新内容：更快"
+                             "\n最新下载地址：http://dl.test/\n马上跳转最新下载地址！请自行下载！"));
+    std::filesystem::remove(record);
+}
+
+}  // namespace
+}  // namespace plakaru::testing
