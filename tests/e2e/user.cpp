@@ -1,6 +1,15 @@
 #include "user.h"
 
+#include <QApplication>
+#include <QComboBox>
+#include <QInputMethodEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+#include "platform/qt/picture_box.h"
 
 namespace plakaru::testing {
 
@@ -42,6 +51,58 @@ void User::GiveUp() {
         if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible()) box->accept();
     }
     if (QWidget* main = Window("MainWindow")) main->close();
+}
+
+std::string PictureBytes() {
+    auto* box = dynamic_cast<platform::qt::PictureBox*>(Control<QLabel>("MainWindow", "图片框1"));
+    return box ? box->Picture().raw() : std::string();
+}
+
+QString Caption(const char* label) {
+    auto* control = Control<QLabel>("MainWindow", label);
+    return control ? control->text() : QString();
+}
+
+// Clears the field and types the line: ASCII key by key, Chinese as an input method commits it.
+void Type(const char* edit, const QString& line) {
+    QLineEdit* field = Control<QLineEdit>("MainWindow", edit);
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(field, Qt::Key_Backspace);
+    for (const QChar c : line) {
+        if (c.unicode() < 0x80) {
+            QTest::keyClick(field, c.toLatin1());
+        } else {
+            QInputMethodEvent commit;
+            commit.setCommitString(QString(c));
+            QApplication::sendEvent(field, &commit);
+        }
+    }
+}
+
+void Press(const char* button) { QTest::mouseClick(Control<QPushButton>("MainWindow", button), Qt::LeftButton); }
+
+std::vector<Step> MakePictureSteps(int item, const Lines& lines) {
+    return {
+        {"the catalogue in the combo box",
+         [item] {
+             auto* combo = Control<QComboBox>("MainWindow", "组合框1");
+             return Window("MainWindow") && Window("MainWindow")->isVisible() && combo && combo->count() > item;
+         },
+         [item] {
+             auto* combo = Control<QComboBox>("MainWindow", "组合框1");
+             combo->setCurrentIndex(item);
+             emit combo->activated(item);
+         }},
+        {"the template's preview read",
+         [] {
+             return PictureBytes().starts_with("\xFF\xD8") &&
+                    Caption("标签15") == QStringLiteral("读取成功……请查看图片");
+         },
+         [lines] {
+             for (std::size_t i = 0; i < lines.size(); ++i) Type(("编辑框" + std::to_string(i + 1)).c_str(), lines[i]);
+             Press("按钮1");
+         }},
+    };
 }
 
 }  // namespace plakaru::testing

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
@@ -54,5 +55,20 @@ Widget* Control(const char* window, const char* name) {
     QWidget* top = Window(window);
     return top ? top->findChild<Widget*>(QString::fromUtf8(name)) : nullptr;
 }
+
+// The bytes the main picture box `图片框1` holds.
+std::string PictureBytes();
+// The caption of a label of `MainWindow`.
+QString Caption(const char* label);
+// Clears an edit box of `MainWindow` and types the line into it.
+void Type(const char* edit, const QString& line);
+// Clicks a button of `MainWindow`.
+void Press(const char* button);
+
+using Lines = std::array<QString, 4>;
+
+// Making a picture as a user does: wait for the catalogue, choose the template of combo item
+// `item`, wait for its preview, type the four lines and press "生成".
+std::vector<Step> MakePictureSteps(int item, const Lines& lines);
 
 }  // namespace plakaru::testing

@@ -2,13 +2,6 @@
 // on loopback, driven as a user would drive it.
 
 #include <QComboBox>
-#include <QInputMethodEvent>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QTest>
-#include <QTimer>
-#include <QWebEngineView>
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>
@@ -20,7 +13,6 @@
 
 #include "pages.h"
 #include "platform/linux/gbk_codec.h"
-#include "platform/qt/picture_box.h"
 #include "program/program.h"
 #include "site_process.h"
 #include "templates.h"
@@ -57,39 +49,11 @@ std::string ReadFile(const std::filesystem::path& path) {
 
 std::filesystem::path ProgramFolder() { return std::filesystem::read_symlink("/proc/self/exe").parent_path(); }
 
-std::string PictureBytes() {
-    auto* box = dynamic_cast<platform::qt::PictureBox*>(Control<QLabel>("MainWindow", "图片框1"));
-    return box ? box->Picture().raw() : std::string();
-}
-
-QString Caption(const char* label) {
-    auto* control = Control<QLabel>("MainWindow", label);
-    return control ? control->text() : QString();
-}
-
-// Clears the field and types the line: ASCII key by key, Chinese as an input method commits it.
-void Type(const char* edit, const QString& line) {
-    QLineEdit* field = Control<QLineEdit>("MainWindow", edit);
-    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(field, Qt::Key_Backspace);
-    for (const QChar c : line) {
-        if (c.unicode() < 0x80) {
-            QTest::keyClick(field, c.toLatin1());
-        } else {
-            QInputMethodEvent commit;
-            commit.setCommitString(QString(c));
-            QApplication::sendEvent(field, &commit);
-        }
-    }
-}
-
-void Press(const char* button) { QTest::mouseClick(Control<QPushButton>("MainWindow", button), Qt::LeftButton); }
-
 TEST(UserLoop, ChooseTypeGenerateAndSave) {
     SiteProcess site;
     ASSERT_NE(site.port(), 0) << "the demo site did not start";
     const demosite::Template& chosen = demosite::Templates()[1];  // the second template
-    const demosite::SignLines lines{QStringLiteral("举牌快乐"), QStringLiteral("Plakaru 2026"),
+    const Lines lines{QStringLiteral("举牌快乐"), QStringLiteral("Plakaru 2026"),
                                     QStringLiteral("我永远支持你"), QStringLiteral("YES!")};
     const std::string expected = Download(
         demosite::PictureAddress("http://" + QString::fromStdString(site.hostAndPort()), chosen, lines).toStdString());
@@ -101,29 +65,8 @@ TEST(UserLoop, ChooseTypeGenerateAndSave) {
     std::string shown;
     program::Hooks hooks;
     hooks.started = [&] {
-        user = std::make_unique<User>(
-            std::vector<Step>{
-                {"the catalogue in the combo box",
-                 [] {
-                     auto* combo = Control<QComboBox>("MainWindow", "组合框1");
-                     return Window("MainWindow") && Window("MainWindow")->isVisible() && combo && combo->count() > 2;
-                 },
-                 [] {
-                     auto* combo = Control<QComboBox>("MainWindow", "组合框1");
-                     combo->setCurrentIndex(2);
-                     emit combo->activated(2);
-                 }},
-                {"the template's preview read",
-                 [] {
-                     return PictureBytes().starts_with("\xFF\xD8") &&
-                            Caption("标签15") == QStringLiteral("读取成功……请查看图片");
-                 },
-                 [&] {
-                     for (int i = 0; i < 4; ++i) {
-                         Type(("编辑框" + std::to_string(i + 1)).c_str(), lines[static_cast<std::size_t>(i)]);
-                     }
-                     Press("按钮1");
-                 }},
+        std::vector<Step> steps = MakePictureSteps(2, lines);
+        steps.insert(steps.end(), {
                 {"the generated picture", [&] { return PictureBytes() == expected; },
                  [&] {
                      shown = PictureBytes();
@@ -132,8 +75,8 @@ TEST(UserLoop, ChooseTypeGenerateAndSave) {
                 {"the save confirmed", [&] { return !user->messages().empty() &&
                                                     user->messages().back().title == QStringLiteral("保存提示"); },
                  [] { Window("MainWindow")->close(); }},
-            },
-            kPatienceMs);
+        });
+        user = std::make_unique<User>(std::move(steps), kPatienceMs);
     };
 
     const int status = program::RunPlakaru(SettingsFor(site), hooks);
