@@ -15,7 +15,7 @@
 
 #include "fakes/fake_platform.h"
 #include "picture/pumping_wait.h"
-#include "qt_wait_primitives.h"
+#include "platform/qt/qt_event_loop.h"
 
 namespace {
 
@@ -79,8 +79,8 @@ int main(int argc, char** argv) {
     });
 
     plakaru::fakes::FakePlatform unused;  // the services PumpingWait does not touch
-    plakaru::bench::QtWaitPrimitives events;
-    plakaru::bench::SteadyClock clock;
+    plakaru::platform::qt::QtEventLoop events;
+    plakaru::platform::qt::SystemClock clock;
     plakaru::Context ctx{unused.form,         events,        unused.messages, unused.web,      unused.pageDriver,
                          unused.moduleLoader, unused.files, clock,           unused.settings, unused.skin};
 
