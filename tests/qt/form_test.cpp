@@ -110,7 +110,9 @@ TEST_F(QtFormTest, PictureBoxesGiveBackExactlyTheBytesSet) {
             EXPECT_EQ(form->GetPicture({window, "图片框1"}), c.bytes);
             auto* box = ControlOf<platform::qt::PictureBox>(*form, window, "图片框1");
             EXPECT_EQ(box->Animation() != nullptr, c.picture);
-            if (c.picture) EXPECT_TRUE(WaitUntil([&] { return !box->Animation()->currentPixmap().isNull(); }));
+            if (c.picture) {
+                EXPECT_TRUE(WaitUntil([&] { return !box->Animation()->currentPixmap().isNull(); }));
+            }
         }
     }
     EXPECT_EQ(ControlOf<platform::qt::PictureBox>(*form, M, "图片框1")->Animation(), nullptr);

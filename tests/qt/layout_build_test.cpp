@@ -168,8 +168,12 @@ TEST_F(LayoutBuild, EveryControlMatchesTheWindowDescription) {
         const bool blackByDefault = e.kind == ControlKind::Label || e.kind == kEdit;
         const QColor text = e.textColor.isValid() ? e.textColor : blackByDefault ? kBlack : QColor();
         const QColor background = e.background.isValid() ? e.background : e.kind == kEdit ? kWhite : QColor();
-        if (text.isValid()) EXPECT_EQ(widget->palette().color(TextRole(e.kind)), text);
-        if (background.isValid()) EXPECT_EQ(widget->palette().color(BackgroundRole(e.kind)), background);
+        if (text.isValid()) {
+            EXPECT_EQ(widget->palette().color(TextRole(e.kind)), text);
+        }
+        if (background.isValid()) {
+            EXPECT_EQ(widget->palette().color(BackgroundRole(e.kind)), background);
+        }
         EXPECT_EQ(widget->font().pixelSize(), e.pixels);
         EXPECT_EQ(widget->font().weight(), e.weight);
         // The face actually used can draw Chinese.
