@@ -2,6 +2,7 @@
 // on loopback, driven as a user would drive it.
 
 #include <QComboBox>
+#include <QTextEdit>
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>
@@ -60,12 +61,29 @@ TEST(UserLoop, ChooseTypeGenerateAndSave) {
     ASSERT_GT(expected.size(), 1000U);
     const std::filesystem::path saved = ProgramFolder() / (std::string("【") + chosen.title + "】.gif");
     std::filesystem::remove(saved);
+    // The picture goes next to the program whatever the working directory is.
+    std::filesystem::current_path(std::filesystem::temp_directory_path());
 
     std::unique_ptr<User> user;
     std::string shown;
+    QStringList templates;
+    QString count, version, notice;
+    bool skinned = false;
     program::Hooks hooks;
     hooks.started = [&] {
-        std::vector<Step> steps = MakePictureSteps(2, lines);
+        std::vector<Step> steps = {
+            {"the catalogue and the version record",
+             [] { return Caption("标签_图片数量") != "0" && Caption("标签_官方版本") != "0.0"; },
+             [&] {
+                 auto* combo = Control<QComboBox>("MainWindow", "组合框1");
+                 for (int i = 0; i < combo->count(); ++i) templates << combo->itemText(i);
+                 count = Caption("标签_图片数量");
+                 version = Caption("标签_官方版本");
+                 notice = Control<QTextEdit>("MainWindow", "编辑框_公告")->toPlainText();
+                 skinned = !qApp->styleSheet().isEmpty();
+             }},
+        };
+        for (Step& step : MakePictureSteps(2, lines)) steps.push_back(std::move(step));
         steps.insert(steps.end(), {
                 {"the generated picture", [&] { return PictureBytes() == expected; },
                  [&] {
@@ -87,6 +105,14 @@ TEST(UserLoop, ChooseTypeGenerateAndSave) {
     EXPECT_EQ(user->messages()[0].text, QStringLiteral("初始完成-点击确认-开始同步所需数据"));
     EXPECT_EQ(user->messages()[1].text, QStringLiteral("同步信息完成-马上进入"));
     EXPECT_EQ(user->messages().back().text, QStringLiteral("成功保存在当前目录。请查看。"));
+    // The catalogue and the version record came from the site's GBK pages through the real client.
+    QStringList titles = {QStringLiteral("<请选择你要使用的图片>")};
+    for (const demosite::Template& t : demosite::Templates()) titles << QStringLiteral("【%1】").arg(QString::fromUtf8(t.title));
+    EXPECT_EQ(templates, titles);
+    EXPECT_EQ(count, QString::number(demosite::Templates().size()));
+    EXPECT_EQ(version, QStringLiteral("1.0"));
+    EXPECT_FALSE(notice.isEmpty());
+    EXPECT_TRUE(skinned) << "the skin library loaded from memory attached no skin";
     EXPECT_EQ(shown.size(), expected.size());
     EXPECT_TRUE(shown == expected);
     EXPECT_TRUE(ReadFile(saved) == expected) << saved;
