@@ -32,8 +32,9 @@ ColorMapHandle MakeColorMap(const QList<QRgb>& table) {
     const int size = 1 << GifBitSize(static_cast<int>(std::max<qsizetype>(table.size(), 2)));
     std::vector<GifColorType> colors(size, GifColorType{0, 0, 0});
     for (qsizetype i = 0; i < table.size(); ++i) {
-        colors[i] = GifColorType{static_cast<GifByteType>(qRed(table[i])), static_cast<GifByteType>(qGreen(table[i])),
-                                 static_cast<GifByteType>(qBlue(table[i]))};
+        colors[i] =
+            GifColorType{static_cast<GifByteType>(qRed(table[i])), static_cast<GifByteType>(qGreen(table[i])),
+                         static_cast<GifByteType>(qBlue(table[i]))};
     }
     return ColorMapHandle(GifMakeMapObject(size, colors.data()));
 }
@@ -58,7 +59,8 @@ bool PutFrame(GifFileType* gif, const QImage& frame, int delayCentiseconds) {
     GifByteType extension[4];
     const auto extensionLength = static_cast<int>(EGifGCBToExtension(&control, extension));
     if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, extensionLength, extension) != GIF_OK) return false;
-    if (EGifPutImageDesc(gif, 0, 0, indexed.width(), indexed.height(), false, map.get()) != GIF_OK) return false;
+    if (EGifPutImageDesc(gif, 0, 0, indexed.width(), indexed.height(), false, map.get()) != GIF_OK)
+        return false;
     for (int y = 0; y < indexed.height(); ++y) {
         if (EGifPutLine(gif, indexed.scanLine(y), indexed.width()) != GIF_OK) return false;
     }

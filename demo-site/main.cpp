@@ -5,7 +5,6 @@
 #include <QCommandLineParser>
 #include <QFontDatabase>
 #include <QGuiApplication>
-
 #include <cstdio>
 #include <optional>
 
@@ -22,16 +21,19 @@ struct Options {
 // The options, or nothing after telling the user what is wrong.
 std::optional<Options> ParseOptions(const QCoreApplication& app) {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("The bundled generator site of Plakaru, on 127.0.0.1 only."));
+    parser.setApplicationDescription(
+        QStringLiteral("The bundled generator site of Plakaru, on 127.0.0.1 only."));
     parser.addHelpOption();
-    const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Port to listen on; 0 picks a free one."),
+    const QCommandLineOption port(QStringLiteral("port"),
+                                  QStringLiteral("Port to listen on; 0 picks a free one."),
                                   QStringLiteral("N"), QString::number(PLAKARU_DEMO_SITE_DEFAULT_PORT));
-    const QCommandLineOption versionFile(QStringLiteral("version-file"),
-                                         QStringLiteral("UTF-8 file whose content is published as the version record, "
-                                                        "read again on every request."),
-                                         QStringLiteral("PATH"));
-    const QCommandLineOption printPort(QStringLiteral("print-port"),
-                                       QStringLiteral("Print the port on standard output as the first line."));
+    const QCommandLineOption versionFile(
+        QStringLiteral("version-file"),
+        QStringLiteral("UTF-8 file whose content is published as the version record, "
+                       "read again on every request."),
+        QStringLiteral("PATH"));
+    const QCommandLineOption printPort(
+        QStringLiteral("print-port"), QStringLiteral("Print the port on standard output as the first line."));
     parser.addOptions({port, versionFile, printPort});
     parser.process(app);
     bool valid = false;
@@ -53,7 +55,8 @@ int main(int argc, char* argv[]) {
     const std::optional<Options> options = ParseOptions(app);
     if (!options) return 2;
     if (!QFontDatabase::families().contains(QStringLiteral("Noto Sans CJK SC"))) {
-        std::fprintf(stderr, "plakaru-demo-site: font \"Noto Sans CJK SC\" not found; Chinese lines may not show\n");
+        std::fprintf(stderr,
+                     "plakaru-demo-site: font \"Noto Sans CJK SC\" not found; Chinese lines may not show\n");
     }
     QString error;
     const auto server = plakaru::demosite::SiteServer::Start(options->port, options->versionFile, error);

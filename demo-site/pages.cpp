@@ -39,24 +39,31 @@ function makePicture() {
 }
 </script>)";
 
-QString Escaped(const QString& text) { return text.toHtmlEscaped(); }
+QString Escaped(const QString& text) {
+    return text.toHtmlEscaped();
+}
 
-QString Title(const Template& tmpl) { return QString::fromUtf8(tmpl.title); }
+QString Title(const Template& tmpl) {
+    return QString::fromUtf8(tmpl.title);
+}
 
 QString PictureBase(const QString& origin, const Template& tmpl) {
     return origin + "/render/" + tmpl.id + "." + FileExtension(tmpl.format);
 }
 
 QByteArray Document(const QString& title, const QString& body) {
-    return QStringLiteral("<!DOCTYPE html>\n<html lang=\"zh-CN\">\n<head>\n<meta charset=\"utf-8\">\n<title>%1</title>\n%2\n</head>\n"
-                          "<body>\n%3</body>\n</html>\n")
+    return QStringLiteral(
+               "<!DOCTYPE html>\n<html lang=\"zh-CN\">\n<head>\n<meta "
+               "charset=\"utf-8\">\n<title>%1</title>\n%2\n</head>\n"
+               "<body>\n%3</body>\n</html>\n")
         .arg(Escaped(title), QString::fromLatin1(kStyle), body)
         .toUtf8();
 }
 
 QString TextField(int number) {
     static const char* const kLabels[] = {"第一行", "第二行", "第三行", "第四行"};
-    return QStringLiteral("<label>%1 <input type=\"text\" id=\"text%2\" name=\"text%2\" value=\"\"></label>\n")
+    return QStringLiteral(
+               "<label>%1 <input type=\"text\" id=\"text%2\" name=\"text%2\" value=\"\"></label>\n")
         .arg(QString::fromUtf8(kLabels[number - 1]))
         .arg(number);
 }
@@ -70,7 +77,8 @@ QString TemplatePageAddress(const QString& origin, const Template& tmpl) {
 QString PictureAddress(const QString& origin, const Template& tmpl, const SignLines& lines) {
     QStringList parts;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        parts << QStringLiteral("l%1=").arg(i + 1) + QString::fromLatin1(QUrl::toPercentEncoding(lines[i], kUriComponentMarks));
+        parts << QStringLiteral("l%1=").arg(i + 1) +
+                     QString::fromLatin1(QUrl::toPercentEncoding(lines[i], kUriComponentMarks));
     }
     return PictureBase(origin, tmpl) + "?" + parts.join('&');
 }
@@ -79,26 +87,29 @@ QByteArray HomePage(const QString& origin) {
     const SignLines sample{QStringLiteral("举牌示例"), QStringLiteral("Plakaru"), QString(), QString()};
     QString items;
     for (const Template& tmpl : Templates()) {
-        items += QStringLiteral("<li><a href=\"%1\"><img src=\"%2\" width=\"132\" height=\"172\" alt=\"\">%3</a></li>\n")
-                     .arg(Escaped(TemplatePageAddress(origin, tmpl)), Escaped(PictureAddress(origin, tmpl, sample)),
-                          Escaped(Title(tmpl)));
+        items += QStringLiteral(
+                     "<li><a href=\"%1\"><img src=\"%2\" width=\"132\" height=\"172\" alt=\"\">%3</a></li>\n")
+                     .arg(Escaped(TemplatePageAddress(origin, tmpl)),
+                          Escaped(PictureAddress(origin, tmpl, sample)), Escaped(Title(tmpl)));
     }
-    return Document(QStringLiteral("举牌生成器"),
-                    QStringLiteral("<h1>举牌生成器 · 演示站点</h1>\n<p>选一个模板，写上四行字，点“生成图片”。</p>\n"
-                                   "<ul class=\"templates\">\n%1</ul>\n")
-                        .arg(items));
+    return Document(
+        QStringLiteral("举牌生成器"),
+        QStringLiteral("<h1>举牌生成器 · 演示站点</h1>\n<p>选一个模板，写上四行字，点“生成图片”。</p>\n"
+                       "<ul class=\"templates\">\n%1</ul>\n")
+            .arg(items));
 }
 
 QByteArray GeneratorPage(const QString& origin, const Template& tmpl) {
     QString fields;
     for (int number = 1; number <= 4; ++number) fields += TextField(number);
     const QString body =
-        QStringLiteral("<p><a href=\"%1/\">返回首页</a></p>\n<h1>%2</h1>\n<div class=\"maker\">\n"
-                       "<form class=\"fields\" onsubmit=\"return false;\">\n%3"
-                       "<img id=\"btnmake\" src=\"%1/img/btnmake.gif\" width=\"120\" height=\"40\" alt=\"生成图片\" "
-                       "onclick=\"makePicture()\">\n</form>\n"
-                       "<img id=\"previewimg\" src=\"%4\" width=\"396\" height=\"515\" alt=\"预览\">\n</div>\n"
-                       "<script>var pictureBase = \"%5\";</script>\n%6\n")
+        QStringLiteral(
+            "<p><a href=\"%1/\">返回首页</a></p>\n<h1>%2</h1>\n<div class=\"maker\">\n"
+            "<form class=\"fields\" onsubmit=\"return false;\">\n%3"
+            "<img id=\"btnmake\" src=\"%1/img/btnmake.gif\" width=\"120\" height=\"40\" alt=\"生成图片\" "
+            "onclick=\"makePicture()\">\n</form>\n"
+            "<img id=\"previewimg\" src=\"%4\" width=\"396\" height=\"515\" alt=\"预览\">\n</div>\n"
+            "<script>var pictureBase = \"%5\";</script>\n%6\n")
             .arg(Escaped(origin), Escaped(Title(tmpl)), fields, Escaped(PictureAddress(origin, tmpl, {})),
                  PictureBase(origin, tmpl), QString::fromLatin1(kMakeScript).arg(kMaxLineLength));
     return Document(Title(tmpl) + QStringLiteral(" - 举牌生成器"), body);

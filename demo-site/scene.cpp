@@ -2,7 +2,6 @@
 
 #include <QPainterPath>
 #include <QRadialGradient>
-
 #include <array>
 
 namespace plakaru::demosite {
@@ -11,7 +10,9 @@ namespace {
 const QRectF kFrameRect(0, 0, kPictureWidth, kPictureHeight);
 
 // A point mirrored at the vertical centre line of the picture.
-QPointF Mirrored(QPointF p) { return {kPictureWidth - p.x(), p.y()}; }
+QPointF Mirrored(QPointF p) {
+    return {kPictureWidth - p.x(), p.y()};
+}
 
 QPainterPath Ellipse(const QRectF& rect) {
     QPainterPath path;
@@ -64,15 +65,16 @@ void PaintClassroom(const Canvas& c) {
     c.painter.fillRect(QRectF(0, 394, kPictureWidth, 10), QColor(0x6b, 0x4e, 0x31));
     // A window on the left wall: white frame, sky-blue panes.
     c.painter.fillRect(QRectF(18, 34, 118, 138), QColor(0xfa, 0xfa, 0xfa));
-    for (const QRectF& pane : {QRectF(26, 42, 47, 57), QRectF(81, 42, 47, 57), QRectF(26, 107, 47, 57),
-                               QRectF(81, 107, 47, 57)}) {
+    for (const QRectF& pane :
+         {QRectF(26, 42, 47, 57), QRectF(81, 42, 47, 57), QRectF(26, 107, 47, 57), QRectF(81, 107, 47, 57)}) {
         c.painter.fillRect(pane, ShadedBrush(c, QColor(0xb9, 0xdf, 0xf4), pane));
     }
     PaintWallClock(c, QPointF(338, 86), 30);
 }
 
 void PaintTree(const Canvas& c, QPointF base, qreal size) {
-    c.painter.fillRect(QRectF(base.x() - size * 0.12, base.y() - size, size * 0.24, size), QColor(0x7a, 0x52, 0x30));
+    c.painter.fillRect(QRectF(base.x() - size * 0.12, base.y() - size, size * 0.24, size),
+                       QColor(0x7a, 0x52, 0x30));
     c.painter.setPen(Qt::NoPen);
     c.painter.setBrush(QColor(0x3f, 0x8f, 0x3a));
     c.painter.drawEllipse(QPointF(base.x(), base.y() - size * 1.25), size * 0.62, size * 0.62);
@@ -110,11 +112,24 @@ void PaintPark(const Canvas& c) {
 }
 
 void PaintNightCity(const Canvas& c) {
-    static constexpr std::array<QPoint, 12> kStars{{{24, 30}, {70, 88}, {120, 22}, {160, 60}, {250, 18}, {282, 80},
-                                                    {372, 130}, {40, 150}, {300, 150}, {96, 190}, {350, 200},
+    static constexpr std::array<QPoint, 12> kStars{{{24, 30},
+                                                    {70, 88},
+                                                    {120, 22},
+                                                    {160, 60},
+                                                    {250, 18},
+                                                    {282, 80},
+                                                    {372, 130},
+                                                    {40, 150},
+                                                    {300, 150},
+                                                    {96, 190},
+                                                    {350, 200},
                                                     {140, 120}}};
-    static constexpr std::array<QRect, 7> kTowers{{{0, 250, 60, 265}, {56, 300, 70, 215}, {120, 230, 48, 285},
-                                                   {226, 270, 56, 245}, {276, 210, 64, 305}, {336, 290, 60, 225},
+    static constexpr std::array<QRect, 7> kTowers{{{0, 250, 60, 265},
+                                                   {56, 300, 70, 215},
+                                                   {120, 230, 48, 285},
+                                                   {226, 270, 56, 245},
+                                                   {276, 210, 64, 305},
+                                                   {336, 290, 60, 225},
                                                    {164, 320, 66, 195}}};
     c.painter.fillRect(kFrameRect, QColor(0x0f, 0x14, 0x33));
     c.painter.setPen(Qt::NoPen);
@@ -130,7 +145,8 @@ void PaintNightCity(const Canvas& c) {
         for (int y = tower.top() + 12; y < kPictureHeight - 10; y += 18) {
             for (int x = tower.left() + 8; x < tower.right() - 8; x += 14) {
                 const bool lit = (x * 7 + y * 3 + t + c.frame / 2) % 5 != 0;
-                c.painter.fillRect(QRect(x, y, 6, 8), lit ? QColor(0xf5, 0xd7, 0x6e) : QColor(0x2e, 0x35, 0x5c));
+                c.painter.fillRect(QRect(x, y, 6, 8),
+                                   lit ? QColor(0xf5, 0xd7, 0x6e) : QColor(0x2e, 0x35, 0x5c));
             }
         }
     }
@@ -243,11 +259,16 @@ void PaintHairFront(const Canvas& c, const Look& look) {
 
 void PaintBackdrop(const Canvas& canvas, Backdrop backdrop) {
     switch (backdrop) {
-        case Backdrop::Studio: return PaintStudio(canvas);
-        case Backdrop::BrickWall: return PaintBrickWall(canvas);
-        case Backdrop::Classroom: return PaintClassroom(canvas);
-        case Backdrop::Park: return PaintPark(canvas);
-        case Backdrop::NightCity: return PaintNightCity(canvas);
+        case Backdrop::Studio:
+            return PaintStudio(canvas);
+        case Backdrop::BrickWall:
+            return PaintBrickWall(canvas);
+        case Backdrop::Classroom:
+            return PaintClassroom(canvas);
+        case Backdrop::Park:
+            return PaintPark(canvas);
+        case Backdrop::NightCity:
+            return PaintNightCity(canvas);
     }
 }
 

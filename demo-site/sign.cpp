@@ -3,7 +3,6 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPainterPath>
-
 #include <algorithm>
 #include <random>
 
@@ -24,11 +23,16 @@ Lettering LetteringOf(SignKind kind, int frame) {
     // The light board cycles its letters through four colours, two frames each.
     static constexpr QRgb kLights[] = {0xffff4d6d, 0xffffd93d, 0xff6bff95, 0xff4dd2ff};
     switch (kind) {
-        case SignKind::WhiteCard: return {QColor(0x1b, 0x1b, 0x1b), false, 20, 0};
-        case SignKind::RedBoard: return {QColor(0xff, 0xf3, 0xc8), false, 24, 0};
-        case SignKind::ChalkSlate: return {QColor(0xf4, 0xf4, 0xec), true, 26, 0};
-        case SignKind::Cardboard: return {QColor(0x1d, 0x2a, 0x44), false, 24, -2.5};
-        case SignKind::LightBoard: return {QColor(kLights[(frame / 2) % 4]), false, 26, 0};
+        case SignKind::WhiteCard:
+            return {QColor(0x1b, 0x1b, 0x1b), false, 20, 0};
+        case SignKind::RedBoard:
+            return {QColor(0xff, 0xf3, 0xc8), false, 24, 0};
+        case SignKind::ChalkSlate:
+            return {QColor(0xf4, 0xf4, 0xec), true, 26, 0};
+        case SignKind::Cardboard:
+            return {QColor(0x1d, 0x2a, 0x44), false, 24, -2.5};
+        case SignKind::LightBoard:
+            return {QColor(kLights[(frame / 2) % 4]), false, 26, 0};
     }
     return {};
 }
@@ -50,8 +54,9 @@ int FittingPixelSize(QFont font, const SignLines& lines, const QSizeF& area) {
     for (; size > kMinTextPixels; --size) {
         font.setPixelSize(size);
         const QFontMetricsF metrics(font);
-        const bool fits = std::all_of(lines.begin(), lines.end(),
-                                      [&](const QString& line) { return metrics.horizontalAdvance(line) <= area.width(); });
+        const bool fits = std::all_of(lines.begin(), lines.end(), [&](const QString& line) {
+            return metrics.horizontalAdvance(line) <= area.width();
+        });
         if (fits) break;
     }
     return size;
@@ -94,15 +99,16 @@ void PaintChalkSlate(const Canvas& c, const QRectF& r) {
 }
 
 void PaintCardboard(const Canvas& c, const QRectF& r) {
-    const QPolygonF outline({r.topLeft() + QPointF(2, 4), QPointF(r.center().x(), r.top() + 1), r.topRight() + QPointF(-1, -2),
-                             r.bottomRight() + QPointF(2, -3), QPointF(r.center().x() + 30, r.bottom() + 1),
-                             r.bottomLeft() + QPointF(-2, -5)});
+    const QPolygonF outline({r.topLeft() + QPointF(2, 4), QPointF(r.center().x(), r.top() + 1),
+                             r.topRight() + QPointF(-1, -2), r.bottomRight() + QPointF(2, -3),
+                             QPointF(r.center().x() + 30, r.bottom() + 1), r.bottomLeft() + QPointF(-2, -5)});
     c.painter.setPen(QPen(QColor(0x9a, 0x73, 0x45), 2));
     c.painter.setBrush(ShadedBrush(c, QColor(0xc8, 0x9f, 0x6a), r));
     c.painter.drawPolygon(outline);
     if (c.smooth) {  // corrugation showing through the paper
         c.painter.setPen(QPen(QColor(0x7a, 0x55, 0x2a, 26), 2));
-        for (qreal x = r.left() + 8; x < r.right() - 4; x += 9) c.painter.drawLine(QPointF(x, r.top() + 6), QPointF(x, r.bottom() - 6));
+        for (qreal x = r.left() + 8; x < r.right() - 4; x += 9)
+            c.painter.drawLine(QPointF(x, r.top() + 6), QPointF(x, r.bottom() - 6));
     }
     c.painter.setPen(Qt::NoPen);
     c.painter.setBrush(c.smooth ? QColor(0xf5, 0xf0, 0xdc, 190) : QColor(0xe6, 0xdc, 0xbc));
@@ -131,18 +137,29 @@ void PaintLightBoard(const Canvas& c, const QRectF& r) {
 void PaintSign(const Canvas& canvas, SignKind kind, const QRectF& rect) {
     canvas.painter.save();
     switch (kind) {
-        case SignKind::WhiteCard: PaintWhiteCard(canvas, rect); break;
-        case SignKind::RedBoard: PaintRedBoard(canvas, rect); break;
-        case SignKind::ChalkSlate: PaintChalkSlate(canvas, rect); break;
-        case SignKind::Cardboard: PaintCardboard(canvas, rect); break;
-        case SignKind::LightBoard: PaintLightBoard(canvas, rect); break;
+        case SignKind::WhiteCard:
+            PaintWhiteCard(canvas, rect);
+            break;
+        case SignKind::RedBoard:
+            PaintRedBoard(canvas, rect);
+            break;
+        case SignKind::ChalkSlate:
+            PaintChalkSlate(canvas, rect);
+            break;
+        case SignKind::Cardboard:
+            PaintCardboard(canvas, rect);
+            break;
+        case SignKind::LightBoard:
+            PaintLightBoard(canvas, rect);
+            break;
     }
     canvas.painter.restore();
 }
 
 void PaintSignLines(const Canvas& canvas, SignKind kind, const QRectF& rect, const SignLines& lines) {
     const Lettering lettering = LetteringOf(kind, canvas.frame);
-    const QRectF area = rect.adjusted(lettering.margin, lettering.margin, -lettering.margin, -lettering.margin);
+    const QRectF area =
+        rect.adjusted(lettering.margin, lettering.margin, -lettering.margin, -lettering.margin);
     QFont font = LetteringFont(canvas, lettering.serif);
     font.setPixelSize(FittingPixelSize(font, lines, area.size()));
     QPainter& painter = canvas.painter;
@@ -154,7 +171,8 @@ void PaintSignLines(const Canvas& canvas, SignKind kind, const QRectF& rect, con
     painter.setPen(lettering.ink);
     const qreal slot = area.height() / lines.size();
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        const QRectF line(-area.width() / 2, -area.height() / 2 + slot * static_cast<qreal>(i), area.width(), slot);
+        const QRectF line(-area.width() / 2, -area.height() / 2 + slot * static_cast<qreal>(i), area.width(),
+                          slot);
         painter.drawText(line, Qt::AlignCenter | Qt::TextSingleLine, lines[i]);
     }
     painter.restore();

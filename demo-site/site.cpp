@@ -18,7 +18,9 @@ const QByteArray kTextType = "text/plain; charset=utf-8";
 const QByteArray kGbkTextType = "text/plain; charset=GBK";
 const QByteArray kHtmlType = "text/html; charset=utf-8";
 
-Response Error(int status, const QByteArray& reason) { return {status, kTextType, reason + "\n"}; }
+Response Error(int status, const QByteArray& reason) {
+    return {status, kTextType, reason + "\n"};
+}
 
 QByteArray ToGbk(const QString& text) {
     const QByteArray utf8 = text.toUtf8();
@@ -38,16 +40,19 @@ QString DefaultVersionRecord(const QString& origin) {
 
 // "/prefix<name>suffix" gives name; anything else gives a null view.
 QStringView Between(QStringView path, QStringView prefix, QStringView suffix) {
-    if (!path.startsWith(prefix) || !path.endsWith(suffix) || path.size() < prefix.size() + suffix.size()) return {};
+    if (!path.startsWith(prefix) || !path.endsWith(suffix) || path.size() < prefix.size() + suffix.size())
+        return {};
     return path.sliced(prefix.size(), path.size() - prefix.size() - suffix.size());
 }
 
 }  // namespace
 
-DemoSite::DemoSite(SiteSettings settings) : settings_(std::move(settings)), buttonPicture_(MakeButtonPicture()) {}
+DemoSite::DemoSite(SiteSettings settings)
+    : settings_(std::move(settings)), buttonPicture_(MakeButtonPicture()) {}
 
 QString DemoSite::Origin(const QByteArray& host) const {
-    static const QRegularExpression kLoopbackHost(QStringLiteral("^(127\\.0\\.0\\.1|localhost):([0-9]{1,5})$"));
+    static const QRegularExpression kLoopbackHost(
+        QStringLiteral("^(127\\.0\\.0\\.1|localhost):([0-9]{1,5})$"));
     const QRegularExpressionMatch match = kLoopbackHost.match(QString::fromLatin1(host));
     if (match.hasMatch()) {
         const int port = match.captured(2).toInt();
@@ -69,7 +74,8 @@ Response DemoSite::Handle(const Request& request) const {
         if (!tmpl) return Error(404, "no such template");
         return {200, kHtmlType, GeneratorPage(origin, *tmpl)};
     }
-    if (const QStringView name = Between(path, u"/render/", u""); !name.isNull()) return Picture(name, request.query);
+    if (const QStringView name = Between(path, u"/render/", u""); !name.isNull())
+        return Picture(name, request.query);
     return Error(404, "not found");
 }
 

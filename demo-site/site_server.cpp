@@ -15,7 +15,8 @@ public:
 protected:
     bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override {
         const QUrl url = request.url();
-        const Request siteRequest{request.method() == QHttpServerRequest::Method::Get, url.path(QUrl::FullyEncoded).toLatin1(),
+        const Request siteRequest{request.method() == QHttpServerRequest::Method::Get,
+                                  url.path(QUrl::FullyEncoded).toLatin1(),
                                   url.query(QUrl::FullyEncoded).toLatin1(), request.value("Host")};
         const Response response = site_.Handle(siteRequest);
         QHttpServerResponder responder = makeResponder(request, socket);
@@ -25,7 +26,8 @@ protected:
         if (response.status == 405) responder.writeHeader("Allow", "GET");
         // A reply to HEAD carries no body, but its Content-Length still tells the full length.
         responder.writeHeader("Content-Length", QByteArray::number(response.body.size()));
-        responder.writeBody(request.method() == QHttpServerRequest::Method::Head ? QByteArray() : response.body);
+        responder.writeBody(request.method() == QHttpServerRequest::Method::Head ? QByteArray()
+                                                                                 : response.body);
         return true;
     }
 

@@ -2,7 +2,6 @@
 // The demo site on HTTP, listening on the loopback interface only.
 
 #include <QString>
-
 #include <memory>
 
 #include "site.h"

@@ -6,21 +6,34 @@ namespace plakaru::demosite {
 namespace {
 
 constexpr std::array kTemplates{
-    Template{"white-card", "白卡举牌", PictureFormat::Jpeg,
+    Template{"white-card",
+             "白卡举牌",
+             PictureFormat::Jpeg,
              {Backdrop::Studio, SignKind::WhiteCard, HairStyle::Short, 0xff2b2118, 0xfff1c7a5, 0xff3d6fb6}},
-    Template{"red-board", "红板举牌", PictureFormat::Jpeg,
+    Template{"red-board",
+             "红板举牌",
+             PictureFormat::Jpeg,
              {Backdrop::BrickWall, SignKind::RedBoard, HairStyle::Long, 0xff4a2c1d, 0xffe8b894, 0xff5b5f66}},
-    Template{"chalk-slate", "粉笔小黑板", PictureFormat::Jpeg,
+    Template{"chalk-slate",
+             "粉笔小黑板",
+             PictureFormat::Jpeg,
              {Backdrop::Classroom, SignKind::ChalkSlate, HairStyle::Bun, 0xff1e1a17, 0xfff3d2b3, 0xff2f7d5b}},
-    Template{"cardboard", "纸箱牌", PictureFormat::Jpeg,
+    Template{"cardboard",
+             "纸箱牌",
+             PictureFormat::Jpeg,
              {Backdrop::Park, SignKind::Cardboard, HairStyle::Short, 0xff7a4a22, 0xffd9a27a, 0xffe07b2e}},
-    Template{"light-board", "闪光灯牌", PictureFormat::AnimatedGif,
-             {Backdrop::NightCity, SignKind::LightBoard, HairStyle::Long, 0xff121212, 0xfff0c8a8, 0xff6a3fa0}},
+    Template{
+        "light-board",
+        "闪光灯牌",
+        PictureFormat::AnimatedGif,
+        {Backdrop::NightCity, SignKind::LightBoard, HairStyle::Long, 0xff121212, 0xfff0c8a8, 0xff6a3fa0}},
 };
 
 }  // namespace
 
-std::span<const Template> Templates() { return kTemplates; }
+std::span<const Template> Templates() {
+    return kTemplates;
+}
 
 const Template* FindTemplate(QStringView id) {
     for (const Template& t : kTemplates) {
@@ -29,8 +42,12 @@ const Template* FindTemplate(QStringView id) {
     return nullptr;
 }
 
-const char* FileExtension(PictureFormat format) { return format == PictureFormat::Jpeg ? "jpg" : "gif"; }
+const char* FileExtension(PictureFormat format) {
+    return format == PictureFormat::Jpeg ? "jpg" : "gif";
+}
 
-const char* MediaType(PictureFormat format) { return format == PictureFormat::Jpeg ? "image/jpeg" : "image/gif"; }
+const char* MediaType(PictureFormat format) {
+    return format == PictureFormat::Jpeg ? "image/jpeg" : "image/gif";
+}
 
 }  // namespace plakaru::demosite

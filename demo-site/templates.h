@@ -3,7 +3,6 @@
 
 #include <QRgb>
 #include <QString>
-
 #include <span>
 
 namespace plakaru::demosite {

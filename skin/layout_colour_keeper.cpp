@@ -29,7 +29,8 @@ struct ShownRoles {
 
 ShownRoles RolesShownBy(const QWidget& widget) {
     const auto* combo = qobject_cast<const QComboBox*>(&widget);
-    if (qobject_cast<const QAbstractButton*>(&widget) != nullptr || (combo != nullptr && !combo->isEditable())) {
+    if (qobject_cast<const QAbstractButton*>(&widget) != nullptr ||
+        (combo != nullptr && !combo->isEditable())) {
         return {QPalette::ButtonText, QPalette::Button, true};
     }
     if (combo != nullptr || qobject_cast<const QLineEdit*>(&widget) != nullptr ||
@@ -49,7 +50,8 @@ QString OwnColourRules(const QWidget& widget, const QString& selector) {
         const QString colour = palette.color(roles.text).name();
         declarations += QString("color: %1; ").arg(colour);
         // The skin colours group box titles with a rule of their own.
-        if (qobject_cast<const QGroupBox*>(&widget) != nullptr) rules += QString("%1::title { color: %2; } ").arg(selector, colour);
+        if (qobject_cast<const QGroupBox*>(&widget) != nullptr)
+            rules += QString("%1::title { color: %2; } ").arg(selector, colour);
     }
     if (roles.paintsBackground && IsSet(palette, roles.background)) {
         declarations += QString("background-color: %1; ").arg(palette.color(roles.background).name());

@@ -12,7 +12,9 @@ namespace {
 
 using namespace plakaru::skin;
 
-QApplication* Application() { return qobject_cast<QApplication*>(QCoreApplication::instance()); }
+QApplication* Application() {
+    return qobject_cast<QApplication*>(QCoreApplication::instance());
+}
 
 // Runs when the library is unloaded (or at exit): the polish watcher's code lives here.
 __attribute__((destructor)) void StopWatchingOnUnload() {
@@ -24,7 +26,7 @@ __attribute__((destructor)) void StopWatchingOnUnload() {
 // The data is checked completely before anything changes, so bad data leaves the program's
 // look as it was. The text and the three integers are accepted and unused.
 extern "C" __attribute__((visibility("default"))) int SkinH_AttachRes(const unsigned char* data, int length,
-                                                                     const char* /*text*/, int, int, int) {
+                                                                      const char* /*text*/, int, int, int) {
     QApplication* app = Application();
     if (app == nullptr) return kNoApplication;
     if (data == nullptr || length <= 0) return kBadData;

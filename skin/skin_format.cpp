@@ -34,7 +34,8 @@ public:
     bool U16(std::size_t& out) {
         std::string_view two;
         if (!Bytes(2, two)) return false;
-        out = static_cast<unsigned char>(two[0]) | (static_cast<std::size_t>(static_cast<unsigned char>(two[1])) << 8);
+        out = static_cast<unsigned char>(two[0]) |
+              (static_cast<std::size_t>(static_cast<unsigned char>(two[1])) << 8);
         return true;
     }
     bool Entry(skin::Entry& out) {

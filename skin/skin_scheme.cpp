@@ -5,13 +5,18 @@
 namespace plakaru::skin {
 namespace {
 
-bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsHexDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 bool IsValid(ValueKind kind, std::string_view value) {
     switch (kind) {
         case ValueKind::Colour:
-            return value.size() == 7 && value[0] == '#' && std::all_of(value.begin() + 1, value.end(), IsHexDigit);
+            return value.size() == 7 && value[0] == '#' &&
+                   std::all_of(value.begin() + 1, value.end(), IsHexDigit);
         case ValueKind::Pixels:
             return !value.empty() && value.size() <= 2 && std::all_of(value.begin(), value.end(), IsDigit);
     }

@@ -21,22 +21,19 @@ struct SchemeKey {
 };
 
 inline constexpr SchemeKey kSchemeKeys[] = {
-    {"window", ValueKind::Colour},            // window backgrounds
-    {"window.text", ValueKind::Colour},       // text on them
-    {"frame", ValueKind::Colour},             // borders of group boxes, buttons, edits, framed controls
-    {"accent", ValueKind::Colour},            // focus and hover borders, selections, group titles
-    {"accent.text", ValueKind::Colour},       // text on the accent colour
-    {"button.top", ValueKind::Colour},        // button and combo box face: top of the gradient
-    {"button.bottom", ValueKind::Colour},     // ... and its bottom
-    {"button.hover", ValueKind::Colour},      // face under the mouse
-    {"button.pressed", ValueKind::Colour},    // face while pressed
-    {"button.text", ValueKind::Colour},
-    {"edit", ValueKind::Colour},              // edit box background
-    {"edit.text", ValueKind::Colour},
-    {"scroll.track", ValueKind::Colour},
-    {"scroll.handle", ValueKind::Colour},
-    {"scroll.handle.hover", ValueKind::Colour},
-    {"radius", ValueKind::Pixels},            // corner radius of frames, buttons and edits
+    {"window", ValueKind::Colour},          // window backgrounds
+    {"window.text", ValueKind::Colour},     // text on them
+    {"frame", ValueKind::Colour},           // borders of group boxes, buttons, edits, framed controls
+    {"accent", ValueKind::Colour},          // focus and hover borders, selections, group titles
+    {"accent.text", ValueKind::Colour},     // text on the accent colour
+    {"button.top", ValueKind::Colour},      // button and combo box face: top of the gradient
+    {"button.bottom", ValueKind::Colour},   // ... and its bottom
+    {"button.hover", ValueKind::Colour},    // face under the mouse
+    {"button.pressed", ValueKind::Colour},  // face while pressed
+    {"button.text", ValueKind::Colour},    {"edit", ValueKind::Colour},  // edit box background
+    {"edit.text", ValueKind::Colour},      {"scroll.track", ValueKind::Colour},
+    {"scroll.handle", ValueKind::Colour},  {"scroll.handle.hover", ValueKind::Colour},
+    {"radius", ValueKind::Pixels},  // corner radius of frames, buttons and edits
 };
 
 // Key to value, for every key of kSchemeKeys.

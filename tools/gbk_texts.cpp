@@ -65,7 +65,8 @@ int main(int argc, char** argv) {
         const std::string utf8 = Unescape(line.substr(tab + 1));
         const std::string gbk = plakaru::platform::Utf8ToGbk(utf8);
         out << "// " << line.substr(tab + 1) << "\n"
-            << "inline constexpr std::string_view " << name << "{" << CLiteral(gbk) << ", " << gbk.size() << "};\n";
+            << "inline constexpr std::string_view " << name << "{" << CLiteral(gbk) << ", " << gbk.size()
+            << "};\n";
     }
     out << "\n}  // namespace plakaru::texts\n";
     std::ofstream file(argv[2], std::ios::binary);

@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QTreeWidget>
-
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -29,13 +28,16 @@ std::string CataloguePage(int lines) {
     std::string page;
     const std::string title = platform::Utf8ToGbk("举牌模板");
     for (int n = 1; n <= lines; ++n) {
-        page += title + std::to_string(n) + "---http://127.0.0.1:18080/t/" + std::to_string(n) + ".html----jpg";
+        page +=
+            title + std::to_string(n) + "---http://127.0.0.1:18080/t/" + std::to_string(n) + ".html----jpg";
         if (n < lines) page += "\r\n";
     }
     return page;
 }
 
-double Milliseconds(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double Milliseconds(Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
 
 // LoadCatalogue into a fresh main window, then one event pass so the list lays itself out.
 double TimeLoadCatalogue(Context& ctx) {
@@ -77,17 +79,23 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
 
     std::string page;
-    testing::LoopbackServer server([&page](const std::string&, int) {
-        return testing::Reply(testing::HttpResponse("200 OK", page));
-    });
+    testing::LoopbackServer server(
+        [&page](const std::string&, int) { return testing::Reply(testing::HttpResponse("200 OK", page)); });
     platform::qt::QtEventLoop events;
     platform::qt::SystemClock clock;
     platform::qt::BrowserRegistry browsers;
     platform::qt::QtForm form(browsers, "about:blank");
     platform::curl::CurlInternetClient internet(events);
     fakes::FakePlatform unused;  // services the catalogue load does not touch
-    Context ctx{form,         events,       unused.messages, internet, unused.pageDriver, unused.moduleLoader,
-                unused.files, clock,        {Text("127.0.0.1:" + std::to_string(server.port())), "about:blank"},
+    Context ctx{form,
+                events,
+                unused.messages,
+                internet,
+                unused.pageDriver,
+                unused.moduleLoader,
+                unused.files,
+                clock,
+                {Text("127.0.0.1:" + std::to_string(server.port())), "about:blank"},
                 unused.skin};
 
     double routine[2] = {};
@@ -97,9 +105,10 @@ int main(int argc, char** argv) {
         page = CataloguePage(sizes[i]);
         routine[i] = TimeLoadCatalogue(ctx);
         direct[i] = TimeDirectAppends(sizes[i]);
-        std::printf("%7d lines: LoadCatalogue %8.1f ms   straight on the widgets %8.1f ms   ratio %.2f\n", sizes[i],
-                    routine[i], direct[i], routine[i] / direct[i]);
+        std::printf("%7d lines: LoadCatalogue %8.1f ms   straight on the widgets %8.1f ms   ratio %.2f\n",
+                    sizes[i], routine[i], direct[i], routine[i] / direct[i]);
     }
-    std::printf("100,000 against 10,000 lines: LoadCatalogue x%.1f (linear: x10, limit x12)\n", routine[1] / routine[0]);
+    std::printf("100,000 against 10,000 lines: LoadCatalogue x%.1f (linear: x10, limit x12)\n",
+                routine[1] / routine[0]);
     return 0;
 }

@@ -8,7 +8,6 @@
 #include <QPainter>
 #include <QTimer>
 #include <QWidget>
-
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -58,7 +57,8 @@ void MeasureRound(const char* label, InputTarget& target, Wait wait) {
     const double elapsedMs = std::chrono::duration<double, std::milli>(elapsed).count();
     const double cpuMs = std::chrono::duration<double, std::milli>(cpu).count();
     std::printf("%-28s elapsed %7.1f ms  cpu %6.2f ms (%5.2f %% of one core)  moves %4d  paints %4d\n", label,
-                elapsedMs, cpuMs, 100.0 * cpuMs / elapsedMs, target.moves - movesBefore, target.paints - paintsBefore);
+                elapsedMs, cpuMs, 100.0 * cpuMs / elapsedMs, target.moves - movesBefore,
+                target.paints - paintsBefore);
 }
 
 }  // namespace
@@ -81,8 +81,9 @@ int main(int argc, char** argv) {
     plakaru::fakes::FakePlatform unused;  // the services PumpingWait does not touch
     plakaru::platform::qt::QtEventLoop events;
     plakaru::platform::qt::SystemClock clock;
-    plakaru::Context ctx{unused.form,         events,        unused.messages, unused.web,      unused.pageDriver,
-                         unused.moduleLoader, unused.files, clock,           unused.settings, unused.skin};
+    plakaru::Context ctx{
+        unused.form,         events,       unused.messages, unused.web,      unused.pageDriver,
+        unused.moduleLoader, unused.files, clock,           unused.settings, unused.skin};
 
     const auto pumpingWait = [&ctx] { plakaru::picture::PumpingWait(ctx, 2000); };
     // The reference: Qt's own loop for the same time, handling the same input.

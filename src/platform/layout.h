@@ -34,8 +34,8 @@ struct Rgb {
 
 struct Font {
     int pixelHeight = 12;
-    int weight = 400;           // 400 normal, 700 bold
-    std::string_view face{};    // empty: the default face for Chinese text
+    int weight = 400;         // 400 normal, 700 bold
+    std::string_view face{};  // empty: the default face for Chinese text
 };
 
 enum class Border { Default, None, Single, Sunken };
@@ -65,7 +65,7 @@ struct ControlRow {
     Cursor cursor = Cursor::Default;
     bool visible = true;
     bool tabStop = false;
-    std::string_view picture{};           // embedded resource shown at start (picture boxes)
+    std::string_view picture{};             // embedded resource shown at start (picture boxes)
     std::vector<std::string_view> items{};  // design-time items (combo box)
     std::vector<Column> columns{};          // report list columns
     int timerPeriod = 0;                    // timers: design-time period in ms
@@ -76,8 +76,8 @@ enum class Frame { FixedWithCaption, None };
 struct WindowLayout {
     std::string_view name;
     std::string_view caption;
-    Rect outer;       // position and outer size, frame included
-    Rect client;      // client area size (left/top unused)
+    Rect outer;   // position and outer size, frame included
+    Rect client;  // client area size (left/top unused)
     Frame frame = Frame::FixedWithCaption;
     bool visible = true;
     std::string_view icon{};  // embedded resource, empty: none

@@ -15,8 +15,9 @@ bool programFinished = false;
 
 void ReportEngineExit() {
     if (!programFinished) {
-        std::fputs("plakaru: the browser engine could not start (as root it needs its sandbox switched off)\n",
-                   stderr);
+        std::fputs(
+            "plakaru: the browser engine could not start (as root it needs its sandbox switched off)\n",
+            stderr);
     }
 }
 

@@ -1,7 +1,6 @@
 #include "program/program.h"
 
 #include <QApplication>
-
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -48,7 +47,9 @@ app::Handlers FeatureHandlers(Context& ctx) {
     };
 }
 
-SkinResources EmbeddedSkin() { return {Bytes(skin::EmbeddedSkinLibrary()), Bytes(skin::EmbeddedSkinData())}; }
+SkinResources EmbeddedSkin() {
+    return {Bytes(skin::EmbeddedSkinLibrary()), Bytes(skin::EmbeddedSkinData())};
+}
 
 }  // namespace
 
@@ -75,7 +76,8 @@ int RunPlakaru(const Settings& settings, const Hooks& hooks) {
     auto moduleLoader = std::make_unique<platform::MemoryModuleLoader>();
     auto pageDriver = std::make_unique<platform::qt::QtPageDriver>(browsers, events);
 
-    Context ctx{form, events, messages, internet, *pageDriver, *moduleLoader, files, clock, settings, EmbeddedSkin()};
+    Context ctx{form,          events, messages, internet, *pageDriver,
+                *moduleLoader, files,  clock,    settings, EmbeddedSkin()};
     if (hooks.started) hooks.started();
     const int status = app::RunProgram(ctx, FeatureHandlers(ctx));
     moduleLoader.reset();

@@ -36,8 +36,11 @@ class Text {
 public:
     Text() = default;
     // Both constructors keep the bytes up to the first zero byte, unchanged.
-    Text(const char* zeroTerminated) : Text(std::string_view(zeroTerminated ? zeroTerminated : "")) {}  // NOLINT(google-explicit-constructor)
-    Text(std::string_view bytes) : value_(bytes.substr(0, bytes.find('\0'))) {}  // NOLINT(google-explicit-constructor)
+    Text(const char* zeroTerminated)
+        : Text(std::string_view(zeroTerminated ? zeroTerminated : "")) {
+    }  // NOLINT(google-explicit-constructor)
+    Text(std::string_view bytes)
+        : value_(bytes.substr(0, bytes.find('\0'))) {}  // NOLINT(google-explicit-constructor)
     explicit Text(const std::string& bytes) : Text(std::string_view(bytes)) {}
 
     // The one place where a byte buffer becomes a text: its bytes unchanged up to the first

@@ -5,7 +5,6 @@
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QTimer>
-
 #include <memory>
 
 namespace plakaru::demosite::test {
@@ -23,8 +22,8 @@ HttpReply Fetch(const QUrl& url, const QByteArray& method) {
     QTimer::singleShot(kTimeLimitMs, &loop, &QEventLoop::quit);
     if (!reply->isFinished()) loop.exec();
     if (!reply->isFinished()) return {};
-    return {reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->rawHeader("Content-Type"),
-            reply->rawHeader("Allow"), reply->readAll()};
+    return {reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+            reply->rawHeader("Content-Type"), reply->rawHeader("Allow"), reply->readAll()};
 }
 
 }  // namespace plakaru::demosite::test

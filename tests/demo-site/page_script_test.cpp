@@ -1,6 +1,8 @@
 // The generator pages' own script in a real browser engine, driven as the program drives it:
 // the value attribute of each field is set and the events fired, then the make image clicked.
 
+#include <gtest/gtest.h>
+
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QJsonArray>
@@ -10,8 +12,6 @@
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
-
-#include <gtest/gtest.h>
 
 #include "canvas.h"
 #include "loopback_site.h"
@@ -68,12 +68,14 @@ QString FillAndClickScript(const QStringList& lines) {
                "  for (var i = 0; i < 4; i++) {"
                "    var field = document.getElementById('text' + (i + 1));"
                "    field.setAttribute('value', lines[i]);"
-               "    ['keyup', 'blur', 'change'].forEach(function (name) { field.dispatchEvent(new Event(name)); });"
+               "    ['keyup', 'blur', 'change'].forEach(function (name) { field.dispatchEvent(new "
+               "Event(name)); });"
                "  }"
                "  document.getElementById('btnmake').click();"
                "  return document.getElementById('previewimg').src;"
                "})(%1)")
-        .arg(QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(lines)).toJson(QJsonDocument::Compact)));
+        .arg(QString::fromUtf8(
+            QJsonDocument(QJsonArray::fromStringList(lines)).toJson(QJsonDocument::Compact)));
 }
 
 TEST_F(GeneratorPageInBrowser, ClickingTheMakeImagePointsThePreviewAtThePictureOfTheFieldValues) {
@@ -81,15 +83,19 @@ TEST_F(GeneratorPageInBrowser, ClickingTheMakeImagePointsThePreviewAtThePictureO
     const QStringList typed{QStringLiteral("你好，世界"), QStringLiteral("a&b=c 100% +?#"),
                             QString(kMaxLineLength - 1, 'x') + emoji, QString(kMaxLineLength + 6, 'y')};
     // Over-long lines are clipped to the site's limit, never in the middle of a character.
-    const SignLines expected{typed[0], typed[1], QString(kMaxLineLength - 1, 'x'), QString(kMaxLineLength, 'y')};
-    const QString loadedWidth =
-        QStringLiteral("(function () { var p = document.getElementById('previewimg'); return p.complete ? p.naturalWidth : 0; })()");
+    const SignLines expected{typed[0], typed[1], QString(kMaxLineLength - 1, 'x'),
+                             QString(kMaxLineLength, 'y')};
+    const QString loadedWidth = QStringLiteral(
+        "(function () { var p = document.getElementById('previewimg'); return p.complete ? p.naturalWidth : "
+        "0; })()");
     for (const Template& tmpl : Templates()) {
         SCOPED_TRACE(tmpl.id);
         ASSERT_TRUE(Load(TemplatePageAddress(Origin(), tmpl)));
-        EXPECT_EQ(RunUntil(loadedWidth, kPictureWidth).toInt(), kPictureWidth) << "the first preview shows at load";
+        EXPECT_EQ(RunUntil(loadedWidth, kPictureWidth).toInt(), kPictureWidth)
+            << "the first preview shows at load";
         EXPECT_EQ(Run(FillAndClickScript(typed)).toString(), PictureAddress(Origin(), tmpl, expected));
-        EXPECT_EQ(RunUntil(loadedWidth, kPictureWidth).toInt(), kPictureWidth) << "the site renders what the page asks for";
+        EXPECT_EQ(RunUntil(loadedWidth, kPictureWidth).toInt(), kPictureWidth)
+            << "the site renders what the page asks for";
     }
 }
 

@@ -1,11 +1,11 @@
 // The GIF encoder and the reading of sign lines from a picture address.
 
+#include <gtest/gtest.h>
+
 #include <QBuffer>
 #include <QImageReader>
 #include <QPainter>
 #include <QUrl>
-
-#include <gtest/gtest.h>
 
 #include "gif_writer.h"
 #include "pages.h"
@@ -68,7 +68,8 @@ TEST(GifWriter, AFrameOfManyColoursIsDitheredCloseToTheOriginal) {
     for (int y = 0; y < 64; ++y) {
         for (int x = 0; x < 64; ++x) {
             const QRgb a = gradient.pixel(x, y), b = decoded[0].pixel(x, y);
-            error += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+            error +=
+                std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
         }
     }
     // A fixed palette of six levels per channel leaves about half a level's error after dithering.
@@ -105,11 +106,13 @@ TEST(SignLines, QueriesDecodeAsThePageScriptEncodesThem) {
 }
 
 TEST(SignLines, PictureAddressesCarryAnyLinesThroughUnchanged) {
-    const SignLines lines{"a&b=c?d#e", "100% 中文", QString::fromUtf8("\xF0\x9F\x98\x80+/'()*!~"), QString(kMaxLineLength, 'x')};
+    const SignLines lines{"a&b=c?d#e", "100% 中文", QString::fromUtf8("\xF0\x9F\x98\x80+/'()*!~"),
+                          QString(kMaxLineLength, 'x')};
     const QUrl address(PictureAddress("http://127.0.0.1:1", Templates().front(), lines));
     ASSERT_TRUE(address.isValid());
     QByteArray error;
-    const std::optional<SignLines> decoded = ParseSignLines(address.query(QUrl::FullyEncoded).toLatin1(), error);
+    const std::optional<SignLines> decoded =
+        ParseSignLines(address.query(QUrl::FullyEncoded).toLatin1(), error);
     ASSERT_TRUE(decoded) << error.toStdString();
     EXPECT_EQ(*decoded, lines);
 }

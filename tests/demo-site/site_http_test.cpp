@@ -1,6 +1,8 @@
 // The demo site over HTTP on loopback: what the program reads from it and how it refuses
 // bad requests.
 
+#include <gtest/gtest.h>
+
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
@@ -9,9 +11,6 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
-
 #include <memory>
 
 #include "http_client.h"
@@ -30,10 +29,10 @@ using test::Fetch;
 using test::HttpReply;
 
 // GBK bytes written out by hand, so the checks do not lean on the site's own converter.
-const QByteArray kWhiteCardTitleGbk = QByteArray::fromHex("b0d7bfa8bed9c5c6");               // 白卡举牌
-const QByteArray kVersion10Gbk = QByteArray::fromHex("b9d9b7bdb0e6b1bea3ba312e30a1fb");      // 官方版本：1.0←
-const QByteArray kVersion11Gbk = QByteArray::fromHex("b9d9b7bdb0e6b1bea3ba312e31a1fb");      // 官方版本：1.1←
-const QByteArray kArrowGbk = QByteArray::fromHex("a1fb");                                    // ←
+const QByteArray kWhiteCardTitleGbk = QByteArray::fromHex("b0d7bfa8bed9c5c6");           // 白卡举牌
+const QByteArray kVersion10Gbk = QByteArray::fromHex("b9d9b7bdb0e6b1bea3ba312e30a1fb");  // 官方版本：1.0←
+const QByteArray kVersion11Gbk = QByteArray::fromHex("b9d9b7bdb0e6b1bea3ba312e31a1fb");  // 官方版本：1.1←
+const QByteArray kArrowGbk = QByteArray::fromHex("a1fb");                                // ←
 
 QByteArray Gbk(const QString& text) {
     const QByteArray utf8 = text.toUtf8();
@@ -82,7 +81,9 @@ QList<CatalogueLine> ParseCatalogue(const QByteArray& body) {
 
 class SiteOnLoopback : public test::LoopbackSite {
 protected:
-    QList<CatalogueLine> Catalogue() const { return ParseCatalogue(Fetch(At("/qmzt/vornelk/shuju.html")).body); }
+    QList<CatalogueLine> Catalogue() const {
+        return ParseCatalogue(Fetch(At("/qmzt/vornelk/shuju.html")).body);
+    }
 };
 
 TEST_F(SiteOnLoopback, CatalogueListsTemplatesInGbkCrLfLines) {
@@ -95,13 +96,16 @@ TEST_F(SiteOnLoopback, CatalogueListsTemplatesInGbkCrLfLines) {
 
     const QList<CatalogueLine> lines = ParseCatalogue(reply.body);
     ASSERT_GE(lines.size(), 4);
-    const QRegularExpression address(QStringLiteral("^%1/t/[a-z-]+\\.html$").arg(QRegularExpression::escape(Origin())));
+    const QRegularExpression address(
+        QStringLiteral("^%1/t/[a-z-]+\\.html$").arg(QRegularExpression::escape(Origin())));
     QStringList titles;
     for (const CatalogueLine& line : lines) {
         const QString title = FromGbk(line.title);
         SCOPED_TRACE(title.toStdString());
-        EXPECT_TRUE(std::any_of(title.begin(), title.end(), [](QChar c) { return c.script() == QChar::Script_Han; }));
-        EXPECT_TRUE(address.match(QString::fromLatin1(line.address)).hasMatch()) << line.address.toStdString();
+        EXPECT_TRUE(
+            std::any_of(title.begin(), title.end(), [](QChar c) { return c.script() == QChar::Script_Han; }));
+        EXPECT_TRUE(address.match(QString::fromLatin1(line.address)).hasMatch())
+            << line.address.toStdString();
         EXPECT_FALSE(titles.contains(title));
         titles << title;
     }
@@ -115,7 +119,8 @@ TEST_F(SiteOnLoopback, EveryTemplatePageCarriesTheFieldsAndImagesTheProgramDrive
         const HttpReply page = Fetch(QUrl(QString::fromLatin1(line.address)));
         ASSERT_EQ(page.status, 200);
         const QString html = QString::fromUtf8(page.body);
-        for (int i = 1; i <= 4; ++i) EXPECT_TRUE(html.contains(QStringLiteral("<input type=\"text\" id=\"text%1\"").arg(i)));
+        for (int i = 1; i <= 4; ++i)
+            EXPECT_TRUE(html.contains(QStringLiteral("<input type=\"text\" id=\"text%1\"").arg(i)));
         const QRegularExpressionMatch buttonMatch = button.match(html);
         const QRegularExpressionMatch previewMatch = preview.match(html);
         ASSERT_TRUE(buttonMatch.hasMatch());
@@ -124,7 +129,8 @@ TEST_F(SiteOnLoopback, EveryTemplatePageCarriesTheFieldsAndImagesTheProgramDrive
         EXPECT_LT(buttonMatch.capturedStart(), previewMatch.capturedStart());
         EXPECT_EQ(html.count(QStringLiteral("previewimg")), 2) << "the image and the script's lookup";
 
-        const QString pictureAddress = previewMatch.captured(1).replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+        const QString pictureAddress =
+            previewMatch.captured(1).replace(QStringLiteral("&amp;"), QStringLiteral("&"));
         EXPECT_TRUE(pictureAddress.startsWith(Origin() + "/render/"));
         const HttpReply picture = Fetch(QUrl(pictureAddress));
         EXPECT_EQ(picture.status, 200);
@@ -139,7 +145,8 @@ TEST_F(SiteOnLoopback, HomePageLinksEveryTemplateAndHasNoMakeOrPreviewImage) {
     const HttpReply home = Fetch(At("/"));
     ASSERT_EQ(home.status, 200);
     EXPECT_TRUE(home.contentType.startsWith("text/html"));
-    for (const CatalogueLine& line : Catalogue()) EXPECT_TRUE(home.body.contains(line.address)) << line.address.toStdString();
+    for (const CatalogueLine& line : Catalogue())
+        EXPECT_TRUE(home.body.contains(line.address)) << line.address.toStdString();
     EXPECT_FALSE(home.body.contains("btnmake"));
     EXPECT_FALSE(home.body.contains("previewimg"));
 }
@@ -149,7 +156,8 @@ TEST_F(SiteOnLoopback, VersionRecordPublishesVersion1_0InGbk) {
     ASSERT_EQ(reply.status, 200);
     EXPECT_TRUE(reply.body.contains(kVersion10Gbk));
     EXPECT_FALSE(IsUtf8(reply.body));
-    for (const QString& marker : {QStringLiteral("官方公告："), QStringLiteral("更新内容："), QStringLiteral("下载地址：")}) {
+    for (const QString& marker :
+         {QStringLiteral("官方公告："), QStringLiteral("更新内容："), QStringLiteral("下载地址：")}) {
         SCOPED_TRACE(marker.toStdString());
         const qsizetype at = reply.body.indexOf(Gbk(marker));
         ASSERT_GE(at, 0);
@@ -158,7 +166,8 @@ TEST_F(SiteOnLoopback, VersionRecordPublishesVersion1_0InGbk) {
 }
 
 TEST_F(SiteOnLoopback, StillTemplatesRenderTheSameJpegForTheSameLinesWithTheLinesOnTheSign) {
-    const SignLines lines{QStringLiteral("你好，世界"), QStringLiteral("Hello Plakaru"), QStringLiteral("举牌 2024"), QString()};
+    const SignLines lines{QStringLiteral("你好，世界"), QStringLiteral("Hello Plakaru"),
+                          QStringLiteral("举牌 2024"), QString()};
     int stills = 0;
     for (const Template& tmpl : Templates()) {
         if (tmpl.format != PictureFormat::Jpeg) continue;
@@ -170,14 +179,16 @@ TEST_F(SiteOnLoopback, StillTemplatesRenderTheSameJpegForTheSameLinesWithTheLine
         EXPECT_EQ(first.contentType, "image/jpeg");
         EXPECT_EQ(first.body, second.body);
         const QImage written = Decode(first.body, "jpeg").convertToFormat(QImage::Format_RGB32);
-        const QImage blank = Decode(Fetch(QUrl(PictureAddress(Origin(), tmpl, {}))).body, "jpeg").convertToFormat(QImage::Format_RGB32);
+        const QImage blank = Decode(Fetch(QUrl(PictureAddress(Origin(), tmpl, {}))).body, "jpeg")
+                                 .convertToFormat(QImage::Format_RGB32);
         ASSERT_EQ(written.size(), QSize(kPictureWidth, kPictureHeight));
         ASSERT_EQ(blank.size(), written.size());
         int changedOnSign = 0;
         for (int y = 0; y < written.height(); ++y) {
             for (int x = 0; x < written.width(); ++x) {
                 const QRgb a = written.pixel(x, y), b = blank.pixel(x, y);
-                const int difference = std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+                const int difference = std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
+                                       std::abs(qBlue(a) - qBlue(b));
                 // JPEG works in 16-pixel blocks; the rows above the sign's block row stay untouched.
                 if (y < 224) {
                     ASSERT_EQ(a, b) << "at " << x << "," << y;
@@ -191,8 +202,9 @@ TEST_F(SiteOnLoopback, StillTemplatesRenderTheSameJpegForTheSameLinesWithTheLine
 }
 
 TEST_F(SiteOnLoopback, AnimatedTemplateServesTheSameLoopingGifForTheSameLines) {
-    const auto animated = std::find_if(Templates().begin(), Templates().end(),
-                                       [](const Template& t) { return t.format == PictureFormat::AnimatedGif; });
+    const auto animated = std::find_if(Templates().begin(), Templates().end(), [](const Template& t) {
+        return t.format == PictureFormat::AnimatedGif;
+    });
     ASSERT_NE(animated, Templates().end());
     const SignLines lines{QStringLiteral("闪光"), QStringLiteral("LED"), QString(), QStringLiteral("晚安")};
     const HttpReply first = Fetch(QUrl(PictureAddress(Origin(), *animated, lines)));
@@ -206,7 +218,8 @@ TEST_F(SiteOnLoopback, AnimatedTemplateServesTheSameLoopingGifForTheSameLines) {
     EXPECT_TRUE(reader.supportsAnimation());
     EXPECT_EQ(reader.loopCount(), -1) << "loops forever";
     QList<QImage> frames;
-    for (QImage frame = reader.read(); !frame.isNull(); frame = reader.read()) frames << frame.convertToFormat(QImage::Format_RGB32);
+    for (QImage frame = reader.read(); !frame.isNull(); frame = reader.read())
+        frames << frame.convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(frames.size(), kAnimationFrames);
     EXPECT_EQ(frames[0].size(), QSize(kPictureWidth, kPictureHeight));
     EXPECT_NE(frames[0], frames[1]) << "the frames differ, so the picture moves";
@@ -273,7 +286,8 @@ TEST(SiteOrigin, PagesReferToTheRequestedHostOnlyWhenItIsThisMachinesLoopback) {
         const Response catalogue = site.Handle({true, "/qmzt/vornelk/shuju.html", {}, row.host});
         const QList<CatalogueLine> lines = ParseCatalogue(catalogue.body);
         ASSERT_FALSE(lines.isEmpty());
-        EXPECT_TRUE(lines.front().address.startsWith((row.origin + "/t/").toLatin1())) << lines.front().address.toStdString();
+        EXPECT_TRUE(lines.front().address.startsWith((row.origin + "/t/").toLatin1()))
+            << lines.front().address.toStdString();
         const Response page = site.Handle({true, "/t/white-card.html", {}, row.host});
         EXPECT_TRUE(page.body.contains(("\"" + row.origin + "/render/white-card.jpg\"").toUtf8()));
     }
@@ -283,9 +297,11 @@ TEST(SiteOrigin, PagesReferToTheRequestedHostOnlyWhenItIsThisMachinesLoopback) {
 class SiteProgram {
 public:
     explicit SiteProgram(const QStringList& arguments) {
-        process_.start(QStringLiteral(PLAKARU_DEMO_SITE_EXE), QStringList{"--port", "0", "--print-port"} + arguments);
+        process_.start(QStringLiteral(PLAKARU_DEMO_SITE_EXE),
+                       QStringList{"--port", "0", "--print-port"} + arguments);
         if (!process_.waitForStarted()) return;
-        while (!process_.canReadLine() && process_.waitForReadyRead(20000)) {}
+        while (!process_.canReadLine() && process_.waitForReadyRead(20000)) {
+        }
         port_ = process_.readLine().trimmed().toUShort();
     }
     ~SiteProgram() {
@@ -293,7 +309,9 @@ public:
         process_.waitForFinished();
     }
     quint16 Port() const { return port_; }
-    QUrl At(const QString& path) const { return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port_).arg(path)); }
+    QUrl At(const QString& path) const {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port_).arg(path));
+    }
 
 private:
     QProcess process_;
@@ -310,7 +328,8 @@ TEST(SiteProgramOptions, VersionFileIsPublishedInGbkAndReadAgainOnEveryRequest) 
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("version.txt"));
-    const QString record = QStringLiteral("官方版本：1.1←\r\n官方公告：新版本←\r\n更新内容：测试←\r\n下载地址：http://127.0.0.1/←");
+    const QString record = QStringLiteral(
+        "官方版本：1.1←\r\n官方公告：新版本←\r\n更新内容：测试←\r\n下载地址：http://127.0.0.1/←");
     WriteFile(path, record);
     const SiteProgram site({"--version-file", path});
     ASSERT_NE(site.Port(), 0) << "the program prints its port first";
@@ -325,8 +344,8 @@ TEST(SiteProgramOptions, VersionFileIsPublishedInGbkAndReadAgainOnEveryRequest) 
 
     ASSERT_TRUE(QFile::remove(path));
     EXPECT_EQ(Fetch(site.At("/qmzt/vornelk/vornelk.html")).status, 500);
-    EXPECT_TRUE(Fetch(site.At("/qmzt/vornelk/shuju.html")).body.contains(
-        QStringLiteral("http://127.0.0.1:%1/t/").arg(site.Port()).toLatin1()));
+    EXPECT_TRUE(Fetch(site.At("/qmzt/vornelk/shuju.html"))
+                    .body.contains(QStringLiteral("http://127.0.0.1:%1/t/").arg(site.Port()).toLatin1()));
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 // GoogleTest main for the demo site tests: painting text and the browser engine need a
 // QGuiApplication.
 
-#include <QGuiApplication>
-
 #include <gtest/gtest.h>
+
+#include <QGuiApplication>
 
 int main(int argc, char* argv[]) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

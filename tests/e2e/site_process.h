@@ -2,10 +2,10 @@
 // The bundled demo site, started as a child process on a free loopback port for one test and
 // stopped when the test ends.
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
-
-#include <sys/types.h>
 
 namespace plakaru::testing {
 

@@ -5,7 +5,6 @@
 
 #include <QDir>
 #include <QPixmap>
-
 #include <cstdio>
 #include <memory>
 
@@ -44,11 +43,12 @@ int main(int argc, char** argv) {
     hooks.started = [&] {
         QDir().mkpath(folder);
         std::vector<Step> steps = {
-            {"the loading window", [] { return Window("LoadingWindow") && Window("LoadingWindow")->isVisible(); },
+            {"the loading window",
+             [] { return Window("LoadingWindow") && Window("LoadingWindow")->isVisible(); },
              [folder] { Grab("LoadingWindow", folder + "/loading-window.png"); }},
         };
         for (Step& step : MakePictureSteps(2, {QStringLiteral("举牌快乐"), QStringLiteral("Plakaru 2026"),
-                                              QStringLiteral("我永远支持你"), QStringLiteral("YES!")})) {
+                                               QStringLiteral("我永远支持你"), QStringLiteral("YES!")})) {
             steps.push_back(std::move(step));
         }
         steps.push_back({"the generated picture",

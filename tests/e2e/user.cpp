@@ -79,14 +79,17 @@ void Type(const char* edit, const QString& line) {
     }
 }
 
-void Press(const char* button) { QTest::mouseClick(Control<QPushButton>("MainWindow", button), Qt::LeftButton); }
+void Press(const char* button) {
+    QTest::mouseClick(Control<QPushButton>("MainWindow", button), Qt::LeftButton);
+}
 
 std::vector<Step> MakePictureSteps(int item, const Lines& lines) {
     return {
         {"the catalogue in the combo box",
          [item] {
              auto* combo = Control<QComboBox>("MainWindow", "组合框1");
-             return Window("MainWindow") && Window("MainWindow")->isVisible() && combo && combo->count() > item;
+             return Window("MainWindow") && Window("MainWindow")->isVisible() && combo &&
+                    combo->count() > item;
          },
          [item] {
              auto* combo = Control<QComboBox>("MainWindow", "组合框1");
@@ -99,7 +102,8 @@ std::vector<Step> MakePictureSteps(int item, const Lines& lines) {
                     Caption("标签15") == QStringLiteral("读取成功……请查看图片");
          },
          [lines] {
-             for (std::size_t i = 0; i < lines.size(); ++i) Type(("编辑框" + std::to_string(i + 1)).c_str(), lines[i]);
+             for (std::size_t i = 0; i < lines.size(); ++i)
+                 Type(("编辑框" + std::to_string(i + 1)).c_str(), lines[i]);
              Press("按钮1");
          }},
     };

@@ -1,12 +1,11 @@
 // The whole program (real windows, browser, HTTP client, files) against the bundled demo site
 // on loopback, driven as a user would drive it.
 
-#include <QComboBox>
-#include <QTextEdit>
-
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+#include <QTextEdit>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -34,10 +33,11 @@ std::string Download(const std::string& address) {
     std::string body;
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
     curl_easy_setopt(curl.get(), CURLOPT_URL, address.c_str());
-    curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, +[](char* data, size_t, size_t count, void* out) {
-        static_cast<std::string*>(out)->append(data, count);
-        return count;
-    });
+    curl_easy_setopt(
+        curl.get(), CURLOPT_WRITEFUNCTION, +[](char* data, size_t, size_t count, void* out) {
+            static_cast<std::string*>(out)->append(data, count);
+            return count;
+        });
     curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &body);
     curl_easy_perform(curl.get());
     return body;
@@ -48,16 +48,19 @@ std::string ReadFile(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::filesystem::path ProgramFolder() { return std::filesystem::read_symlink("/proc/self/exe").parent_path(); }
+std::filesystem::path ProgramFolder() {
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path();
+}
 
 TEST(UserLoop, ChooseTypeGenerateAndSave) {
     SiteProcess site;
     ASSERT_NE(site.port(), 0) << "the demo site did not start";
     const demosite::Template& chosen = demosite::Templates()[1];  // the second template
     const Lines lines{QStringLiteral("举牌快乐"), QStringLiteral("Plakaru 2026"),
-                                    QStringLiteral("我永远支持你"), QStringLiteral("YES!")};
+                      QStringLiteral("我永远支持你"), QStringLiteral("YES!")};
     const std::string expected = Download(
-        demosite::PictureAddress("http://" + QString::fromStdString(site.hostAndPort()), chosen, lines).toStdString());
+        demosite::PictureAddress("http://" + QString::fromStdString(site.hostAndPort()), chosen, lines)
+            .toStdString());
     ASSERT_GT(expected.size(), 1000U);
     const std::filesystem::path saved = ProgramFolder() / (std::string("【") + chosen.title + "】.gif");
     std::filesystem::remove(saved);
@@ -85,15 +88,18 @@ TEST(UserLoop, ChooseTypeGenerateAndSave) {
         };
         for (Step& step : MakePictureSteps(2, lines)) steps.push_back(std::move(step));
         steps.insert(steps.end(), {
-                {"the generated picture", [&] { return PictureBytes() == expected; },
-                 [&] {
-                     shown = PictureBytes();
-                     Press("按钮3");
-                 }},
-                {"the save confirmed", [&] { return !user->messages().empty() &&
-                                                    user->messages().back().title == QStringLiteral("保存提示"); },
-                 [] { Window("MainWindow")->close(); }},
-        });
+                                      {"the generated picture", [&] { return PictureBytes() == expected; },
+                                       [&] {
+                                           shown = PictureBytes();
+                                           Press("按钮3");
+                                       }},
+                                      {"the save confirmed",
+                                       [&] {
+                                           return !user->messages().empty() &&
+                                                  user->messages().back().title == QStringLiteral("保存提示");
+                                       },
+                                       [] { Window("MainWindow")->close(); }},
+                                  });
         user = std::make_unique<User>(std::move(steps), kPatienceMs);
     };
 
@@ -107,7 +113,8 @@ TEST(UserLoop, ChooseTypeGenerateAndSave) {
     EXPECT_EQ(user->messages().back().text, QStringLiteral("成功保存在当前目录。请查看。"));
     // The catalogue and the version record came from the site's GBK pages through the real client.
     QStringList titles = {QStringLiteral("<请选择你要使用的图片>")};
-    for (const demosite::Template& t : demosite::Templates()) titles << QStringLiteral("【%1】").arg(QString::fromUtf8(t.title));
+    for (const demosite::Template& t : demosite::Templates())
+        titles << QStringLiteral("【%1】").arg(QString::fromUtf8(t.title));
     EXPECT_EQ(templates, titles);
     EXPECT_EQ(count, QString::number(demosite::Templates().size()));
     EXPECT_EQ(version, QStringLiteral("1.0"));
@@ -121,7 +128,8 @@ TEST(UserLoop, ChooseTypeGenerateAndSave) {
 
 TEST(UserLoop, AnotherPublishedVersionEndsTheProgram) {
     const std::filesystem::path record = std::filesystem::temp_directory_path() / "plakaru-e2e-version.txt";
-    std::ofstream(record) << "官方版本：1.1←\r\n官方公告：新模板上线←\r\n更新内容：更快←\r\n下载地址：http://dl.test/←\r\n";
+    std::ofstream(record)
+        << "官方版本：1.1←\r\n官方公告：新模板上线←\r\n更新内容：更快←\r\n下载地址：http://dl.test/←\r\n";
     SiteProcess site({"--version-file", record.string()});
     ASSERT_NE(site.port(), 0) << "the demo site did not start";
 

@@ -79,7 +79,9 @@ void FakeForm::DestroyWindow(std::string_view window) {
     }
 }
 
-bool FakeForm::WindowExists(std::string_view window) const { return windows_.contains(window); }
+bool FakeForm::WindowExists(std::string_view window) const {
+    return windows_.contains(window);
+}
 
 FakeControl* FakeForm::Find(ControlRef ref) {
     return const_cast<FakeControl*>(static_cast<const FakeForm*>(this)->Find(ref));
@@ -93,7 +95,8 @@ const FakeControl* FakeForm::Find(ControlRef ref) const {
 }
 
 void FakeForm::Log(std::string_view operation, ControlRef ref, std::string_view detail) {
-    std::string entry = std::string(operation) + " " + std::string(ref.window) + "/" + std::string(ref.control);
+    std::string entry =
+        std::string(operation) + " " + std::string(ref.window) + "/" + std::string(ref.control);
     if (!detail.empty()) entry += " " + std::string(detail);
     log.push_back(std::move(entry));
 }
@@ -224,7 +227,9 @@ void FakeForm::Navigate(ControlRef ref, const Text& address) {
 
 platform::NativeHandle FakeForm::BrowserHandle(ControlRef ref) const {
     const FakeControl* c = Find(ref);
-    return c != nullptr && c->kind == platform::ControlKind::Browser ? reinterpret_cast<platform::NativeHandle>(c) : 0;
+    return c != nullptr && c->kind == platform::ControlKind::Browser
+               ? reinterpret_cast<platform::NativeHandle>(c)
+               : 0;
 }
 
 }  // namespace plakaru::fakes

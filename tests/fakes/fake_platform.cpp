@@ -85,7 +85,8 @@ bool FakeWeb::SendRequest(platform::InternetHandle request, const Text& headers,
     return true;
 }
 
-bool FakeWeb::ReadFile(platform::InternetHandle request, char* buffer, std::size_t capacity, std::size_t& read) {
+bool FakeWeb::ReadFile(platform::InternetHandle request, char* buffer, std::size_t capacity,
+                       std::size_t& read) {
     if (onRead) onRead();
     HandleState& state = handles_[request];
     read = std::min(capacity, state.body.size() - state.offset);
@@ -94,6 +95,8 @@ bool FakeWeb::ReadFile(platform::InternetHandle request, char* buffer, std::size
     return true;
 }
 
-void FakeWeb::CloseHandle(platform::InternetHandle handle) { handles_.erase(handle); }
+void FakeWeb::CloseHandle(platform::InternetHandle handle) {
+    handles_.erase(handle);
+}
 
 }  // namespace plakaru::fakes

@@ -143,11 +143,14 @@ public:
     platform::InternetHandle Open(const Text& agent, platform::AccessType access, const Text& proxyList,
                                   std::uint32_t flags) override;
     platform::InternetHandle Connect(platform::InternetHandle internet, const Text& host, int port) override;
-    platform::InternetHandle OpenRequest(platform::InternetHandle connection, const Text& method, const Text& path,
-                                         const Text& version, std::uint32_t flags) override;
-    bool SetOption(platform::InternetHandle, platform::InternetOption, std::uint32_t) override { return true; }
+    platform::InternetHandle OpenRequest(platform::InternetHandle connection, const Text& method,
+                                         const Text& path, const Text& version, std::uint32_t flags) override;
+    bool SetOption(platform::InternetHandle, platform::InternetOption, std::uint32_t) override {
+        return true;
+    }
     bool SendRequest(platform::InternetHandle request, const Text& headers, const Bytes& body) override;
-    bool ReadFile(platform::InternetHandle request, char* buffer, std::size_t capacity, std::size_t& read) override;
+    bool ReadFile(platform::InternetHandle request, char* buffer, std::size_t capacity,
+                  std::size_t& read) override;
     bool QueryRawHeaders(platform::InternetHandle, char*, std::size_t) override { return false; }
     void CloseHandle(platform::InternetHandle handle) override;
 
@@ -180,8 +183,7 @@ struct FakePlatform {
     SkinResources skin{Bytes(std::string("library image")), Bytes(std::string(".SHE skin data"))};
 
     Context context() {
-        return Context{form,         events, messages, web, pageDriver,
-                       moduleLoader, files,  clock,    settings, skin};
+        return Context{form, events, messages, web, pageDriver, moduleLoader, files, clock, settings, skin};
     }
 };
 

@@ -61,7 +61,8 @@ protected:
         return Text(Utf8ToGbk((folder_ / utf8Name).string()));
     }
     [[nodiscard]] std::size_t EntriesInFolder() const {
-        return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()));
+        return static_cast<std::size_t>(
+            std::distance(fs::directory_iterator(folder_), fs::directory_iterator()));
     }
 
     fs::path folder_;

@@ -11,7 +11,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
-
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -32,7 +31,10 @@ QApplication* application = nullptr;
 
 class QtEnvironment : public ::testing::Environment {
 public:
-    void SetUp() override { app_ = std::make_unique<QApplication>(argc_, argv_); application = app_.get(); }
+    void SetUp() override {
+        app_ = std::make_unique<QApplication>(argc_, argv_);
+        application = app_.get();
+    }
     void TearDown() override {
         application = nullptr;
         app_.reset();
@@ -51,7 +53,9 @@ QColor SkinColour(std::string_view key) {
     return QColor(QString::fromStdString(scheme->at(std::string(key))));
 }
 
-QColor PixelOf(QWidget& widget, QPoint point) { return widget.grab().toImage().pixelColor(point); }
+QColor PixelOf(QWidget& widget, QPoint point) {
+    return widget.grab().toImage().pixelColor(point);
+}
 
 void SetColour(QWidget& widget, QPalette::ColorRole role, QColor colour) {
     QPalette palette = widget.palette();
@@ -77,8 +81,8 @@ protected:
     [[nodiscard]] int Attach(std::string_view data) const {
         const auto attach = reinterpret_cast<AttachFunction>(loader_.GetExport(kAttachExport));
         if (attach == nullptr) return -1;
-        return attach(reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()), nullptr, 0,
-                      0, 0);
+        return attach(reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()),
+                      nullptr, 0, 0, 0);
     }
 
     platform::MemoryModuleLoader loader_;
@@ -128,7 +132,8 @@ TEST_F(SkinTest, RestylesGenericControlsAndKeepsLayoutColoursAndFonts) {
     EXPECT_EQ(w.red.palette().color(QPalette::WindowText), QColor(Qt::red));
     EXPECT_EQ(w.combo.palette().color(QPalette::ButtonText), QColor(Qt::red));
     EXPECT_EQ(PixelOf(w.combo, {5, 11}), QColor(192, 192, 192));
-    EXPECT_EQ(PixelOf(w.combo, {0, 11}), SkinColour("frame")) << "the combo box still takes the skin's border";
+    EXPECT_EQ(PixelOf(w.combo, {0, 11}), SkinColour("frame"))
+        << "the combo box still takes the skin's border";
     EXPECT_EQ(w.combo.font().pixelSize(), 14);
     EXPECT_TRUE(w.combo.font().bold());
     EXPECT_EQ(w.ownSheet.palette().color(QPalette::WindowText), QColor(0x00, 0xaa, 0x00));
@@ -201,7 +206,8 @@ TEST_F(SkinTest, LoadsAndAttachesFromMemoryWithoutAnyFileOfTheLibrary) {
 
     Dl_info origin{};
     ASSERT_NE(::dladdr(reinterpret_cast<void*>(address), &origin), 0);
-    EXPECT_EQ(std::string_view(origin.dli_fname).substr(0, 14), "/proc/self/fd/") << "the code came from memory";
+    EXPECT_EQ(std::string_view(origin.dli_fname).substr(0, 14), "/proc/self/fd/")
+        << "the code came from memory";
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(folders[i].string());
         for (const auto& name : NamesIn(folders[i])) {

@@ -21,7 +21,12 @@ TEST(SkinFormat, EncodesToTheDocumentedBytes) {
     const Entries entries = {{"radius", "3"}, {"frame", "#9eacbb"}};
     const auto encoded = Encode(entries);
     ASSERT_EQ(encoded.error, FormatError::None);
-    EXPECT_EQ(encoded.data, ".SHE\x01\x00\x02\x00"s "\x06radius\x01\x00" "3" "\x05" "frame\x07\x00#9eacbb");
+    EXPECT_EQ(encoded.data,
+              ".SHE\x01\x00\x02\x00"s
+              "\x06radius\x01\x00"
+              "3"
+              "\x05"
+              "frame\x07\x00#9eacbb");
     const auto decoded = Decode(encoded.data);
     EXPECT_EQ(decoded.error, FormatError::None);
     EXPECT_EQ(decoded.entries, entries);

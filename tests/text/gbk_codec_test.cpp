@@ -45,7 +45,10 @@ TEST(GbkCodec, NothingTypedIsLost) {
 }
 
 TEST(GbkCodec, BrokenInputIsReplacedNotDropped) {
-    EXPECT_EQ(GbkToUtf8("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(GbkToUtf8("a\xFF"
+                        "b"),
+              "a\xEF\xBF\xBD"
+              "b");
     EXPECT_EQ(Utf8ToGbk("a\xC3"), "a?");
 }
 

@@ -22,7 +22,8 @@ TEST(Text, EndsAtTheFirstZeroByteWhileBytesKeepEveryByte) {
 TEST(Text, ComparesBytewiseAndCaseSensitive) {
     EXPECT_NE(Text("1.0"), Text("1.0 "));
     EXPECT_NE(Text("abc"), Text("ABC"));
-    EXPECT_EQ(Text("a") + Text("\xA1\xFB") + "b", Text("a\xA1\xFB" "b"));
+    EXPECT_EQ(Text("a") + Text("\xA1\xFB") + "b", Text("a\xA1\xFB"
+                                                       "b"));
 }
 
 }  // namespace

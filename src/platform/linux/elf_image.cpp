@@ -20,7 +20,8 @@ bool IsCompleteElfImage(std::string_view image) {
     ElfW(Ehdr) header{};
     if (image.size() < sizeof header) return false;
     std::memcpy(&header, image.data(), sizeof header);
-    if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != kOwnClass) return false;
+    if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != kOwnClass)
+        return false;
     if (header.e_type != ET_DYN || header.e_phentsize != sizeof(ElfW(Phdr))) return false;
     if (!Within(image, header.e_phoff, std::uint64_t{header.e_phnum} * sizeof(ElfW(Phdr)))) return false;
     for (std::size_t index = 0; index < header.e_phnum; ++index) {

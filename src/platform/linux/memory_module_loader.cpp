@@ -20,7 +20,9 @@ namespace {
 constexpr const char* kMemoryFileName = "plakaru-module";
 constexpr std::size_t kMaxRenames = 64;
 
-std::string ProcPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+std::string ProcPath(int fd) {
+    return "/proc/self/fd/" + std::to_string(fd);
+}
 
 UniqueFd ImageInMemoryFile(std::string_view image) {
     UniqueFd fd(::memfd_create(kMemoryFileName, MFD_CLOEXEC));
@@ -63,7 +65,9 @@ bool DefinedBy(void* handle, void* address) {
 
 }  // namespace
 
-void MemoryModuleLoader::HandleCloser::operator()(void* handle) const { ::dlclose(handle); }
+void MemoryModuleLoader::HandleCloser::operator()(void* handle) const {
+    ::dlclose(handle);
+}
 
 bool MemoryModuleLoader::Load(const Bytes& image) {
     Unload();

@@ -5,7 +5,6 @@
 
 #include <QPointer>
 #include <QWebEngineView>
-
 #include <map>
 
 #include "platform/form.h"

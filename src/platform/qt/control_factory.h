@@ -4,7 +4,6 @@
 #include <QFont>
 #include <QObject>
 #include <QWidget>
-
 #include <optional>
 
 #include "platform/layout.h"

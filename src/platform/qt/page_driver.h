@@ -6,7 +6,6 @@
 #include <QString>
 #include <QVariant>
 #include <QWebEngineView>
-
 #include <chrono>
 
 #include "platform/event_loop.h"

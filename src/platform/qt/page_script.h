@@ -3,7 +3,6 @@
 
 #include <QString>
 #include <QVariant>
-
 #include <chrono>
 
 #include "platform/event_loop.h"

@@ -5,7 +5,6 @@
 #include <QBuffer>
 #include <QLabel>
 #include <QMovie>
-
 #include <memory>
 
 #include "text/text.h"

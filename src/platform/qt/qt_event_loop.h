@@ -25,7 +25,9 @@ private:
 
 class SystemClock : public Clock {
 public:
-    [[nodiscard]] std::chrono::steady_clock::time_point Now() const override { return std::chrono::steady_clock::now(); }
+    [[nodiscard]] std::chrono::steady_clock::time_point Now() const override {
+        return std::chrono::steady_clock::now();
+    }
 };
 
 }  // namespace plakaru::platform::qt

@@ -4,7 +4,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
-
 #include <map>
 #include <memory>
 #include <string>
@@ -71,7 +70,8 @@ private:
     [[nodiscard]] T* Find(ControlRef ref, ControlKind kind) const;
 
     void BuildControls(Window& window, const WindowLayout& layout);
-    void ConnectEvents(const std::string& window, const std::string& control, ControlKind kind, QObject* object);
+    void ConnectEvents(const std::string& window, const std::string& control, ControlKind kind,
+                       QObject* object);
     // Runs the handler bound to the event, if the window still exists and binds one.
     void Fire(std::string_view window, std::string_view control, EventKind event);
 
