@@ -33,7 +33,8 @@ bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
 std::size_t FindIgnoringCase(std::string_view text, std::string_view part, std::size_t from) {
     if (from > text.size()) return std::string_view::npos;
     const std::string_view rest = text.substr(from);
-    const auto found = std::search(rest.begin(), rest.end(), part.begin(), part.end(), SameIgnoringCase);
+    const std::string_view::const_iterator found =
+        std::search(rest.begin(), rest.end(), part.begin(), part.end(), SameIgnoringCase);
     if (found == rest.end() && !part.empty()) return std::string_view::npos;
     return from + static_cast<std::size_t>(found - rest.begin());
 }
