@@ -11,8 +11,6 @@
 namespace plakaru::catalogue {
 namespace {
 
-constexpr platform::ControlRef kList{kMainWindow, "超级列表框1"};
-constexpr platform::ControlRef kCombo{kMainWindow, "组合框1"};
 constexpr platform::ControlRef kCountLabel{kMainWindow, "标签_图片数量"};
 
 // Splits the page at every CR LF. An empty page has no lines, and a CR LF at the very end
@@ -37,12 +35,12 @@ std::vector<std::string_view> SplitLines(std::string_view page) {
 bool AddTemplate(platform::Form& form, int number, const Text& line) {
     const Text title = Text(texts::kTitleOpen) + TextBefore(line, "---") + Text(texts::kTitleClose);
     const Text address = TextBetween(line, "---", "----");
-    const int row = form.AppendRow(kList);
+    const int row = form.AppendRow(kCatalogueList);
     if (row < 0) return false;
-    form.SetCell(kList, row, kColumnId, Text(std::to_string(number)));
-    form.SetCell(kList, row, kColumnTitle, title);
-    form.SetCell(kList, row, kColumnAddress, address);
-    form.AddItem(kCombo, form.GetCell(kList, row, kColumnTitle));
+    form.SetCell(kCatalogueList, row, kColumnId, Text(std::to_string(number)));
+    form.SetCell(kCatalogueList, row, kColumnTitle, title);
+    form.SetCell(kCatalogueList, row, kColumnAddress, address);
+    form.AddItem(kTemplateCombo, form.GetCell(kCatalogueList, row, kColumnTitle));
     return true;
 }
 
@@ -57,7 +55,7 @@ void LoadCatalogue(Context& ctx) {
     for (std::string_view line : SplitLines(page.view())) {
         if (!AddTemplate(ctx.form, ++number, Text(line))) break;
     }
-    ctx.form.SetText(kCountLabel, Text(std::to_string(ctx.form.ItemCount(kCombo) - 1)));
+    ctx.form.SetText(kCountLabel, Text(std::to_string(ctx.form.ItemCount(kTemplateCombo) - 1)));
 }
 
 }  // namespace plakaru::catalogue

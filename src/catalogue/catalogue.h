@@ -3,10 +3,16 @@
 // `超级列表框1` (its only store), the combo box `组合框1` and the count label.
 
 #include "platform/context.h"
+#include "platform/form.h"
 
 namespace plakaru::catalogue {
 
-// Column indices of the report list `超级列表框1`.
+// The catalogue's only store, and the combo box the user chooses from. Combo item k (k >= 1)
+// belongs to list row k - 1: choosing and saving read the chosen template back by that row.
+inline constexpr platform::ControlRef kCatalogueList{kMainWindow, "超级列表框1"};
+inline constexpr platform::ControlRef kTemplateCombo{kMainWindow, "组合框1"};
+
+// Column indices of `kCatalogueList`.
 inline constexpr int kColumnId = 0;
 inline constexpr int kColumnTitle = 1;
 inline constexpr int kColumnAddress = 2;

@@ -7,14 +7,18 @@ namespace plakaru::picture {
 namespace {
 
 bool IsLeadByte(unsigned char byte) { return byte >= 0x81 && byte <= 0xFE; }
+bool IsTrailByte(unsigned char byte) { return byte >= 0x40 && byte <= 0xFE && byte != 0x7F; }
 bool IsDigit(unsigned char byte) { return byte >= '0' && byte <= '9'; }
 
-// Bytes taken by the GBK (GB18030) character at `at`: a lead byte starts a two-byte character,
-// or a four-byte one when a digit follows it.
+// Bytes taken by the GBK (GB18030) character at `at`: two for a lead and a trail byte, four for
+// lead, digit, lead, digit. Any other byte stands alone, so a separator or a control byte that
+// follows a broken lead byte is still seen as itself (the file name conversion keeps it).
 std::size_t CharacterLength(std::string_view text, std::size_t at) {
-    const auto byte = static_cast<unsigned char>(text[at]);
-    if (!IsLeadByte(byte) || at + 1 >= text.size()) return 1;
-    return IsDigit(static_cast<unsigned char>(text[at + 1])) ? 4 : 2;
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(i < text.size() ? text[i] : '\0'); };
+    if (!IsLeadByte(byte(at))) return 1;
+    if (IsTrailByte(byte(at + 1))) return 2;
+    if (IsDigit(byte(at + 1)) && IsLeadByte(byte(at + 2)) && IsDigit(byte(at + 3))) return 4;
+    return 1;
 }
 
 bool IsForbiddenSingleByte(unsigned char byte) {
@@ -25,7 +29,8 @@ bool IsForbiddenSingleByte(unsigned char byte) {
 
 bool IsPlainFileName(const Text& name) {
     const std::string_view text = name.view();
-    if (text.find("..") != std::string_view::npos) return false;
+    // Without separators the name is one folder entry; only these two lead out of the folder.
+    if (text == "." || text == "..") return false;
     // Walk by character: the second byte of a two-byte GBK character may be 0x5C, the byte of
     // "\", and that is no separator.
     for (std::size_t at = 0; at < text.size(); at += CharacterLength(text, at)) {

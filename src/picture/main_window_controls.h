@@ -1,5 +1,6 @@
 #pragma once
-// The controls of MainWindow that picture generation works with, by layout name.
+// The controls of MainWindow that picture generation works with, by layout name. The
+// catalogue list and the template combo belong to the catalogue (catalogue/catalogue.h).
 
 #include <array>
 
@@ -16,8 +17,6 @@ inline constexpr ControlRef kStatusLine{kMainWindow, "标签15"};
 inline constexpr ControlRef kBrowser{kMainWindow, "超文本浏览框1"};
 inline constexpr ControlRef kChosenAddress{kMainWindow, "编辑框_地址"};
 inline constexpr ControlRef kPollingTimer{kMainWindow, "时钟1"};
-inline constexpr ControlRef kTemplateCombo{kMainWindow, "组合框1"};
-inline constexpr ControlRef kCatalogueList{kMainWindow, "超级列表框1"};
 
 // The four lines of the picture's text, in the order they go to the page fields text1..text4.
 inline constexpr std::array<ControlRef, 4> kTextLines{{

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "catalogue/catalogue.h"
 #include "picture/file_name.h"
 #include "picture/main_window_controls.h"
 #include "picture/template_choice.h"
@@ -11,15 +12,13 @@ namespace plakaru::picture {
 
 namespace {
 
-constexpr int kTitleColumn = 1;
-
 // Writes the picture under the chosen template's title. False when no template is chosen, the
 // title is not a plain file name or the write fails; nothing is written then.
 bool WriteChosenPicture(Context& ctx) {
     const std::optional<int> row = ChosenTemplateRow(ctx.form);
     if (!row) return false;
     const Text folder = ctx.files.ProgramFolder();
-    const Text title = ctx.form.GetCell(kCatalogueList, *row, kTitleColumn);
+    const Text title = ctx.form.GetCell(catalogue::kCatalogueList, *row, catalogue::kColumnTitle);
     if (!IsPlainFileName(title)) return false;
     const Text path = folder + "/" + title + ".gif";
     return ctx.files.WriteFileReplacing(path, ctx.form.GetPicture(kPictureBox));

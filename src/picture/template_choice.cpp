@@ -1,14 +1,12 @@
 #include "picture/template_choice.h"
 
+#include "catalogue/catalogue.h"
 #include "picture/main_window_controls.h"
 
 namespace plakaru::picture {
 
-namespace {
-
-constexpr int kAddressColumn = 2;
-
-}  // namespace
+using catalogue::kCatalogueList;
+using catalogue::kTemplateCombo;
 
 std::optional<int> ChosenTemplateRow(const platform::Form& form) {
     const int row = form.SelectedIndex(kTemplateCombo) - 1;
@@ -22,7 +20,7 @@ void ChooseTemplate(Context& ctx) {
     if (!row) return;
     // The address goes on exactly as the catalogue holds it, so the polling can compare it
     // byte for byte with what the browser reports.
-    const Text address = form.GetCell(kCatalogueList, *row, kAddressColumn);
+    const Text address = form.GetCell(kCatalogueList, *row, catalogue::kColumnAddress);
     form.Navigate(kBrowser, address);
     form.SetText(kChosenAddress, address);
     form.SetFocus(kTextLines[0]);

@@ -30,8 +30,17 @@ bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() && EqualsIgnoringCase(text.substr(0, prefix.size()), prefix);
 }
 
+std::size_t FindIgnoringCase(std::string_view text, std::string_view part, std::size_t from) {
+    if (from > text.size()) return std::string_view::npos;
+    const std::string_view rest = text.substr(from);
+    const std::string_view::const_iterator found =
+        std::search(rest.begin(), rest.end(), part.begin(), part.end(), SameIgnoringCase);
+    if (found == rest.end() && !part.empty()) return std::string_view::npos;
+    return from + static_cast<std::size_t>(found - rest.begin());
+}
+
 bool ContainsIgnoringCase(std::string_view text, std::string_view part) {
-    return std::search(text.begin(), text.end(), part.begin(), part.end(), SameIgnoringCase) != text.end();
+    return FindIgnoringCase(text, part) != std::string_view::npos;
 }
 
 std::string LowerCaseGbk(std::string_view text) {

@@ -147,6 +147,51 @@ TEST_F(StartUp, GoesOnWithoutASkinExport) {
     EXPECT_EQ(world->p.messages.shown.size(), 2U);
 }
 
+// After the hand-off every control event of MainWindow runs its own handler, as the program
+// binds them; a swapped or missing binding shows up as the wrong name.
+TEST_F(StartUp, MainWindowControlEventsRunTheirHandlers) {
+    std::vector<std::string> ran;
+    const auto named = [&ran](const char* name) { return [&ran, name] { ran.emplace_back(name); }; };
+    handlers = {.loadCatalogue = named("LoadCatalogue"),
+                .checkVersion = named("CheckVersion"),
+                .generatePicture = named("GeneratePicture"),
+                .readPreview = named("ReadPreview"),
+                .previewTimerTick = named("PreviewTimerTick"),
+                .onPageLoaded = named("OnPageLoaded"),
+                .chooseTemplate = named("ChooseTemplate"),
+                .savePicture = named("SavePicture")};
+    PostLoadingTick();
+    Run();  // the hand-off, then an idle loop: MainWindow stays
+    ASSERT_EQ(ran, (std::vector<std::string>{"LoadCatalogue", "CheckVersion"}));
+
+    const struct {
+        std::string_view control;
+        EventKind event;
+        const char* handler;
+    } rows[] = {
+        {"按钮1", EventKind::Clicked, "GeneratePicture"},
+        {"按钮2", EventKind::Clicked, "LoadCatalogue"},
+        {"按钮3", EventKind::Clicked, "SavePicture"},
+        {"按钮4", EventKind::Clicked, "CheckVersion"},
+        {"按钮5", EventKind::Clicked, "ReadPreview"},
+        {"时钟1", EventKind::Tick, "PreviewTimerTick"},
+        {"超文本浏览框1", EventKind::PageLoaded, "OnPageLoaded"},
+        {"组合框1", EventKind::SelectionChanged, "ChooseTemplate"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.control);
+        ran.clear();
+        world->p.form.Fire(kMainWindow, row.control, row.event);
+        EXPECT_EQ(ran, std::vector<std::string>{row.handler});
+    }
+    // `时钟2` has no handler; closing MainWindow ends the run.
+    ran.clear();
+    world->p.form.Fire(kMainWindow, "时钟2", EventKind::Tick);
+    EXPECT_TRUE(ran.empty());
+    world->p.form.DestroyWindow(kMainWindow);
+    EXPECT_TRUE(world->p.events.Ending());
+}
+
 // Ways the run can end early: each must end the event loop with status 0 and unload the skin.
 TEST_F(StartUp, EndsCleanlyWhenAWindowIsClosedDuringAMessageBox) {
     struct Case {

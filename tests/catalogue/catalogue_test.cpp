@@ -1,5 +1,6 @@
 #include "catalogue/catalogue.h"
 
+#include <algorithm>
 #include <string>
 
 #include "main_window_fixture.h"
@@ -118,7 +119,15 @@ TEST_F(LoadCatalogueTest, MainWindowGoneDuringTheDownloadLeavesNothingToFill) {
     ServeCatalogue("A---a----\r\nB---b----");
     fakes.web.onRead = [this] { fakes.form.DestroyWindow(kMainWindow); };
     LoadCatalogue(ctx);  // every control answers as absent: no crash, nothing filled
-    EXPECT_FALSE(fakes.form.WindowExists(kMainWindow));
+
+    // The first row that cannot be appended ends the filling; the request's handles are closed.
+    const auto& log = fakes.form.log;
+    const auto tried = [&](std::string_view operation) {
+        return std::ranges::count_if(log, [&](const std::string& entry) { return entry.starts_with(operation); });
+    };
+    EXPECT_EQ(tried("AppendRow"), 1);
+    EXPECT_EQ(tried("SetCell") + tried("AddItem"), 0);
+    EXPECT_EQ(fakes.web.OpenHandles(), 0U);
 }
 
 }  // namespace
