@@ -29,8 +29,9 @@ bool IsForbiddenSingleByte(unsigned char byte) {
 
 bool IsPlainFileName(const Text& name) {
     const std::string_view text = name.view();
-    // Without separators the name is one folder entry; only these two lead out of the folder.
-    if (text == "." || text == "..") return false;
+    // ".." is refused anywhere, not only as a whole name: a title is data from the web site, and
+    // a name that reads as a parent-folder step is refused rather than reasoned about.
+    if (text.find("..") != std::string_view::npos) return false;
     // Walk by character: the second byte of a two-byte GBK character may be 0x5C, the byte of
     // "\", and that is no separator.
     for (std::size_t at = 0; at < text.size(); at += CharacterLength(text, at)) {

@@ -53,8 +53,8 @@ TEST_F(SavingTest, WritesThePictureBytesUnderTheChosenTitleOrSaysItFailed) {
          "C:\\Tools/" + kOpen + "\x81\x5C" + kClose + ".gif"},
         {"four-byte character", kOpen + "\x81\x30\x81\x30" + kClose, 2, false,
          "C:\\Tools/" + kOpen + "\x81\x30\x81\x30" + kClose + ".gif"},
-        // The name is one folder entry that ends in ".gif": dots in it lead nowhere.
-        {"dots", kOpen + "Wait..." + kClose, 2, false, "C:\\Tools/" + kOpen + "Wait..." + kClose + ".gif"},
+        {"single dots", kOpen + "v1.0 a.b" + kClose, 2, false, "C:\\Tools/" + kOpen + "v1.0 a.b" + kClose + ".gif"},
+        {"two dots", kOpen + ".." + kClose, 2, false, ""},
         {"slash", kOpen + "a/b" + kClose, 2, false, ""},
         {"backslash", kOpen + "a\\b" + kClose, 2, false, ""},
         {"parent folder", kOpen + "/../x" + kClose, 2, false, ""},
