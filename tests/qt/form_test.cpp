@@ -49,6 +49,7 @@ TEST_F(QtFormTest, TextsRoundTripByteForByte) {
         Gbk("生成图片【标题】"),
         Text("\x81\x20\xff\xfe bad \xa1"),  // not GBK: shown with replacement characters
         Gbk("一行\r\n两行\r\n"),
+        Text("ascii\r\nline break"),
         Text(""),
     };
     using Put = std::function<void(const Text&)>;
@@ -87,6 +88,12 @@ TEST_F(QtFormTest, TypedTextIsReadAsGbk) {
     EXPECT_EQ(form->GetText({M, "编辑框1"}), Gbk("你好 Tarvix"));
     ControlOf<QTextEdit>(*form, M, "编辑框_更新内容")->setPlainText(Q("第一\n第二"));
     EXPECT_EQ(form->GetText({M, "编辑框_更新内容"}), Gbk("第一\r\n第二"));
+    // The same for a list cell whose text is changed on the widget.
+    const ControlRef list{M, "超级列表框1"};
+    const int row = form->AppendRow(list);
+    form->SetCell(list, row, 1, Text("\xff\xff"));
+    ControlOf<QTreeWidget>(*form, M, "超级列表框1")->topLevelItem(row)->setText(1, Q("你好"));
+    EXPECT_EQ(form->GetCell(list, row, 1), Gbk("你好"));
 }
 
 TEST_F(QtFormTest, PictureBoxesGiveBackExactlyTheBytesSet) {
@@ -152,6 +159,27 @@ TEST_F(QtFormTest, AbsentWindowsAndControlsAnswerEmpty) {
     form->SetCell(list, 0, 3, Text("x"));
     EXPECT_TRUE(form->GetCell(list, 0, 3).empty());
     EXPECT_TRUE(form->GetCell(list, 1, 0).empty());
+}
+
+// Controls used before their window went answer as absent afterwards; the window made again
+// answers with its new controls, and a control deleted under the form is absent too.
+TEST_F(QtFormTest, ControlsLiveAndDieWithTheirWindow) {
+    Create();
+    const ControlRef list{M, "超级列表框1"}, label{M, "标签15"};
+    EXPECT_EQ(form->AppendRow(list), 0);
+    form->SetText(label, Text("x"));
+    form->DestroyWindow(M);
+    EXPECT_EQ(form->AppendRow(list), -1);
+    EXPECT_EQ(form->RowCount(list), 0);
+    EXPECT_TRUE(form->GetText(label).empty());
+
+    form->CreateWindow(app::MainWindowLayout(), {});
+    EXPECT_EQ(form->RowCount(list), 0);
+    EXPECT_EQ(form->AppendRow(list), 0);
+    EXPECT_EQ(ControlOf<QTreeWidget>(*form, M, "超级列表框1")->topLevelItemCount(), 1);
+    delete ControlOf<QTreeWidget>(*form, M, "超级列表框1");
+    EXPECT_EQ(form->AppendRow(list), -1);
+    EXPECT_EQ(form->RowCount(list), 0);
 }
 
 // A window destroyed from inside its own timer handler is gone at once; its Destroyed

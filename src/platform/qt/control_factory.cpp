@@ -105,10 +105,7 @@ QWidget* MakePictureBox(const ControlRow& row, QWidget* parent) {
 QWidget* MakeComboBox(const ControlRow& row, QWidget* parent) {
     auto* combo = new QComboBox(parent);
     combo->setEditable(false);
-    for (auto item : row.items) {
-        const Text gbk = DesignText(item);
-        combo->addItem(ToDisplay(gbk.view()), RawBytes(gbk));
-    }
+    for (auto item : row.items) AddComboItem(combo, Show(DesignText(item).view()));
     return combo;
 }
 

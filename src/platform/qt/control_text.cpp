@@ -1,5 +1,6 @@
 #include "platform/qt/control_text.h"
 
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -60,5 +61,14 @@ void SetWindowCaption(QWidget* window, const Text& gbk) {
 }
 
 Text GetWindowCaption(const QWidget* window) { return Recall(window, window->windowTitle()); }
+
+void AddComboItem(QComboBox* combo, const Shown& item) {
+    combo->addItem(item.text, item.raw.isNull() ? QVariant() : QVariant(item.raw));
+}
+
+Text ComboItemText(const QComboBox* combo, int index) {
+    if (index < 0 || index >= combo->count()) return {};
+    return Recall(combo->itemData(index), combo->itemText(index));
+}
 
 }  // namespace plakaru::platform::qt

@@ -3,7 +3,10 @@
 
 #include <QWidget>
 
+class QComboBox;
+
 #include "platform/layout.h"
+#include "platform/qt/gbk_display.h"
 #include "text/text.h"
 
 namespace plakaru::platform::qt {
@@ -15,5 +18,9 @@ void SetControlText(ControlKind kind, QWidget* widget, const Text& gbk);
 // Window captions.
 void SetWindowCaption(QWidget* window, const Text& gbk);
 [[nodiscard]] Text GetWindowCaption(const QWidget* window);
+
+// Combo box items, appended at the end; an item keeps its bytes as its data where needed.
+void AddComboItem(QComboBox* combo, const Shown& item);
+[[nodiscard]] Text ComboItemText(const QComboBox* combo, int index);
 
 }  // namespace plakaru::platform::qt

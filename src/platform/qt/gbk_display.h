@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QVariant>
+#include <string>
 
 #include "text/text.h"
 
@@ -19,7 +20,25 @@ QString ToDisplay(std::string_view gbk);
 // The GBK form of a shown string. Multi-line edit boxes give their line breaks as "\r\n".
 Text FromDisplay(const QString& shown, bool crlfLineBreaks = false);
 
-QVariant RawBytes(const Text& gbk);
+// A text as a control shows it, with the bytes to keep beside it. `raw` is null when the shown
+// string reads back as the same bytes by itself (ASCII without a CR), so nothing need be kept.
+struct Shown {
+    QString text;
+    QByteArray raw;
+};
+Shown Show(std::string_view gbk);
+
+// The Shown form of the last text that needed a conversion. A text read back from one control
+// and put into the next (a catalogue title from the list into the combo box) is then converted
+// once, and both controls share its strings.
+class LastShown {
+public:
+    Shown Of(std::string_view gbk);
+
+private:
+    std::string gbk_;
+    Shown shown_;
+};
 
 // The bytes kept in `raw` when `shown` is still ToDisplay(raw) (or `decorate(ToDisplay(raw))`),
 // otherwise the GBK form of `shown`.

@@ -15,6 +15,7 @@
 #include "platform/qt/control_text.h"
 #include "platform/qt/gbk_display.h"
 #include "platform/qt/picture_box.h"
+#include "platform/qt/report_row.h"
 
 // Registers the embedded artwork; a static library's resources are linked in only when named.
 static void InitArtwork() { Q_INIT_RESOURCE(resources); }
@@ -22,8 +23,6 @@ static void InitArtwork() { Q_INIT_RESOURCE(resources); }
 namespace plakaru::platform::qt {
 
 namespace {
-
-constexpr int kRawRole = Qt::UserRole + 1;  // GBK bytes of a report-list cell
 
 // Turns a window's close request (the user, the window manager) into a call of the form.
 class CloseFilter : public QObject {
@@ -59,6 +58,7 @@ QtForm::QtForm(BrowserRegistry& browsers, Text generatorHome)
 QtForm::~QtForm() {
     std::vector<QPointer<QWidget>> widgets = std::move(retired_);
     for (auto& [name, window] : windows_) widgets.push_back(window->widget);
+    recent_ = {};
     windows_.clear();  // no handler runs from here on
     for (auto& widget : widgets) delete widget.data();
 }
@@ -74,10 +74,22 @@ const QtForm::Window* QtForm::FindWindow(std::string_view window) const {
 }
 
 const QtForm::Control* QtForm::FindControl(ControlRef ref) const {
+    for (const Found& recent : recent_) {
+        if (recent.found != nullptr && recent.control == ref.control && recent.window == ref.window) {
+            return recent.owner->widget && recent.found->object ? recent.found : nullptr;
+        }
+    }
     const Window* window = FindWindow(ref.window);
     if (window == nullptr) return nullptr;
     auto it = window->controls.find(ref.control);
-    return it == window->controls.end() || !it->second.object ? nullptr : &it->second;
+    if (it == window->controls.end() || !it->second.object) return nullptr;
+    Found& slot = recent_[nextRecent_];
+    nextRecent_ = (nextRecent_ + 1) % recent_.size();
+    slot.window.assign(ref.window);
+    slot.control.assign(ref.control);
+    slot.owner = window;
+    slot.found = &it->second;
+    return &it->second;
 }
 
 template <typename T>
@@ -167,6 +179,7 @@ void QtForm::DestroyWindow(std::string_view name) {
     if (it == windows_.end()) return;
     std::unique_ptr<Window> window = std::move(it->second);
     windows_.erase(it);
+    recent_ = {};
     for (auto& [controlName, control] : window->controls) {
         if (auto* timer = qobject_cast<QTimer*>(control.object.data())) timer->stop();
     }
@@ -269,7 +282,7 @@ Bytes QtForm::GetPicture(ControlRef ref) const {
 }
 
 void QtForm::AddItem(ControlRef ref, const Text& item) {
-    if (auto* combo = Find<QComboBox>(ref, ControlKind::ComboBox)) combo->addItem(ToDisplay(item.view()), RawBytes(item));
+    if (auto* combo = Find<QComboBox>(ref, ControlKind::ComboBox)) AddComboItem(combo, lastShown_.Of(item.view()));
 }
 
 int QtForm::ItemCount(ControlRef ref) const {
@@ -279,8 +292,7 @@ int QtForm::ItemCount(ControlRef ref) const {
 
 Text QtForm::ItemText(ControlRef ref, int index) const {
     const auto* combo = Find<QComboBox>(ref, ControlKind::ComboBox);
-    if (combo == nullptr || index < 0 || index >= combo->count()) return {};
-    return Recall(combo->itemData(index), combo->itemText(index));
+    return combo ? ComboItemText(combo, index) : Text();
 }
 
 int QtForm::SelectedIndex(ControlRef ref) const {
@@ -291,7 +303,7 @@ int QtForm::SelectedIndex(ControlRef ref) const {
 int QtForm::AppendRow(ControlRef ref) {
     auto* list = Find<QTreeWidget>(ref, ControlKind::ReportList);
     if (list == nullptr) return -1;
-    list->addTopLevelItem(new QTreeWidgetItem());
+    list->addTopLevelItem(new ReportRow());
     return list->topLevelItemCount() - 1;
 }
 
@@ -305,15 +317,18 @@ void QtForm::SetCell(ControlRef ref, int row, int column, const Text& text) {
     if (list == nullptr || column < 0 || column >= list->columnCount()) return;
     QTreeWidgetItem* item = list->topLevelItem(row);
     if (item == nullptr) return;
-    item->setText(column, ToDisplay(text.view()));
-    item->setData(column, kRawRole, RawBytes(text));
+    if (item->type() == ReportRow::kType) {
+        static_cast<ReportRow*>(item)->SetCell(column, lastShown_.Of(text.view()));
+    } else {
+        item->setText(column, ToDisplay(text.view()));  // a row the form did not make keeps no bytes
+    }
 }
 
 Text QtForm::GetCell(ControlRef ref, int row, int column) const {
     const auto* list = Find<QTreeWidget>(ref, ControlKind::ReportList);
     if (list == nullptr || column < 0 || column >= list->columnCount()) return {};
     const QTreeWidgetItem* item = list->topLevelItem(row);
-    return item ? Recall(item->data(column, kRawRole), item->text(column)) : Text();
+    return item ? CellText(*item, column) : Text();
 }
 
 Text QtForm::BrowserAddress(ControlRef ref) const {

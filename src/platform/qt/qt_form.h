@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
+
+#include <array>
 #include <map>
 #include <memory>
 #include <string>
@@ -11,6 +13,7 @@
 
 #include "platform/form.h"
 #include "platform/qt/browser_registry.h"
+#include "platform/qt/gbk_display.h"
 
 namespace plakaru::platform::qt {
 
@@ -63,6 +66,14 @@ private:
         EventTable events;
     };
 
+    // A control found by name lately, with the window that holds it.
+    struct Found {
+        std::string window;
+        std::string control;
+        const Window* owner = nullptr;
+        const Control* found = nullptr;
+    };
+
     [[nodiscard]] const Window* FindWindow(std::string_view window) const;
     [[nodiscard]] const Control* FindControl(ControlRef ref) const;
     // The control's widget (or timer) when it exists and is of the given kind.
@@ -70,8 +81,7 @@ private:
     [[nodiscard]] T* Find(ControlRef ref, ControlKind kind) const;
 
     void BuildControls(Window& window, const WindowLayout& layout);
-    void ConnectEvents(const std::string& window, const std::string& control, ControlKind kind,
-                       QObject* object);
+    void ConnectEvents(const std::string& window, const std::string& control, ControlKind kind, QObject* object);
     // Runs the handler bound to the event, if the window still exists and binds one.
     void Fire(std::string_view window, std::string_view control, EventKind event);
 
@@ -80,6 +90,12 @@ private:
     QObject signalContext_;  // receiver of every connection: none outlives the form
     std::map<std::string, std::unique_ptr<Window>, std::less<>> windows_;
     std::vector<QPointer<QWidget>> retired_;  // destroyed windows awaiting deletion
+    LastShown lastShown_;  // a list cell read back into the combo box is converted once
+    // Handlers address a few controls many times in a row (a catalogue load: the list and the
+    // combo box for every line), so the last ones found skip the search by name. Emptied
+    // whenever a window goes; a hit still answers absent once the widget itself is gone.
+    mutable std::array<Found, 4> recent_;
+    mutable std::size_t nextRecent_ = 0;
 };
 
 }  // namespace plakaru::platform::qt
