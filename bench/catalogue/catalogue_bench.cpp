@@ -10,7 +10,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QTreeWidget>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -40,13 +39,16 @@ std::string CataloguePage(int lines) {
     std::string page;
     const std::string title = platform::Utf8ToGbk("举牌模板");
     for (int n = 1; n <= lines; ++n) {
-        page += title + std::to_string(n) + "---http://127.0.0.1:18080/t/" + std::to_string(n) + ".html----jpg";
+        page +=
+            title + std::to_string(n) + "---http://127.0.0.1:18080/t/" + std::to_string(n) + ".html----jpg";
         if (n < lines) page += "\r\n";
     }
     return page;
 }
 
-double Milliseconds(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double Milliseconds(Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
 
 // The catalogue page alone, fetched the way LoadCatalogue fetches it.
 double TimeFetch(Context& ctx) {
@@ -109,17 +111,23 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
 
     std::string page;
-    testing::LoopbackServer server([&page](const std::string&, int) {
-        return testing::Reply(testing::HttpResponse("200 OK", page));
-    });
+    testing::LoopbackServer server(
+        [&page](const std::string&, int) { return testing::Reply(testing::HttpResponse("200 OK", page)); });
     platform::qt::QtEventLoop events;
     platform::qt::SystemClock clock;
     platform::qt::BrowserRegistry browsers;
     platform::qt::QtForm form(browsers, "about:blank");
     platform::curl::CurlInternetClient internet(events);
     fakes::FakePlatform unused;  // services the catalogue load does not touch
-    Context ctx{form,         events,       unused.messages, internet, unused.pageDriver, unused.moduleLoader,
-                unused.files, clock,        {Text("127.0.0.1:" + std::to_string(server.port())), "about:blank"},
+    Context ctx{form,
+                events,
+                unused.messages,
+                internet,
+                unused.pageDriver,
+                unused.moduleLoader,
+                unused.files,
+                clock,
+                {Text("127.0.0.1:" + std::to_string(server.port())), "about:blank"},
                 unused.skin};
 
     double load[2] = {};
@@ -139,10 +147,12 @@ int main(int argc, char** argv) {
         load[i] = Median(loads);
         const double fetch = Median(fetches);
         const double direct = Median(directs);
-        std::printf("%7d lines: LoadCatalogue %7.1f ms (the fetch alone %6.1f ms)   straight on the widgets %7.1f ms"
-                    "   ratio %.2f (without the fetch %.2f)\n",
-                    sizes[i], load[i], fetch, direct, load[i] / direct, (load[i] - fetch) / direct);
+        std::printf(
+            "%7d lines: LoadCatalogue %7.1f ms (the fetch alone %6.1f ms)   straight on the widgets %7.1f ms"
+            "   ratio %.2f (without the fetch %.2f)\n",
+            sizes[i], load[i], fetch, direct, load[i] / direct, (load[i] - fetch) / direct);
     }
-    std::printf("100,000 against 10,000 lines: LoadCatalogue x%.1f (linear: x10, limit x12)\n", load[1] / load[0]);
+    std::printf("100,000 against 10,000 lines: LoadCatalogue x%.1f (linear: x10, limit x12)\n",
+                load[1] / load[0]);
     return 0;
 }

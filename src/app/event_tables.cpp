@@ -9,7 +9,8 @@ using platform::EventKind;
 
 namespace {
 
-void Bind(platform::EventTable& table, std::string_view control, EventKind event, const platform::Handler& handler) {
+void Bind(platform::EventTable& table, std::string_view control, EventKind event,
+          const platform::Handler& handler) {
     if (handler) table.push_back({control, event, handler});
 }
 

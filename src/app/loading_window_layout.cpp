@@ -19,8 +19,11 @@ platform::WindowLayout LoadingWindowLayout() {
         .controls =
             {
                 // The bar and its one-pixel border cover the window except its rightmost column.
-                {.name = "图片框1", .kind = ControlKind::PictureBox, .geometry = {0, 0, 155, 18},
-                 .border = platform::Border::Single, .picture = kProgressResource},
+                {.name = "图片框1",
+                 .kind = ControlKind::PictureBox,
+                 .geometry = {0, 0, 155, 18},
+                 .border = platform::Border::Single,
+                 .picture = kProgressResource},
                 {.name = "时钟1", .kind = ControlKind::Timer, .geometry = {271, 15, 0, 0}},
                 // Lies outside the window, so it is never seen.
                 {.name = "按钮1", .kind = ControlKind::Button, .geometry = {-8, 88, 64, 24}, .tabStop = true},

@@ -20,7 +20,8 @@ void AttachSkin(Context& ctx) {
     if (address == 0) return;
     const auto attach = reinterpret_cast<AttachResFunction>(address);  // NOLINT(performance-no-int-to-ptr)
     const Bytes& skin = ctx.skin.skinData;
-    attach(reinterpret_cast<const unsigned char*>(skin.data()), static_cast<int>(skin.size()), nullptr, 0, 0, 0);
+    attach(reinterpret_cast<const unsigned char*>(skin.data()), static_cast<int>(skin.size()), nullptr, 0, 0,
+           0);
 }
 
 void OnMainWindowCreated(Context& ctx, const Handlers& handlers) {

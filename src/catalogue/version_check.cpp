@@ -12,7 +12,9 @@ constexpr platform::ControlRef kOwnVersion{kMainWindow, "标签_当前版本"};
 constexpr platform::ControlRef kNotice{kMainWindow, "编辑框_公告"};
 constexpr platform::ControlRef kChanges{kMainWindow, "编辑框_更新内容"};
 
-Text Field(const Text& page, std::string_view marker) { return TextBetween(page, marker, texts::kFieldEnd); }
+Text Field(const Text& page, std::string_view marker) {
+    return TextBetween(page, marker, texts::kFieldEnd);
+}
 
 Text ExpiryMessage(const Text& version, const Text& notice, const Text& changes, const Text& download) {
     return Text(texts::kExpiredHead) + version + texts::kExpiredNotice + notice + texts::kExpiredChanges +
@@ -34,8 +36,8 @@ void CheckVersion(Context& ctx) {
     // Byte-for-byte: any difference, older or newer, ends the program.
     if (form.GetText(kOfficialVersion) == form.GetText(kOwnVersion)) return;
 
-    const Text message =
-        ExpiryMessage(form.GetText(kOfficialVersion), form.GetText(kNotice), form.GetText(kChanges), download);
+    const Text message = ExpiryMessage(form.GetText(kOfficialVersion), form.GetText(kNotice),
+                                       form.GetText(kChanges), download);
     ctx.messages.Show(message, texts::kExpiredTitle);
     form.DestroyWindow(kMainWindow);
 }

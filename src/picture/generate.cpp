@@ -14,7 +14,9 @@ constexpr int kPauseAfterWriteMs = 20;
 constexpr int kPageWorkMs = 2000;
 constexpr const char* kMakeButtonLocator = "btnmake";
 
-Text FieldLocator(std::size_t line) { return Text("Id==text" + std::to_string(line + 1)); }
+Text FieldLocator(std::size_t line) {
+    return Text("Id==text" + std::to_string(line + 1));
+}
 
 }  // namespace
 

@@ -13,7 +13,8 @@ namespace plakaru::web {
 [[nodiscard]] bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix);
 // Position of the first occurrence of `part` in `text` at or after `from`, byte by byte with
 // ASCII letter case ignored; npos when there is none.
-[[nodiscard]] std::size_t FindIgnoringCase(std::string_view text, std::string_view part, std::size_t from = 0);
+[[nodiscard]] std::size_t FindIgnoringCase(std::string_view text, std::string_view part,
+                                           std::size_t from = 0);
 // A plain substring search anywhere in the text, ASCII letter case ignored.
 [[nodiscard]] bool ContainsIgnoringCase(std::string_view text, std::string_view part);
 // ASCII letters to lower case; double-byte GBK characters stay as they are.

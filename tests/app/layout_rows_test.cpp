@@ -26,9 +26,11 @@ std::map<std::string_view, const platform::ControlRow*> ByName(const platform::W
 // Controls the user sees lie inside the client area (or inside their group box); the working
 // controls lie beyond its right or bottom edge. Timers are not drawn.
 TEST(LayoutRows, ControlsSitInsideTheirParentUnlessTheyAreWorkers) {
-    const std::set<std::pair<std::string_view, std::string_view>> workers = {
-        {kMainWindow, "超文本浏览框1"}, {kMainWindow, "编辑框_地址"}, {kMainWindow, "按钮2"},
-        {kMainWindow, "超级列表框1"},   {kLoadingWindow, "按钮1"}};
+    const std::set<std::pair<std::string_view, std::string_view>> workers = {{kMainWindow, "超文本浏览框1"},
+                                                                             {kMainWindow, "编辑框_地址"},
+                                                                             {kMainWindow, "按钮2"},
+                                                                             {kMainWindow, "超级列表框1"},
+                                                                             {kLoadingWindow, "按钮1"}};
     for (const auto& layout : {MainWindowLayout(), LoadingWindowLayout()}) {
         const auto rows = ByName(layout);
         for (const auto& row : layout.controls) {

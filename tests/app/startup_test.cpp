@@ -1,5 +1,7 @@
 // The start-up order, the loading hand-off and the ways the run ends, on the recording fakes.
 
+#include "app/startup.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "app/layouts.h"
-#include "app/startup.h"
 #include "fakes/fake_platform.h"
 #include "text/system_texts.h"
 
@@ -61,12 +62,13 @@ protected:
     // What the user could see and what is armed, at one moment of the run.
     void Note(const std::string& what) {
         auto& form = world->p.form;
-        std::string main = !form.WindowExists(kMainWindow)   ? "gone"
+        std::string main = !form.WindowExists(kMainWindow)     ? "gone"
                            : form.IsVisible({kMainWindow, {}}) ? "visible"
                                                                : "hidden";
         std::string loading = form.WindowExists(kLoadingWindow) ? "exists" : "gone";
-        trace.push_back(what + " | main " + main + " " + std::to_string(form.TimerPeriod({kMainWindow, kTimer})) +
-                        " | loading " + loading + " " + std::to_string(form.TimerPeriod({kLoadingWindow, kTimer})));
+        trace.push_back(what + " | main " + main + " " +
+                        std::to_string(form.TimerPeriod({kMainWindow, kTimer})) + " | loading " + loading +
+                        " " + std::to_string(form.TimerPeriod({kLoadingWindow, kTimer})));
     }
 
     void PostLoadingTick() {
@@ -81,7 +83,8 @@ protected:
         explicit World(StartUp& test) : loader(test) {}
         fakes::FakePlatform p;
         TracingLoader loader;
-        Context ctx{p.form, p.events, p.messages, p.web, p.pageDriver, loader, p.files, p.clock, p.settings, p.skin};
+        Context ctx{p.form, p.events, p.messages, p.web,      p.pageDriver,
+                    loader, p.files,  p.clock,    p.settings, p.skin};
     };
 
     void Fresh() {
@@ -91,7 +94,7 @@ protected:
         world->p.messages.onShow = [this](const fakes::FakeMessageBoxes::Shown& box) {
             EXPECT_EQ(box.title, Text(texts::kLoadingMessageTitle));
             Note(box.text == Text(texts::kLoadingStarted) ? "first box"
-                 : box.text == Text(texts::kLoadingDone) ? "second box"
+                 : box.text == Text(texts::kLoadingDone)  ? "second box"
                                                           : "other box");
             if (onBox) onBox(world->p.messages.shown.size());
         };
@@ -118,10 +121,13 @@ TEST_F(StartUp, RunsTheHandOffInOrderAndEndsWhenMainWindowCloses) {
     EXPECT_EQ(trace, expected);
     // The first box is confirmed before either timer is armed; the loading timer comes first.
     const auto& log = world->p.form.log;
-    const auto armed = [&](const std::string& entry) { return std::find(log.begin(), log.end(), entry) - log.begin(); };
+    const auto armed = [&](const std::string& entry) {
+        return std::find(log.begin(), log.end(), entry) - log.begin();
+    };
     EXPECT_LT(armed("SetTimerPeriod LoadingWindow/时钟1 2000"), armed("SetTimerPeriod MainWindow/时钟1 500"));
     EXPECT_LT(armed("SetTimerPeriod MainWindow/时钟1 500"), static_cast<long>(log.size()));
-    EXPECT_EQ(world->loader.calls, (std::vector<std::string>{"Load 13", "GetExport SkinH_AttachRes", "Unload"}));
+    EXPECT_EQ(world->loader.calls,
+              (std::vector<std::string>{"Load 13", "GetExport SkinH_AttachRes", "Unload"}));
     EXPECT_EQ(world->p.form.createdWindows, (std::vector<std::string>{"MainWindow", "LoadingWindow"}));
 }
 
@@ -218,7 +224,8 @@ TEST_F(StartUp, EndsCleanlyWhenAWindowIsClosedDuringAMessageBox) {
         EXPECT_TRUE(p.events.Ending());
         EXPECT_FALSE(p.form.WindowExists(kMainWindow));
         EXPECT_EQ(p.messages.shown.size(), c.boxesShown);
-        const bool loaded = std::ranges::any_of(trace, [](const std::string& t) { return t.starts_with("LoadCatalogue"); });
+        const bool loaded =
+            std::ranges::any_of(trace, [](const std::string& t) { return t.starts_with("LoadCatalogue"); });
         EXPECT_EQ(loaded, c.catalogueLoaded);
         EXPECT_EQ(world->loader.calls.back(), "Unload");
     }

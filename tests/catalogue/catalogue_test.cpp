@@ -55,7 +55,8 @@ TEST_F(LoadCatalogueTest, EachLineBecomesTitleAndAddress) {
 }
 
 TEST_F(LoadCatalogueTest, WorkedExampleFillsListComboAndCount) {
-    ServeCatalogue("Sunny card---ADDR1----\r\nRed board---ADDR2----(some trailing text)\r\na line without separators");
+    ServeCatalogue(
+        "Sunny card---ADDR1----\r\nRed board---ADDR2----(some trailing text)\r\na line without separators");
     LoadCatalogue(ctx);
 
     const std::vector<std::vector<Text>> expected = {
@@ -111,7 +112,8 @@ TEST_F(LoadCatalogueTest, AZeroByteEndsThePage) {
     ServeCatalogue(std::string("A---a----\r\nB---b", 16) + std::string("\0----\r\nC---c----", 16));
     LoadCatalogue(ctx);
     ASSERT_EQ(Rows().size(), 2U);
-    EXPECT_EQ(Rows()[1][1], Text("\xA1\xBE" "B\xA1\xBF"));
+    EXPECT_EQ(Rows()[1][1], Text("\xA1\xBE"
+                                 "B\xA1\xBF"));
     EXPECT_EQ(Rows()[1][2], Text());
 }
 
@@ -123,7 +125,8 @@ TEST_F(LoadCatalogueTest, MainWindowGoneDuringTheDownloadLeavesNothingToFill) {
     // The first row that cannot be appended ends the filling; the request's handles are closed.
     const auto& log = fakes.form.log;
     const auto tried = [&](std::string_view operation) {
-        return std::ranges::count_if(log, [&](const std::string& entry) { return entry.starts_with(operation); });
+        return std::ranges::count_if(log,
+                                     [&](const std::string& entry) { return entry.starts_with(operation); });
     };
     EXPECT_EQ(tried("AppendRow"), 1);
     EXPECT_EQ(tried("SetCell") + tried("AddItem"), 0);

@@ -15,17 +15,21 @@ protected:
     void SetUp() override {
         using platform::ControlKind;
         const platform::WindowLayout layout{
-            .name = kMainWindow, .caption = "Tarvix<Plakaru>", .outer = {}, .client = {}, .controls = {
-            {.name = "超级列表框1",
-             .kind = ControlKind::ReportList,
-             .columns = {{"id", 50}, {"标题", 200}, {"地址", 300}}},
-            {.name = "组合框1", .kind = ControlKind::ComboBox, .items = {"<placeholder>"}},
-            {.name = "标签_图片数量", .kind = ControlKind::Label, .text = "0"},
-            {.name = "标签_官方版本", .kind = ControlKind::Label, .text = "0.0"},
-            {.name = "标签_当前版本", .kind = ControlKind::Label, .text = "1.0"},
-            {.name = "编辑框_公告", .kind = ControlKind::EditBox, .text = "old notice"},
-            {.name = "编辑框_更新内容", .kind = ControlKind::EditBox, .text = "old changes"},
-        }};
+            .name = kMainWindow,
+            .caption = "Tarvix<Plakaru>",
+            .outer = {},
+            .client = {},
+            .controls = {
+                {.name = "超级列表框1",
+                 .kind = ControlKind::ReportList,
+                 .columns = {{"id", 50}, {"标题", 200}, {"地址", 300}}},
+                {.name = "组合框1", .kind = ControlKind::ComboBox, .items = {"<placeholder>"}},
+                {.name = "标签_图片数量", .kind = ControlKind::Label, .text = "0"},
+                {.name = "标签_官方版本", .kind = ControlKind::Label, .text = "0.0"},
+                {.name = "标签_当前版本", .kind = ControlKind::Label, .text = "1.0"},
+                {.name = "编辑框_公告", .kind = ControlKind::EditBox, .text = "old notice"},
+                {.name = "编辑框_更新内容", .kind = ControlKind::EditBox, .text = "old changes"},
+            }};
         fakes.form.CreateWindow(layout, {});
     }
 

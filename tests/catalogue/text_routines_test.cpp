@@ -14,10 +14,10 @@ struct BeforeRow {
 TEST(TextBefore, FirstOccurrenceCaseSensitive) {
     const BeforeRow rows[] = {
         {"Title---ADDR----", "---", "Title"},
-        {"---ADDR----", "---", ""},         // begins with the marker
-        {"no hyphens here", "---", ""},     // marker missing
-        {"X----Y----", "---", "X"},         // the first of four hyphens starts the marker
-        {"aXbxc", "x", "aXb"},              // case counts
+        {"---ADDR----", "---", ""},      // begins with the marker
+        {"no hyphens here", "---", ""},  // marker missing
+        {"X----Y----", "---", "X"},      // the first of four hyphens starts the marker
+        {"aXbxc", "x", "aXb"},           // case counts
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.source);
@@ -36,11 +36,13 @@ TEST(TextBetween, FirstLeftThenFirstRightAfterItIgnoringAsciiCase) {
     const BetweenRow rows[] = {
         {"T---a---b----", "---", "----", "a---b"},
         {"X----Y----", "---", "----", "-Y"},
-        {"T---ADDR", "---", "----", ""},                // no right marker after the left one
-        {"----T---", "---", "----", ""},                // the only right marker lies before the left one's end
+        {"T---ADDR", "---", "----", ""},               // no right marker after the left one
+        {"----T---", "---", "----", ""},               // the only right marker lies before the left one's end
         {"<B>Version</b>", "<b>", "</B>", "Version"},  // both searches ignore ASCII case
         {"nothing", "<b>", "</b>", ""},
-        {"v:\xA1\xFB" "1.0\xA1\xFB", "v:", "\xA1\xFB", ""},  // empty value between adjacent markers
+        {"v:\xA1\xFB"
+         "1.0\xA1\xFB",
+         "v:", "\xA1\xFB", ""},  // empty value between adjacent markers
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.source);

@@ -16,10 +16,9 @@ std::string Field(std::string_view marker, std::string_view value) {
     return std::string(marker) + std::string(value) + std::string(texts::kFieldEnd);
 }
 
-const std::string kWorkedExample = Field(texts::kMarkerVersion, "1.1") + "\r\n" +
-                                   Field(texts::kMarkerNotice, "Welcome") + "\r\n" +
-                                   Field(texts::kMarkerChanges, "New templates") + "\r\n" +
-                                   Field(texts::kMarkerDownload, "DLADDR") + "\r\n";
+const std::string kWorkedExample =
+    Field(texts::kMarkerVersion, "1.1") + "\r\n" + Field(texts::kMarkerNotice, "Welcome") + "\r\n" +
+    Field(texts::kMarkerChanges, "New templates") + "\r\n" + Field(texts::kMarkerDownload, "DLADDR") + "\r\n";
 
 // The worked example's message, GBK bytes written out independently of the program's texts.
 constexpr std::string_view kWorkedExampleMessage =
@@ -53,11 +52,12 @@ TEST_F(CheckVersionTest, ShowsTheRecordAndEndsOnAnyOtherVersion) {
         {"two occurrences, the first counts",
          Field(texts::kMarkerVersion, "1.0") + Field(texts::kMarkerVersion, "2.0"), "1.0", "", "", false},
         {"reverse order",
-         Field(texts::kMarkerDownload, "D") + Field(texts::kMarkerChanges, "C") + Field(texts::kMarkerNotice, "N") +
-             Field(texts::kMarkerVersion, "1.0"),
+         Field(texts::kMarkerDownload, "D") + Field(texts::kMarkerChanges, "C") +
+             Field(texts::kMarkerNotice, "N") + Field(texts::kMarkerVersion, "1.0"),
          "1.0", "N", "C", false},
-        {"multi-line announcement", Field(texts::kMarkerNotice, multiLine) + Field(texts::kMarkerVersion, "1.0"),
-         "1.0", multiLine, "", false},
+        {"multi-line announcement",
+         Field(texts::kMarkerNotice, multiLine) + Field(texts::kMarkerVersion, "1.0"), "1.0", multiLine, "",
+         false},
         {"version without its end mark", std::string(texts::kMarkerVersion) + "1.0", "", "", "", true},
         {"page served in UTF-8", "官方版本：1.0←\r\n官方公告：Hi←", "", "", "", true},
         {"no network", std::nullopt, "", "", "", true},

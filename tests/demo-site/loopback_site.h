@@ -1,11 +1,10 @@
 #pragma once
 // Test fixture: the demo site in this process, on a free loopback port.
 
-#include <QString>
-#include <QUrl>
-
 #include <gtest/gtest.h>
 
+#include <QString>
+#include <QUrl>
 #include <memory>
 
 #include "site_server.h"

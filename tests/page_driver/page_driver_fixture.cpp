@@ -3,7 +3,6 @@
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QtTest/QTest>
-
 #include <memory>
 
 #include "platform/linux/gbk_codec.h"
@@ -44,11 +43,14 @@ QVariant EvaluateInPage(QWebEngineView& view, const QString& expression) {
     return answer->second;
 }
 
-Text Gbk(const std::string& utf8) { return Text(Utf8ToGbk(utf8)); }
+Text Gbk(const std::string& utf8) {
+    return Text(Utf8ToGbk(utf8));
+}
 
 HeldResponseServer::HeldResponseServer() {
     server_.listen(QHostAddress::LocalHost, 0);
-    QObject::connect(&server_, &QTcpServer::newConnection, [this] { held_ = server_.nextPendingConnection(); });
+    QObject::connect(&server_, &QTcpServer::newConnection,
+                     [this] { held_ = server_.nextPendingConnection(); });
 }
 
 bool HeldResponseServer::WaitForRequest() {
@@ -57,8 +59,9 @@ bool HeldResponseServer::WaitForRequest() {
 
 void HeldResponseServer::Release() {
     if (!held_) return;
-    held_->write("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nAccess-Control-Allow-Origin: *\r\n"
-                 "Connection: close\r\n\r\nok");
+    held_->write(
+        "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nAccess-Control-Allow-Origin: *\r\n"
+        "Connection: close\r\n\r\nok");
     held_->flush();
     held_->disconnectFromHost();
 }

@@ -10,7 +10,6 @@
 #include <QTcpSocket>
 #include <QVariant>
 #include <QWebEngineView>
-
 #include <string>
 
 #include "platform/event_loop.h"

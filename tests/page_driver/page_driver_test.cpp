@@ -6,7 +6,6 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
-
 #include <csignal>
 #include <memory>
 
@@ -37,7 +36,7 @@ enum class Operation { SetInputValue, ClickImage, GetImageSrc };
 
 struct DriverCase {
     const char* name;
-    std::string body;     // the fixture page's body
+    std::string body;  // the fixture page's body
     Operation operation;
     std::string locator;  // UTF-8
     std::string text;     // SetInputValue only, UTF-8
@@ -48,7 +47,8 @@ struct DriverCase {
 
 // Typed text that would run if it were ever spliced into script or markup.
 const std::string kScriptLike =
-    "\"); record('code'); (\"</script><img src=x onerror=record('markup')>'+record('concat')+'\\u0022 \xE2\x80\xA8 ${x}";
+    "\"); record('code'); (\"</script><img src=x onerror=record('markup')>'+record('concat')+'\\u0022 "
+    "\xE2\x80\xA8 ${x}";
 
 const DriverCase kCases[] = {
     {"text field by id; the page sees the text as its value in keyup, blur and change, in that order",
@@ -60,18 +60,20 @@ const DriverCase kCases[] = {
      "keyup:我永远支持你,blur:我永远支持你,change:我永远支持你|"},
     {"key compared without case, value trimmed", "<input type=text id=text2>", Operation::SetInputValue,
      "iD==  text2 ", "v", "true", "document.getElementById('text2').value", "v"},
-    {"a textarea found by getElementById", "<textarea id=text1></textarea>", Operation::SetInputValue, "Id==text1",
-     "line", "true", "document.getElementById('text1').value", "line"},
-    {"an id with a trailing blank found by the scan", "<input type=text id='text3 '>", Operation::SetInputValue,
-     "Id==text3", "three", "true", "document.querySelector('input').value", "three"},
-    {"only text, password and file inputs are candidates", "<input type=checkbox name=q><input type=password name=q>",
-     Operation::SetInputValue, "q", "pw", "true",
-     "document.querySelectorAll('input')[0].value + '|' + document.querySelectorAll('input')[1].value", "on|pw"},
-    {"an empty value matches nothing", "<input type=text id=''>", Operation::SetInputValue, "Id== ", "x", "false",
-     "document.querySelector('input').value", ""},
-    {"text fields inside a frame are not searched", R"~(<iframe srcdoc="<input id=text1 type=text>"></iframe>)~",
-     Operation::SetInputValue, "Id==text1", "x", "false",
-     "document.querySelector('iframe').contentDocument.getElementById('text1').value", ""},
+    {"a textarea found by getElementById", "<textarea id=text1></textarea>", Operation::SetInputValue,
+     "Id==text1", "line", "true", "document.getElementById('text1').value", "line"},
+    {"an id with a trailing blank found by the scan", "<input type=text id='text3 '>",
+     Operation::SetInputValue, "Id==text3", "three", "true", "document.querySelector('input').value",
+     "three"},
+    {"only text, password and file inputs are candidates",
+     "<input type=checkbox name=q><input type=password name=q>", Operation::SetInputValue, "q", "pw", "true",
+     "document.querySelectorAll('input')[0].value + '|' + document.querySelectorAll('input')[1].value",
+     "on|pw"},
+    {"an empty value matches nothing", "<input type=text id=''>", Operation::SetInputValue, "Id== ", "x",
+     "false", "document.querySelector('input').value", ""},
+    {"text fields inside a frame are not searched",
+     R"~(<iframe srcdoc="<input id=text1 type=text>"></iframe>)~", Operation::SetInputValue, "Id==text1", "x",
+     "false", "document.querySelector('iframe').contentDocument.getElementById('text1').value", ""},
     {"script-looking text arrives as that very text and runs nothing", "<input type=text id=text1>",
      Operation::SetInputValue, "Id==text1", kScriptLike, "true",
      "document.getElementById('text1').value + '|' + log.join() + '|' + document.images.length",
@@ -79,24 +81,27 @@ const DriverCase kCases[] = {
     {"make button found by its src containing btnmake",
      R"~(<img id=other src="a.gif" onclick="record('other')"><img src="/images/btnmake.gif" onclick="record('make')">)~",
      Operation::ClickImage, "btnmake", "", "true", "log.join()", "make"},
-    {"an input button with the id btnmake is no image", R"~(<input type=button id=btnmake onclick="record('button')">)~",
-     Operation::ClickImage, "btnmake", "", "false", "log.join()", ""},
+    {"an input button with the id btnmake is no image",
+     R"~(<input type=button id=btnmake onclick="record('button')">)~", Operation::ClickImage, "btnmake", "",
+     "false", "log.join()", ""},
     {"a make button inside a same-origin frame is found",
      R"~(<img src=a.gif><iframe srcdoc="<img src='btnmake.gif' onclick='parent.record(1)'>"></iframe>)~",
      Operation::ClickImage, "btnmake", "", "true", "log.join()", "1"},
     {"frames of another origin are out of the page's reach",
-     R"~(<iframe src="data:text/html,<img src=btnmake.gif>"></iframe>)~", Operation::ClickImage, "btnmake", "",
-     "false", "", ""},
+     R"~(<iframe src="data:text/html,<img src=btnmake.gif>"></iframe>)~", Operation::ClickImage, "btnmake",
+     "", "false", "", ""},
     {"two preview images: the first wins, its src absolute",
-     R"~(<img src="previewimg_1.gif"><img src="http://127.0.0.1:1/previewimg_2.gif">)~", Operation::GetImageSrc,
-     "previewimg", "", "http://127.0.0.1:1/fixture/previewimg_1.gif", "", ""},
+     R"~(<img src="previewimg_1.gif"><img src="http://127.0.0.1:1/previewimg_2.gif">)~",
+     Operation::GetImageSrc, "previewimg", "", "http://127.0.0.1:1/fixture/previewimg_1.gif", "", ""},
     {"an https preview src comes back as it is", R"~(<img id=previewimg src="https://127.0.0.1:1/p.gif">)~",
      Operation::GetImageSrc, "previewimg", "", "https://127.0.0.1:1/p.gif", "", ""},
-    {"a data preview src comes back as it is", R"~(<img alt=previewimg src="data:image/gif;base64,R0lGODlhAQABAAAAACw=">)~",
-     Operation::GetImageSrc, "previewimg", "", "data:image/gif;base64,R0lGODlhAQABAAAAACw=", "", ""},
-    {"no preview image gives the empty text", "<img src=a.gif>", Operation::GetImageSrc, "previewimg", "", "", "", ""},
-    {"a whole number picks the n-th candidate", "<img src=a.gif><img src=b.gif>", Operation::GetImageSrc, "2", "",
-     "http://127.0.0.1:1/fixture/b.gif", "", ""},
+    {"a data preview src comes back as it is",
+     R"~(<img alt=previewimg src="data:image/gif;base64,R0lGODlhAQABAAAAACw=">)~", Operation::GetImageSrc,
+     "previewimg", "", "data:image/gif;base64,R0lGODlhAQABAAAAACw=", "", ""},
+    {"no preview image gives the empty text", "<img src=a.gif>", Operation::GetImageSrc, "previewimg", "", "",
+     "", ""},
+    {"a whole number picks the n-th candidate", "<img src=a.gif><img src=b.gif>", Operation::GetImageSrc, "2",
+     "", "http://127.0.0.1:1/fixture/b.gif", "", ""},
 };
 
 std::string Perform(QtPageDriver& driver, const DriverCase& row) {
@@ -120,7 +125,8 @@ TEST_F(PageDriverTest, FindsFillsAndClicksAsTheLocatorRulesSay) {
 
         EXPECT_EQ(Perform(driver, row), row.result);
         if (!row.probe.empty()) {
-            EXPECT_EQ(EvaluateInPage(view, QString::fromStdString(row.probe)).toString().toStdString(), row.seen);
+            EXPECT_EQ(EvaluateInPage(view, QString::fromStdString(row.probe)).toString().toStdString(),
+                      row.seen);
         }
     }
 }
@@ -158,10 +164,11 @@ TEST_F(PageDriverTest, ALateAnswerNeverEndsAnotherCallsWait) {
     ASSERT_TRUE(Load(view, FixturePage("<img src=first.gif><img src=second.gif>")));
     ASSERT_TRUE(quick.Attach(handle).attached);
     // The page's own script waits for an answer that the server holds back: the renderer is busy.
-    view.page()->runJavaScript(QStringLiteral("var x = new XMLHttpRequest(); x.open('GET', 'http://127.0.0.1:%1/', false);"
-                                              "try { x.send(); } catch (e) {}")
-                                   .arg(server.Port()),
-                               QWebEngineScript::MainWorld);
+    view.page()->runJavaScript(
+        QStringLiteral("var x = new XMLHttpRequest(); x.open('GET', 'http://127.0.0.1:%1/', false);"
+                       "try { x.send(); } catch (e) {}")
+            .arg(server.Port()),
+        QWebEngineScript::MainWorld);
     ASSERT_TRUE(server.WaitForRequest());
 
     EXPECT_EQ(quick.GetImageSrc("first"), Text()) << "no answer within the limit";

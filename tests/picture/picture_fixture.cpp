@@ -71,12 +71,19 @@ platform::WindowLayout MainWindowLayout() {
         {.name = "超文本浏览框1", .kind = ControlKind::Browser},
         {.name = "时钟1", .kind = ControlKind::Timer},
         {.name = "组合框1", .kind = ControlKind::ComboBox, .items = {"<placeholder>"}},
-        {.name = "超级列表框1", .kind = ControlKind::ReportList, .columns = {{"id", 50}, {"title", 200}, {"address", 300}}},
+        {.name = "超级列表框1",
+         .kind = ControlKind::ReportList,
+         .columns = {{"id", 50}, {"title", 200}, {"address", 300}}},
         {.name = "按钮1", .kind = ControlKind::Button},
         {.name = "按钮3", .kind = ControlKind::Button},
         {.name = "按钮5", .kind = ControlKind::Button},
     };
-    return {.name = kMainWindow, .caption = "main", .outer = {}, .client = {}, .visible = true, .controls = std::move(rows)};
+    return {.name = kMainWindow,
+            .caption = "main",
+            .outer = {},
+            .client = {},
+            .visible = true,
+            .controls = std::move(rows)};
 }
 
 }  // namespace
@@ -106,13 +113,17 @@ void PictureTest::AddTemplate(const Text& title, const Text& address) {
     form.log.clear();
 }
 
-void PictureTest::Fire(std::string_view control, platform::EventKind event) { form.Fire(kMainWindow, control, event); }
+void PictureTest::Fire(std::string_view control, platform::EventKind event) {
+    form.Fire(kMainWindow, control, event);
+}
 
 void PictureTest::TickIfPolling() {
     if (form.TimerPeriod({kMainWindow, "时钟1"}) > 0) Fire("时钟1", EventKind::Tick);
 }
 
-fakes::FakeControl& PictureTest::Control(std::string_view name) { return form.Control(kMainWindow, name); }
+fakes::FakeControl& PictureTest::Control(std::string_view name) {
+    return form.Control(kMainWindow, name);
+}
 
 long long PictureTest::ElapsedMs() const {
     return std::chrono::duration_cast<std::chrono::milliseconds>(fakes.clock.now.time_since_epoch()).count();

@@ -67,8 +67,8 @@ protected:
     RowCheckingForm form;
     LoggingPageDriver page{form.log, fakes.clock};
     LoggingWeb web{form.log};
-    Context ctx{form,           fakes.events, fakes.messages, web,            page,
-                fakes.moduleLoader, fakes.files,  fakes.clock,    fakes.settings, fakes.skin};
+    Context ctx{form,        fakes.events, fakes.messages, web,       page, fakes.moduleLoader,
+                fakes.files, fakes.clock,  fakes.settings, fakes.skin};
 
     static inline const Bytes kDesignPicture{std::string("design-time JPEG")};
     static constexpr const char* kHome = "http://generator.test/";

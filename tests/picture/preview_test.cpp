@@ -14,7 +14,9 @@ using platform::EventKind;
 
 const std::string kTemplate = "http://generator.test/t/2.html";
 
-std::string Caption(std::string_view text) { return "SetText MainWindow/标签15 " + std::string(text); }
+std::string Caption(std::string_view text) {
+    return "SetText MainWindow/标签15 " + std::string(text);
+}
 
 class PreviewTest : public PictureTest {
 protected:
@@ -112,7 +114,8 @@ TEST_F(PreviewTest, MatchingTickStopsTheTimerBeforeReading) {
 
 TEST_F(PreviewTest, PageLoadedRestartsPollingAndSaysAPictureCanBeRead) {
     Fire("超文本浏览框1", EventKind::PageLoaded);
-    EXPECT_EQ(form.log, (std::vector<std::string>{"SetTimerPeriod MainWindow/时钟1 500", Caption(texts::kStatusPageLoaded)}));
+    EXPECT_EQ(form.log, (std::vector<std::string>{"SetTimerPeriod MainWindow/时钟1 500",
+                                                  Caption(texts::kStatusPageLoaded)}));
 }
 
 // A scenario is a sequence of steps: choose (the first template), redirect (the browser ends

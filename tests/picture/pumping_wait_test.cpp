@@ -21,7 +21,8 @@ public:
 class PumpingWaitTest : public ::testing::Test {
 protected:
     [[nodiscard]] long long ElapsedMs() const {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(fakes.clock.now.time_since_epoch()).count();
+        return std::chrono::duration_cast<std::chrono::milliseconds>(fakes.clock.now.time_since_epoch())
+            .count();
     }
     // Posts a chain of `count` events, each posting the next when it runs: input that keeps
     // arriving during the wait. The last one runs `last`.

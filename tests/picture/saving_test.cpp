@@ -18,7 +18,7 @@ struct SaveCase {
     std::string title;  // the 标题 cell of the second catalogue row
     int item;           // the chosen combo item
     bool failWrites;
-    std::string path;   // the file written; empty: nothing may be written
+    std::string path;  // the file written; empty: nothing may be written
 };
 
 class SavingTest : public PictureTest {
@@ -47,13 +47,15 @@ protected:
 
 TEST_F(SavingTest, WritesThePictureBytesUnderTheChosenTitleOrSaysItFailed) {
     const SaveCase cases[] = {
-        {"plain title", kOpen + "Red board" + kClose, 2, false, "C:\\Tools/" + kOpen + "Red board" + kClose + ".gif"},
+        {"plain title", kOpen + "Red board" + kClose, 2, false,
+         "C:\\Tools/" + kOpen + "Red board" + kClose + ".gif"},
         {"brackets only", kOpen + kClose, 2, false, "C:\\Tools/" + kOpen + kClose + ".gif"},
         {"GBK character ending in the byte of a backslash", kOpen + "\x81\x5C" + kClose, 2, false,
          "C:\\Tools/" + kOpen + "\x81\x5C" + kClose + ".gif"},
         {"four-byte character", kOpen + "\x81\x30\x81\x30" + kClose, 2, false,
          "C:\\Tools/" + kOpen + "\x81\x30\x81\x30" + kClose + ".gif"},
-        {"single dots", kOpen + "v1.0 a.b" + kClose, 2, false, "C:\\Tools/" + kOpen + "v1.0 a.b" + kClose + ".gif"},
+        {"single dots", kOpen + "v1.0 a.b" + kClose, 2, false,
+         "C:\\Tools/" + kOpen + "v1.0 a.b" + kClose + ".gif"},
         {"two dots", kOpen + ".." + kClose, 2, false, ""},
         {"slash", kOpen + "a/b" + kClose, 2, false, ""},
         {"backslash", kOpen + "a\\b" + kClose, 2, false, ""},

@@ -10,9 +10,18 @@ namespace {
 class TemplateChoiceTest : public PictureTest {
 protected:
     TemplateChoiceTest() {
-        AddTemplate("\xA1\xBE" "a\xA1\xBF", "http://generator.test/a.html");
-        AddTemplate("\xA1\xBE" "b\xA1\xBF", "http://generator.test/b.html");
-        AddTemplate("\xA1\xBE" "c\xA1\xBF", "http://generator.test/c.html?x=1&y=2");
+        AddTemplate(
+            "\xA1\xBE"
+            "a\xA1\xBF",
+            "http://generator.test/a.html");
+        AddTemplate(
+            "\xA1\xBE"
+            "b\xA1\xBF",
+            "http://generator.test/b.html");
+        AddTemplate(
+            "\xA1\xBE"
+            "c\xA1\xBF",
+            "http://generator.test/c.html?x=1&y=2");
         // A combo item without a catalogue row behind it.
         form.AddItem({kMainWindow, "组合框1"}, "stray");
         form.log.clear();

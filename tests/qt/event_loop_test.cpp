@@ -1,10 +1,10 @@
 // The Qt event loop's waits and its ending.
 
+#include <gtest/gtest.h>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
-
-#include <gtest/gtest.h>
 
 #include "platform/qt/qt_event_loop.h"
 

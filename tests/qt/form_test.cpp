@@ -1,6 +1,8 @@
 // The Qt form's operations: byte-exact texts and pictures, absent controls, window lifetime,
 // and the browser's page-loaded notification.
 
+#include <gtest/gtest.h>
+
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
@@ -9,9 +11,6 @@
 #include <QTextEdit>
 #include <QTreeWidget>
 #include <QWebEngineView>
-
-#include <gtest/gtest.h>
-
 #include <fstream>
 
 #include "app/layouts.h"
@@ -64,10 +63,18 @@ TEST_F(QtFormTest, TextsRoundTripByteForByte) {
     } places[] = {
         {"label", [&](const Text& t) { form->SetText(label, t); }, [&] { return form->GetText(label); }},
         {"edit box", [&](const Text& t) { form->SetText(edit, t); }, [&] { return form->GetText(edit); }},
-        {"multi-line edit", [&](const Text& t) { form->SetText(multi, t); }, [&] { return form->GetText(multi); }},
+        {"multi-line edit", [&](const Text& t) { form->SetText(multi, t); },
+         [&] { return form->GetText(multi); }},
         {"button", [&](const Text& t) { form->SetText(button, t); }, [&] { return form->GetText(button); }},
-        {"window caption", [&](const Text& t) { form->SetText({M, {}}, t); }, [&] { return form->GetText({M, {}}); }},
-        {"list cell", [&](const Text& t) { form->SetCell(list, row, 2, t); }, [&] { return form->GetCell(list, row, 2); }},
+        {"window caption",
+         [&](const Text& t) {
+             form->SetText({M, {}}, t);
+         },
+         [&] {
+             return form->GetText({M, {}});
+         }},
+        {"list cell", [&](const Text& t) { form->SetCell(list, row, 2, t); },
+         [&] { return form->GetCell(list, row, 2); }},
         {"combo item", [&](const Text& t) { form->AddItem(combo, t); },
          [&] { return form->ItemText(combo, form->ItemCount(combo) - 1); }},
     };
@@ -234,10 +241,13 @@ TEST_F(QtFormTest, TimersAndVisibilityFollowTheCalls) {
 TEST_F(QtFormTest, BrowserNavigatesAndReportsEveryLoadedPage) {
     QTemporaryDir dir;
     for (const char* page : {"home.html", "next.html"}) {
-        std::ofstream(QDir(dir.path()).filePath(page).toStdString()) << "<html><body>" << page << "</body></html>";
+        std::ofstream(QDir(dir.path()).filePath(page).toStdString())
+            << "<html><body>" << page << "</body></html>";
     }
-    const std::string home = QUrl::fromLocalFile(QDir(dir.path()).filePath("home.html")).toString().toStdString();
-    const std::string next = QUrl::fromLocalFile(QDir(dir.path()).filePath("next.html")).toString().toStdString();
+    const std::string home =
+        QUrl::fromLocalFile(QDir(dir.path()).filePath("home.html")).toString().toStdString();
+    const std::string next =
+        QUrl::fromLocalFile(QDir(dir.path()).filePath("next.html")).toString().toStdString();
     int loaded = 0;
     Create(home, {{"超文本浏览框1", EventKind::PageLoaded, [&] { ++loaded; }}});
     const ControlRef browser{M, "超文本浏览框1"};

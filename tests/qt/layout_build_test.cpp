@@ -2,6 +2,8 @@
 // product describes them. The expected table is kept apart from the layout rows, so a typo in
 // a row, a missing control or a setting the backend drops all fail here.
 
+#include <gtest/gtest.h>
+
 #include <QComboBox>
 #include <QFontInfo>
 #include <QGroupBox>
@@ -13,9 +15,6 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QWebEngineView>
-
-#include <gtest/gtest.h>
-
 #include <set>
 
 #include "app/layouts.h"
@@ -74,8 +73,17 @@ const Expected kControls[] = {
     {M, "编辑框3", kEdit, "分组框1", {56, 80, 128, 16}, "我永远支持你", kTab},
     {M, "标签5", kLabel, "分组框1", {8, 104, 56, 16}, "文字四："},
     {M, "编辑框4", kEdit, "分组框1", {56, 104, 128, 16}, "YES!Tarvix工作室", kTab},
-    {M, "按钮5", kButton, "分组框1", {186, 29, 96, 96},
-     "加|图|点\r\n载|片|击\r\n失|读|我\r\n败|取|即\r\n？|错|可\r\n|误|\r\n", kTab, {}, {}, 14, 400},
+    {M,
+     "按钮5",
+     kButton,
+     "分组框1",
+     {186, 29, 96, 96},
+     "加|图|点\r\n载|片|击\r\n失|读|我\r\n败|取|即\r\n？|错|可\r\n|误|\r\n",
+     kTab,
+     {},
+     {},
+     14,
+     400},
     {M, "按钮1", kButton, "分组框1", {16, 121, 104, 31}, "生成", kTab},
     {M, "按钮3", kButton, "分组框1", {120, 120, 56, 32}, "保存", kTab},
     {M, "时钟2", ControlKind::Timer, "分组框1", {}, ""},
@@ -106,15 +114,24 @@ const Expected kControls[] = {
 
 bool IsKind(QObject* object, ControlKind kind) {
     switch (kind) {
-        case ControlKind::Label: return qobject_cast<QLabel*>(object) && !dynamic_cast<PictureBox*>(object);
-        case ControlKind::EditBox: return qobject_cast<QLineEdit*>(object) || qobject_cast<QTextEdit*>(object);
-        case ControlKind::Button: return qobject_cast<QPushButton*>(object);
-        case ControlKind::GroupBox: return qobject_cast<QGroupBox*>(object);
-        case ControlKind::PictureBox: return dynamic_cast<PictureBox*>(object);
-        case ControlKind::ComboBox: return qobject_cast<QComboBox*>(object);
-        case ControlKind::ReportList: return qobject_cast<QTreeWidget*>(object);
-        case ControlKind::Browser: return qobject_cast<QWebEngineView*>(object);
-        case ControlKind::Timer: return qobject_cast<QTimer*>(object);
+        case ControlKind::Label:
+            return qobject_cast<QLabel*>(object) && !dynamic_cast<PictureBox*>(object);
+        case ControlKind::EditBox:
+            return qobject_cast<QLineEdit*>(object) || qobject_cast<QTextEdit*>(object);
+        case ControlKind::Button:
+            return qobject_cast<QPushButton*>(object);
+        case ControlKind::GroupBox:
+            return qobject_cast<QGroupBox*>(object);
+        case ControlKind::PictureBox:
+            return dynamic_cast<PictureBox*>(object);
+        case ControlKind::ComboBox:
+            return qobject_cast<QComboBox*>(object);
+        case ControlKind::ReportList:
+            return qobject_cast<QTreeWidget*>(object);
+        case ControlKind::Browser:
+            return qobject_cast<QWebEngineView*>(object);
+        case ControlKind::Timer:
+            return qobject_cast<QTimer*>(object);
     }
     return false;
 }
@@ -122,18 +139,24 @@ bool IsKind(QObject* object, ControlKind kind) {
 // The palette roles a kind paints its text and its background with.
 QPalette::ColorRole TextRole(ControlKind kind) {
     switch (kind) {
-        case ControlKind::EditBox: return QPalette::Text;
+        case ControlKind::EditBox:
+            return QPalette::Text;
         case ControlKind::Button:
-        case ControlKind::ComboBox: return QPalette::ButtonText;
-        default: return QPalette::WindowText;
+        case ControlKind::ComboBox:
+            return QPalette::ButtonText;
+        default:
+            return QPalette::WindowText;
     }
 }
 QPalette::ColorRole BackgroundRole(ControlKind kind) {
     switch (kind) {
         case ControlKind::EditBox:
-        case ControlKind::ReportList: return QPalette::Base;
-        case ControlKind::ComboBox: return QPalette::Button;
-        default: return QPalette::Window;
+        case ControlKind::ReportList:
+            return QPalette::Base;
+        case ControlKind::ComboBox:
+            return QPalette::Button;
+        default:
+            return QPalette::Window;
     }
 }
 
@@ -182,7 +205,8 @@ TEST_F(LayoutBuild, EveryControlMatchesTheWindowDescription) {
     }
     // No control beyond the described ones.
     for (const auto& layout : {app::MainWindowLayout(), app::LoadingWindowLayout()}) {
-        for (const auto& row : layout.controls) EXPECT_TRUE(described.contains({layout.name, row.name})) << row.name;
+        for (const auto& row : layout.controls)
+            EXPECT_TRUE(described.contains({layout.name, row.name})) << row.name;
     }
 }
 
@@ -203,7 +227,8 @@ TEST_F(LayoutBuild, ControlSettingsFollowTheirRows) {
         EXPECT_TRUE(multi->isReadOnly());
         EXPECT_EQ(multi->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     }
-    EXPECT_EQ(changes->document()->defaultTextOption().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    EXPECT_EQ(changes->document()->defaultTextOption().alignment() & Qt::AlignHorizontal_Mask,
+              Qt::AlignHCenter);
     EXPECT_FALSE(ControlOf<QLineEdit>(form, M, "编辑框1")->isReadOnly());
     EXPECT_TRUE(ControlOf<QLabel>(form, M, "标签6")->wordWrap());
     EXPECT_EQ(ControlOf<QLabel>(form, M, "标签1")->frameShape(), QFrame::Box);

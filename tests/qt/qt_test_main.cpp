@@ -1,10 +1,10 @@
 // One QApplication for every backend test. Listing the tests (test discovery at build time)
 // needs no display, so no application is made for it.
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QTimer>
-
-#include <gtest/gtest.h>
 
 namespace {
 

@@ -17,8 +17,12 @@ bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
     return true;
 }
 
-QString Q(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
+QString Q(std::string_view utf8) {
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
 
-Text Gbk(std::string_view utf8) { return Text(platform::Utf8ToGbk(utf8)); }
+Text Gbk(std::string_view utf8) {
+    return Text(platform::Utf8ToGbk(utf8));
+}
 
 }  // namespace plakaru::testing

@@ -3,7 +3,6 @@
 
 #include <QString>
 #include <QWidget>
-
 #include <chrono>
 #include <functional>
 #include <string>
@@ -14,7 +13,8 @@
 namespace plakaru::testing {
 
 // Lets events run until the condition holds; false when the deadline passes first.
-bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = std::chrono::seconds(20));
+bool WaitUntil(const std::function<bool()>& condition,
+               std::chrono::milliseconds limit = std::chrono::seconds(20));
 
 QString Q(std::string_view utf8);
 // A design-time (UTF-8) text in the GBK form the form gives back.

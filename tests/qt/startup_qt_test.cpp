@@ -1,13 +1,13 @@
 // The start-up sequence on the real Qt form, event loop and message boxes, with the boxes
 // confirmed (or windows closed) by the test as a user would.
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
-
-#include <gtest/gtest.h>
 
 #include "app/layouts.h"
 #include "app/startup.h"
@@ -56,17 +56,17 @@ public:  // the table of endings arranges runs through these
         EXPECT_EQ(box->buttons().size(), 1);
         const QString text = box->text();
         const std::string name = text == Q("初始完成-点击确认-开始同步所需数据") ? "first box"
-                                 : text == Q("同步信息完成-马上进入")             ? "second box"
-                                                                                  : text.toStdString();
+                                 : text == Q("同步信息完成-马上进入")            ? "second box"
+                                                                                 : text.toStdString();
         Note(name);
         if (onBox && onBox(name)) return;
         box->button(QMessageBox::Ok)->click();
     }
 
     void Note(const std::string& what) {
-        const std::string main = !form.WindowExists(M)        ? "gone"
-                                 : form.IsVisible({M, {}})    ? "visible"
-                                                              : "hidden";
+        const std::string main = !form.WindowExists(M)     ? "gone"
+                                 : form.IsVisible({M, {}}) ? "visible"
+                                                           : "hidden";
         const std::string loading = !form.WindowExists(L)     ? "gone"
                                     : form.IsVisible({L, {}}) ? "visible"
                                                               : "hidden";
@@ -78,7 +78,8 @@ public:  // the table of endings arranges runs through these
     void PumpFor(std::chrono::milliseconds duration) {
         auto timer = events.CreateWaitableTimer();
         timer->Set(-static_cast<std::int64_t>(duration.count()) * 10000);
-        while (events.WaitForTimerOrInput(*timer) == platform::WaitResult::Input) events.ProcessPendingEvents();
+        while (events.WaitForTimerOrInput(*timer) == platform::WaitResult::Input)
+            events.ProcessPendingEvents();
     }
 
     void CloseSoon(std::string_view window) {
@@ -92,8 +93,8 @@ public:  // the table of endings arranges runs through these
     platform::qt::QtEventLoop events;
     platform::qt::QtMessageBoxes messages{events};
     platform::qt::QtForm form{browsers, Text("about:blank")};
-    Context ctx{form,         events,      messages,    fakes.web,      fakes.pageDriver,
-                fakes.moduleLoader, fakes.files, fakes.clock, fakes.settings, fakes.skin};
+    Context ctx{form,        events,      messages,       fakes.web, fakes.pageDriver, fakes.moduleLoader,
+                fakes.files, fakes.clock, fakes.settings, fakes.skin};
     app::Handlers handlers;
     std::function<void()> duringCatalogue;
     std::function<void()> duringVersionCheck;

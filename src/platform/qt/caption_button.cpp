@@ -19,8 +19,8 @@ void CaptionButton::paintEvent(QPaintEvent*) {
     int top = (height() - lineHeight * static_cast<int>(lines.size())) / 2;
     for (const QString& line : lines) {
         const QRect box(0, top, width(), lineHeight);
-        style()->drawItemText(&painter, box, Qt::AlignCenter | Qt::TextShowMnemonic | Qt::TextDontClip, palette(),
-                              isEnabled(), line, QPalette::ButtonText);
+        style()->drawItemText(&painter, box, Qt::AlignCenter | Qt::TextShowMnemonic | Qt::TextDontClip,
+                              palette(), isEnabled(), line, QPalette::ButtonText);
         top += lineHeight;
     }
 }

@@ -11,7 +11,6 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QWebEngineView>
-
 #include <climits>
 
 #include "platform/linux/gbk_codec.h"
@@ -27,23 +26,30 @@ namespace {
 const QColor kBlack(0, 0, 0);
 const QColor kWhite(255, 255, 255);
 
-QColor ToColor(Rgb rgb) { return {rgb.red, rgb.green, rgb.blue}; }
+QColor ToColor(Rgb rgb) {
+    return {rgb.red, rgb.green, rgb.blue};
+}
 
-Text DesignText(std::string_view utf8) { return Text(Utf8ToGbk(utf8)); }
+Text DesignText(std::string_view utf8) {
+    return Text(Utf8ToGbk(utf8));
+}
 
 // Text colour and background, on the palette roles each kind paints with. Labels default to
 // black text; edit boxes to black on white.
 void ApplyColours(QWidget* widget, const ControlRow& row) {
     QPalette palette = widget->palette();
     std::optional<QColor> text = row.textColor ? std::optional(ToColor(*row.textColor)) : std::nullopt;
-    std::optional<QColor> background = row.background ? std::optional(ToColor(*row.background)) : std::nullopt;
+    std::optional<QColor> background =
+        row.background ? std::optional(ToColor(*row.background)) : std::nullopt;
     if (row.kind == ControlKind::Label || row.kind == ControlKind::EditBox) text = text.value_or(kBlack);
     if (row.kind == ControlKind::EditBox) background = background.value_or(kWhite);
     if (text) {
-        for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) palette.setColor(role, *text);
+        for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+            palette.setColor(role, *text);
     }
     if (background) {
-        for (auto role : {QPalette::Window, QPalette::Base, QPalette::Button}) palette.setColor(role, *background);
+        for (auto role : {QPalette::Window, QPalette::Base, QPalette::Button})
+            palette.setColor(role, *background);
         widget->setAutoFillBackground(row.kind == ControlKind::Label || row.kind == ControlKind::PictureBox);
     }
     widget->setPalette(palette);
@@ -51,10 +57,17 @@ void ApplyColours(QWidget* widget, const ControlRow& row) {
 
 void ApplyFrame(QFrame* frame, Border border) {
     switch (border) {
-        case Border::Single: frame->setFrameStyle(QFrame::Box | QFrame::Plain); break;
-        case Border::Sunken: frame->setFrameStyle(QFrame::Panel | QFrame::Sunken); break;
-        case Border::None: frame->setFrameStyle(QFrame::NoFrame); break;
-        case Border::Default: break;
+        case Border::Single:
+            frame->setFrameStyle(QFrame::Box | QFrame::Plain);
+            break;
+        case Border::Sunken:
+            frame->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+            break;
+        case Border::None:
+            frame->setFrameStyle(QFrame::NoFrame);
+            break;
+        case Border::Default:
+            break;
     }
     frame->setLineWidth(1);
 }
@@ -78,7 +91,8 @@ QWidget* MakeEditBox(const ControlRow& row, QWidget* parent) {
         edit->setAcceptRichText(false);
         edit->setReadOnly(row.readOnly);
         edit->setLineWrapMode(QTextEdit::WidgetWidth);
-        edit->setVerticalScrollBarPolicy(row.verticalScrollBar ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+        edit->setVerticalScrollBarPolicy(row.verticalScrollBar ? Qt::ScrollBarAlwaysOn
+                                                               : Qt::ScrollBarAlwaysOff);
         edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         QTextOption option = edit->document()->defaultTextOption();
         option.setAlignment(row.align == Align::Center ? Qt::AlignHCenter : Qt::AlignLeft);
@@ -116,32 +130,46 @@ QWidget* MakeReportList(const ControlRow& row, QWidget* parent) {
     list->setUniformRowHeights(true);
     list->setColumnCount(static_cast<int>(row.columns.size()));
     QStringList titles;
-    for (const auto& column : row.columns) titles << QString::fromUtf8(column.title.data(), column.title.size());
+    for (const auto& column : row.columns)
+        titles << QString::fromUtf8(column.title.data(), column.title.size());
     list->setHeaderLabels(titles);
-    for (std::size_t i = 0; i < row.columns.size(); ++i) list->setColumnWidth(static_cast<int>(i), row.columns[i].width);
+    for (std::size_t i = 0; i < row.columns.size(); ++i)
+        list->setColumnWidth(static_cast<int>(i), row.columns[i].width);
     return list;
 }
 
 QWidget* MakeWidget(const ControlRow& row, QWidget* parent) {
     switch (row.kind) {
-        case ControlKind::Label: return MakeLabel(row, parent);
-        case ControlKind::EditBox: return MakeEditBox(row, parent);
-        case ControlKind::Button: return new CaptionButton(parent);
-        case ControlKind::GroupBox: return new QGroupBox(parent);
-        case ControlKind::PictureBox: return MakePictureBox(row, parent);
-        case ControlKind::ComboBox: return MakeComboBox(row, parent);
-        case ControlKind::ReportList: return MakeReportList(row, parent);
-        case ControlKind::Browser: return new QWebEngineView(parent);
-        case ControlKind::Timer: break;
+        case ControlKind::Label:
+            return MakeLabel(row, parent);
+        case ControlKind::EditBox:
+            return MakeEditBox(row, parent);
+        case ControlKind::Button:
+            return new CaptionButton(parent);
+        case ControlKind::GroupBox:
+            return new QGroupBox(parent);
+        case ControlKind::PictureBox:
+            return MakePictureBox(row, parent);
+        case ControlKind::ComboBox:
+            return MakeComboBox(row, parent);
+        case ControlKind::ReportList:
+            return MakeReportList(row, parent);
+        case ControlKind::Browser:
+            return new QWebEngineView(parent);
+        case ControlKind::Timer:
+            break;
     }
     return nullptr;
 }
 
 Qt::CursorShape CursorShape(Cursor cursor) {
     switch (cursor) {
-        case Cursor::SizeVertical: return Qt::SizeVerCursor;
-        case Cursor::PointingHand: return Qt::PointingHandCursor;
-        case Cursor::Default: break;
+        case Cursor::SizeVertical:
+            return Qt::SizeVerCursor;
+        case Cursor::PointingHand:
+            return Qt::PointingHandCursor;
+        case Cursor::Default:
+            break;
     }
     return Qt::ArrowCursor;
 }
@@ -159,7 +187,8 @@ QFont LayoutFont(const std::optional<Font>& font) {
     const Font f = font.value_or(Font{});
     QStringList families;
     // A named face first; "宋体" is a Song (serif) face, so a serif CJK face stands in for it.
-    if (!f.face.empty()) families << QString::fromUtf8(f.face.data(), f.face.size()) << QStringLiteral("Noto Serif CJK SC");
+    if (!f.face.empty())
+        families << QString::fromUtf8(f.face.data(), f.face.size()) << QStringLiteral("Noto Serif CJK SC");
     families << QStringLiteral("Noto Sans CJK SC") << QStringLiteral("WenQuanYi Zen Hei");
     QFont qfont;
     qfont.setFamilies(families);

@@ -24,9 +24,15 @@ QString ButtonCaption(const QString& shown) {
 void SetControlText(ControlKind kind, QWidget* widget, const Text& gbk) {
     const QString shown = ToDisplay(gbk.view());
     switch (kind) {
-        case ControlKind::Label: static_cast<QLabel*>(widget)->setText(shown); break;
-        case ControlKind::Button: static_cast<QPushButton*>(widget)->setText(ButtonCaption(shown)); break;
-        case ControlKind::GroupBox: static_cast<QGroupBox*>(widget)->setTitle(ButtonCaption(shown)); break;
+        case ControlKind::Label:
+            static_cast<QLabel*>(widget)->setText(shown);
+            break;
+        case ControlKind::Button:
+            static_cast<QPushButton*>(widget)->setText(ButtonCaption(shown));
+            break;
+        case ControlKind::GroupBox:
+            static_cast<QGroupBox*>(widget)->setTitle(ButtonCaption(shown));
+            break;
         case ControlKind::EditBox:
             if (auto* multi = qobject_cast<QTextEdit*>(widget)) {
                 multi->setPlainText(shown);
@@ -34,14 +40,16 @@ void SetControlText(ControlKind kind, QWidget* widget, const Text& gbk) {
                 static_cast<QLineEdit*>(widget)->setText(shown);
             }
             break;
-        default: return;
+        default:
+            return;
     }
     Remember(widget, gbk);
 }
 
 Text GetControlText(ControlKind kind, const QWidget* widget) {
     switch (kind) {
-        case ControlKind::Label: return Recall(widget, static_cast<const QLabel*>(widget)->text());
+        case ControlKind::Label:
+            return Recall(widget, static_cast<const QLabel*>(widget)->text());
         case ControlKind::Button:
             return Recall(widget, static_cast<const QPushButton*>(widget)->text(), false, ButtonCaption);
         case ControlKind::GroupBox:
@@ -51,7 +59,8 @@ Text GetControlText(ControlKind kind, const QWidget* widget) {
                 return Recall(widget, multi->toPlainText(), true);
             }
             return Recall(widget, static_cast<const QLineEdit*>(widget)->text());
-        default: return {};
+        default:
+            return {};
     }
 }
 
@@ -60,7 +69,9 @@ void SetWindowCaption(QWidget* window, const Text& gbk) {
     Remember(window, gbk);
 }
 
-Text GetWindowCaption(const QWidget* window) { return Recall(window, window->windowTitle()); }
+Text GetWindowCaption(const QWidget* window) {
+    return Recall(window, window->windowTitle());
+}
 
 void AddComboItem(QComboBox* combo, const Shown& item) {
     combo->addItem(item.text, item.raw.isNull() ? QVariant() : QVariant(item.raw));

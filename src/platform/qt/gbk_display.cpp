@@ -1,7 +1,6 @@
 #include "platform/qt/gbk_display.h"
 
 #include <QObject>
-
 #include <algorithm>
 
 #include "platform/linux/gbk_codec.h"
@@ -17,14 +16,17 @@ bool IsAscii(std::string_view text) {
 }
 
 // ASCII without a CR is shown as itself and reads back as itself.
-bool ShowsAsItself(std::string_view gbk) { return IsAscii(gbk) && gbk.find('\r') == std::string_view::npos; }
+bool ShowsAsItself(std::string_view gbk) {
+    return IsAscii(gbk) && gbk.find('\r') == std::string_view::npos;
+}
 
 }  // namespace
 
 QString ToDisplay(std::string_view gbk) {
     const auto size = static_cast<qsizetype>(gbk.size());
     // ASCII reads the same in GBK and Latin-1, and Latin-1 needs no converter.
-    QString shown = IsAscii(gbk) ? QString::fromLatin1(gbk.data(), size) : QString::fromStdString(GbkToUtf8(gbk));
+    QString shown =
+        IsAscii(gbk) ? QString::fromLatin1(gbk.data(), size) : QString::fromStdString(GbkToUtf8(gbk));
     // No byte of a multi-byte GBK character is a CR, so only a CR byte of the text shows as one.
     if (gbk.find('\r') != std::string_view::npos) shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     return shown;
@@ -50,7 +52,8 @@ Shown LastShown::Of(std::string_view gbk) {
     return shown_;
 }
 
-Text Recall(const QVariant& raw, const QString& shown, bool crlfLineBreaks, QString (*decorate)(const QString&)) {
+Text Recall(const QVariant& raw, const QString& shown, bool crlfLineBreaks,
+            QString (*decorate)(const QString&)) {
     if (raw.isValid()) {
         const QByteArray bytes = raw.toByteArray();
         const std::string_view view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
@@ -64,7 +67,8 @@ void Remember(QObject* widget, const Text& gbk) {
     widget->setProperty(kRawProperty, QByteArray(gbk.c_str(), static_cast<qsizetype>(gbk.size())));
 }
 
-Text Recall(const QObject* widget, const QString& shown, bool crlfLineBreaks, QString (*decorate)(const QString&)) {
+Text Recall(const QObject* widget, const QString& shown, bool crlfLineBreaks,
+            QString (*decorate)(const QString&)) {
     return Recall(widget->property(kRawProperty), shown, crlfLineBreaks, decorate);
 }
 

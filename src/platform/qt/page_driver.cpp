@@ -18,9 +18,13 @@ QString ReadDriverScript() {
     return QString::fromUtf8(file.readAll());
 }
 
-QString ToUnicode(const Text& text) { return QString::fromStdString(GbkToUtf8(text.view())); }
+QString ToUnicode(const Text& text) {
+    return QString::fromStdString(GbkToUtf8(text.view()));
+}
 
-Text ToText(const QString& text) { return Text(Utf8ToGbk(text.toStdString())); }
+Text ToText(const QString& text) {
+    return Text(Utf8ToGbk(text.toStdString()));
+}
 
 // The call goes into the script as a JSON literal, which the script engine reads as data only:
 // no text of the call can end the literal and become code. Line and paragraph separators are
@@ -33,12 +37,14 @@ QString CallAsScriptData(const QJsonObject& call) {
 }
 
 QJsonObject LocatorCall(const char* operation, const Text& locator) {
-    return {{QStringLiteral("operation"), QString::fromLatin1(operation)}, {QStringLiteral("locator"), ToUnicode(locator)}};
+    return {{QStringLiteral("operation"), QString::fromLatin1(operation)},
+            {QStringLiteral("locator"), ToUnicode(locator)}};
 }
 
 }  // namespace
 
-QtPageDriver::QtPageDriver(BrowserRegistry& browsers, EventLoop& events, std::chrono::milliseconds answerLimit)
+QtPageDriver::QtPageDriver(BrowserRegistry& browsers, EventLoop& events,
+                           std::chrono::milliseconds answerLimit)
     : browsers_(browsers), events_(events), answerLimit_(answerLimit), script_(ReadDriverScript()) {}
 
 AttachResult QtPageDriver::Attach(NativeHandle browser) {
@@ -57,7 +63,9 @@ bool QtPageDriver::SetInputValue(const Text& locator, const Text& value) {
     return Call(call).toBool();
 }
 
-bool QtPageDriver::ClickImage(const Text& locator) { return Call(LocatorCall("clickImage", locator)).toBool(); }
+bool QtPageDriver::ClickImage(const Text& locator) {
+    return Call(LocatorCall("clickImage", locator)).toBool();
+}
 
 Text QtPageDriver::GetImageSrc(const Text& locator) {
     const QVariant src = Call(LocatorCall("getImageSrc", locator));
@@ -67,7 +75,8 @@ Text QtPageDriver::GetImageSrc(const Text& locator) {
 QVariant QtPageDriver::Call(const QJsonObject& call) {
     QWebEngineView* view = attached_.data();
     if (view == nullptr || script_.isEmpty()) return {};
-    const QString script = QLatin1Char('(') + script_ + QStringLiteral(")(") + CallAsScriptData(call) + QLatin1Char(')');
+    const QString script =
+        QLatin1Char('(') + script_ + QStringLiteral(")(") + CallAsScriptData(call) + QLatin1Char(')');
     return RunIsolatedScript(*view->page(), script, answerLimit_, events_);
 }
 

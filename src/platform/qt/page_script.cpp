@@ -5,7 +5,6 @@
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
-
 #include <memory>
 
 namespace plakaru::platform::qt {

@@ -7,7 +7,9 @@ PictureBox::PictureBox(QWidget* parent) : QLabel(parent) {
     setScaledContents(false);
 }
 
-PictureBox::~PictureBox() { Clear(); }
+PictureBox::~PictureBox() {
+    Clear();
+}
 
 void PictureBox::Clear() {
     QLabel::clear();

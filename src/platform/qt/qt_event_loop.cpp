@@ -39,19 +39,24 @@ private:
 
 // Sleeps in the dispatcher until an event arrives, and dispatches what arrived.
 void SleepUntilAnEvent() {
-    if (auto* dispatcher = QAbstractEventDispatcher::instance()) dispatcher->processEvents(QEventLoop::WaitForMoreEvents);
+    if (auto* dispatcher = QAbstractEventDispatcher::instance())
+        dispatcher->processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 }  // namespace
 
-QtEventLoop::QtEventLoop() { QGuiApplication::setQuitOnLastWindowClosed(false); }
+QtEventLoop::QtEventLoop() {
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+}
 
 void QtEventLoop::ProcessPendingEvents() {
     if (ending_) return;
     QCoreApplication::processEvents();
 }
 
-std::unique_ptr<WaitableTimer> QtEventLoop::CreateWaitableTimer() { return std::make_unique<QtWaitableTimer>(); }
+std::unique_ptr<WaitableTimer> QtEventLoop::CreateWaitableTimer() {
+    return std::make_unique<QtWaitableTimer>();
+}
 
 WaitResult QtEventLoop::WaitForTimerOrInput(WaitableTimer& timer) {
     auto& qtTimer = static_cast<QtWaitableTimer&>(timer);

@@ -7,7 +7,6 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QWebEngineView>
-
 #include <functional>
 
 #include "platform/linux/gbk_codec.h"
@@ -18,7 +17,9 @@
 #include "platform/qt/report_row.h"
 
 // Registers the embedded artwork; a static library's resources are linked in only when named.
-static void InitArtwork() { Q_INIT_RESOURCE(resources); }
+static void InitArtwork() {
+    Q_INIT_RESOURCE(resources);
+}
 
 namespace plakaru::platform::qt {
 
@@ -27,7 +28,8 @@ namespace {
 // Turns a window's close request (the user, the window manager) into a call of the form.
 class CloseFilter : public QObject {
 public:
-    CloseFilter(QObject* parent, std::function<void()> onClose) : QObject(parent), onClose_(std::move(onClose)) {}
+    CloseFilter(QObject* parent, std::function<void()> onClose)
+        : QObject(parent), onClose_(std::move(onClose)) {}
 
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() != QEvent::Close) return QObject::eventFilter(watched, event);
@@ -46,7 +48,9 @@ Qt::WindowFlags FrameFlags(Frame frame) {
            Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
 }
 
-QString Name(std::string_view name) { return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())); }
+QString Name(std::string_view name) {
+    return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+}
 
 }  // namespace
 
@@ -140,24 +144,28 @@ void QtForm::BuildControls(Window& window, const WindowLayout& layout) {
 
 void QtForm::ConnectEvents(const std::string& window, const std::string& control, ControlKind kind,
                            QObject* object) {
-    auto fire = [this, window, control](EventKind event) { return [=, this] { Fire(window, control, event); }; };
+    auto fire = [this, window, control](EventKind event) {
+        return [=, this] { Fire(window, control, event); };
+    };
     switch (kind) {
         case ControlKind::Button:
             QObject::connect(static_cast<QPushButton*>(object), &QPushButton::clicked, &signalContext_,
                              fire(EventKind::Clicked));
             break;
         case ControlKind::Timer:
-            QObject::connect(static_cast<QTimer*>(object), &QTimer::timeout, &signalContext_, fire(EventKind::Tick));
+            QObject::connect(static_cast<QTimer*>(object), &QTimer::timeout, &signalContext_,
+                             fire(EventKind::Tick));
             break;
         case ControlKind::Browser:
-            QObject::connect(static_cast<QWebEngineView*>(object), &QWebEngineView::loadFinished, &signalContext_,
-                             fire(EventKind::PageLoaded));
+            QObject::connect(static_cast<QWebEngineView*>(object), &QWebEngineView::loadFinished,
+                             &signalContext_, fire(EventKind::PageLoaded));
             break;
         case ControlKind::ComboBox:  // `activated` comes only from the user, never from code
             QObject::connect(static_cast<QComboBox*>(object), &QComboBox::activated, &signalContext_,
                              fire(EventKind::SelectionChanged));
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -199,7 +207,9 @@ void QtForm::DestroyWindow(std::string_view name) {
     }
 }
 
-bool QtForm::WindowExists(std::string_view window) const { return FindWindow(window) != nullptr; }
+bool QtForm::WindowExists(std::string_view window) const {
+    return FindWindow(window) != nullptr;
+}
 
 void QtForm::SetVisible(ControlRef ref, bool visible) {
     if (ref.control.empty()) {
@@ -237,7 +247,8 @@ void QtForm::SetText(ControlRef ref, const Text& text) {
     }
     const Control* control = FindControl(ref);
     if (control == nullptr) return;
-    if (auto* widget = qobject_cast<QWidget*>(control->object.data())) SetControlText(control->kind, widget, text);
+    if (auto* widget = qobject_cast<QWidget*>(control->object.data()))
+        SetControlText(control->kind, widget, text);
 }
 
 Text QtForm::GetText(ControlRef ref) const {
@@ -282,7 +293,8 @@ Bytes QtForm::GetPicture(ControlRef ref) const {
 }
 
 void QtForm::AddItem(ControlRef ref, const Text& item) {
-    if (auto* combo = Find<QComboBox>(ref, ControlKind::ComboBox)) AddComboItem(combo, lastShown_.Of(item.view()));
+    if (auto* combo = Find<QComboBox>(ref, ControlKind::ComboBox))
+        AddComboItem(combo, lastShown_.Of(item.view()));
 }
 
 int QtForm::ItemCount(ControlRef ref) const {
@@ -337,7 +349,8 @@ Text QtForm::BrowserAddress(ControlRef ref) const {
 }
 
 void QtForm::Navigate(ControlRef ref, const Text& address) {
-    if (auto* view = Find<QWebEngineView>(ref, ControlKind::Browser)) view->setUrl(QUrl(ToDisplay(address.view())));
+    if (auto* view = Find<QWebEngineView>(ref, ControlKind::Browser))
+        view->setUrl(QUrl(ToDisplay(address.view())));
 }
 
 NativeHandle QtForm::BrowserHandle(ControlRef ref) const {

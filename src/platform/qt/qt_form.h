@@ -4,7 +4,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
-
 #include <array>
 #include <map>
 #include <memory>
@@ -81,7 +80,8 @@ private:
     [[nodiscard]] T* Find(ControlRef ref, ControlKind kind) const;
 
     void BuildControls(Window& window, const WindowLayout& layout);
-    void ConnectEvents(const std::string& window, const std::string& control, ControlKind kind, QObject* object);
+    void ConnectEvents(const std::string& window, const std::string& control, ControlKind kind,
+                       QObject* object);
     // Runs the handler bound to the event, if the window still exists and binds one.
     void Fire(std::string_view window, std::string_view control, EventKind event);
 
@@ -90,7 +90,7 @@ private:
     QObject signalContext_;  // receiver of every connection: none outlives the form
     std::map<std::string, std::unique_ptr<Window>, std::less<>> windows_;
     std::vector<QPointer<QWidget>> retired_;  // destroyed windows awaiting deletion
-    LastShown lastShown_;  // a list cell read back into the combo box is converted once
+    LastShown lastShown_;                     // a list cell read back into the combo box is converted once
     // Handlers address a few controls many times in a row (a catalogue load: the list and the
     // combo box for every line), so the last ones found skip the search by name. Emptied
     // whenever a window goes; a hit still answers absent once the widget itself is gone.
