@@ -1,6 +1,17 @@
 #pragma once
 // The HTTP client operations the request routine is built on, one per step of a request.
 // Handles are opaque numbers; 0 means none.
+//
+// What the routine relies on beyond the single calls (it keeps the size and time limits, the
+// Content-Length check and the scheme check of the first address itself):
+// - The client follows redirects by itself, at most 10, and only to http and https addresses;
+//   a redirect to any other scheme is not followed and the request fails.
+// - SendRequest returns once the final response's header block has arrived or the request has
+//   failed, and within the connect, send and receive time-outs taken together, also when the
+//   header lines trickle in and never end.
+// - A transport failure while the body arrives (a reset or closed connection, a broken chunk, a
+//   body cut short of the length the client knows, a receive time-out) makes ReadFile return
+//   false. True with 0 bytes read means the body has ended whole.
 
 #include <cstddef>
 #include <cstdint>
@@ -29,10 +40,12 @@ public:
     virtual bool SetOption(InternetHandle request, InternetOption option, std::uint32_t value) = 0;
     // Sends the request line, the header block and the body.
     virtual bool SendRequest(InternetHandle request, const Text& headers, const Bytes& body) = 0;
-    // Reads up to `capacity` next bytes of the body. `read` is 0 at the end of the body and on failure.
+    // Reads up to `capacity` next bytes of the body. At the body's end: true with `read` 0. On a
+    // transport failure, and once the program is ending: false with `read` 0.
     virtual bool ReadFile(InternetHandle request, char* buffer, std::size_t capacity, std::size_t& read) = 0;
-    // Copies the raw response header block, zero-terminated, into the buffer. False (and nothing
-    // copied) when it does not fit.
+    // Copies the final response's raw header block (status line and header lines, each ending in
+    // "\r\n", then the empty line), zero-terminated, into the buffer. Answers from SendRequest's
+    // return on. False (and nothing copied) when it does not fit or no response arrived.
     virtual bool QueryRawHeaders(InternetHandle request, char* buffer, std::size_t capacity) = 0;
     virtual void CloseHandle(InternetHandle handle) = 0;
 };

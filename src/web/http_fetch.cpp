@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
 
+#include "platform/context.h"
 #include "text/system_texts.h"
 #include "web/ascii_case.h"
 #include "web/header_block.h"
@@ -19,6 +23,58 @@ using platform::InternetOption;
 constexpr std::uint32_t kTimeoutMs = 18000;
 constexpr std::size_t kReadPiece = 512;
 constexpr std::size_t kHeaderBuffer = 1024;
+// Buffers the routine reads the response's header block into for its own checks: most blocks
+// fit the first; the second holds any block the client accepts at all.
+constexpr std::size_t kOwnHeaderBuffers[] = {std::size_t{16} * 1024, std::size_t{1024} * 1024};
+// The smallest step the body's buffer grows by when the response announces no length.
+constexpr std::size_t kFirstBodyBuffer = std::size_t{16} * 1024;
+
+class SteadyClock final : public platform::Clock {
+public:
+    [[nodiscard]] std::chrono::steady_clock::time_point Now() const override {
+        return std::chrono::steady_clock::now();
+    }
+};
+
+const platform::Clock& DefaultClock() {
+    static const SteadyClock clock;
+    return clock;
+}
+
+// Time the request itself has taken: the stretches between the event passes, summed.
+class RequestTime {
+public:
+    RequestTime(const platform::Clock& clock, std::chrono::milliseconds limit)
+        : clock_(clock), limit_(limit), since_(clock.Now()) {}
+
+    // Ends the current stretch; false once the request has run past its limit.
+    bool Lap() {
+        spent_ += clock_.Now() - since_;
+        return spent_ <= limit_;
+    }
+    // Starts the next stretch (after an event pass).
+    void Restart() { since_ = clock_.Now(); }
+
+private:
+    const platform::Clock& clock_;
+    std::chrono::steady_clock::duration limit_;
+    std::chrono::steady_clock::time_point since_;
+    std::chrono::steady_clock::duration spent_{};
+};
+
+// True when the address begins with a scheme name and "://" and the scheme is neither http nor
+// https ("file://", "ftp://", ...). Addresses without a scheme stay requestable, as before.
+bool NamesAnotherScheme(std::string_view address) {
+    const std::size_t end = address.find("://");
+    if (end == std::string_view::npos || end == 0) return false;
+    const std::string_view scheme = address.substr(0, end);
+    const auto isSchemeByte = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' ||
+               c == '-' || c == '.';
+    };
+    if (!std::all_of(scheme.begin(), scheme.end(), isSchemeByte)) return false;
+    return !EqualsIgnoringCase(scheme, "http") && !EqualsIgnoringCase(scheme, "https");
+}
 
 platform::InternetHandle OpenInternet(platform::InternetClient& internet, const FetchOptions& options) {
     if (options.proxy) {
@@ -36,18 +92,81 @@ void SetTimeouts(platform::InternetClient& internet, platform::InternetHandle re
     }
 }
 
-// Reads the body piece by piece, letting the window handle its events before every read.
-// A failed read counts as a read of 0 bytes and ends the body.
-Bytes ReadBody(platform::InternetClient& internet, platform::EventLoop& events,
-               platform::InternetHandle request) {
-    Bytes body;
+// The final response's raw header block; empty when the client cannot hand it out.
+std::string RawHeaderBlock(platform::InternetClient& internet, platform::InternetHandle request) {
+    for (const std::size_t capacity : kOwnHeaderBuffers) {
+        std::string buffer(capacity, '\0');
+        if (internet.QueryRawHeaders(request, buffer.data(), buffer.size())) {
+            buffer.resize(std::strlen(buffer.c_str()));
+            return buffer;
+        }
+    }
+    return {};
+}
+
+std::string_view TrimBlanks(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// The body length the response announces. None when it announces none, when its body is framed
+// otherwise (any Transfer-Encoding, which the client checks itself), when its status carries no
+// body (1xx, 204, 304), or when the length is not a plain decimal number.
+std::optional<std::uint64_t> AnnouncedLength(std::string_view block) {
+    const std::size_t statusEnd = block.find("\r\n");
+    const std::string_view statusLine = block.substr(0, statusEnd);
+    const std::size_t space = statusLine.find(' ');
+    const std::string_view status = space == std::string_view::npos ? "" : statusLine.substr(space + 1, 3);
+    if (status.starts_with('1') || status == "204" || status == "304") return std::nullopt;
+
+    std::optional<std::string_view> length;
+    for (std::size_t at = statusEnd; at != std::string_view::npos && at + 2 < block.size();) {
+        const std::size_t next = block.find("\r\n", at + 2);
+        const std::string_view line = block.substr(at + 2, next == std::string_view::npos ? next : next - at - 2);
+        at = next;
+        const std::size_t colon = line.find(':');
+        if (colon == std::string_view::npos) continue;
+        const std::string_view name = line.substr(0, colon);
+        if (EqualsIgnoringCase(name, "Transfer-Encoding")) return std::nullopt;
+        if (EqualsIgnoringCase(name, "Content-Length") && !length) length = TrimBlanks(line.substr(colon + 1));
+    }
+    if (!length || length->empty() || length->size() > 18) return std::nullopt;
+    std::uint64_t value = 0;
+    for (const char c : *length) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    return value;
+}
+
+// Room for one more piece at the body's end, growing the buffer by doubling but never far past
+// the size limit.
+void MakeRoomForAPiece(std::string& body, std::size_t maxBodyBytes) {
+    if (body.capacity() - body.size() >= kReadPiece) return;
+    const std::size_t wanted = std::max(body.capacity() * 2, kFirstBodyBuffer);
+    body.reserve(std::max(std::min(wanted, maxBodyBytes + kReadPiece), body.size() + kReadPiece));
+}
+
+// Reads the body piece by piece straight into its end, letting the window handle its events
+// before every read. True when it ended whole: a read of 0 bytes after the last byte. A read that
+// fails, a body past the size limit or a request past its time limit give false.
+bool ReadBody(platform::InternetClient& internet, platform::EventLoop& events, platform::InternetHandle request,
+              const FetchLimits& limits, RequestTime& time, std::string& body) {
     for (;;) {
+        if (!time.Lap()) return false;
         events.ProcessPendingEvents();
-        std::array<char, kReadPiece> piece{};
+        time.Restart();
+        MakeRoomForAPiece(body, limits.maxBodyBytes);
+        const std::size_t size = body.size();
+        body.resize(size + kReadPiece);
         std::size_t read = 0;
-        if (!internet.ReadFile(request, piece.data(), piece.size(), read)) read = 0;
-        if (read == 0) return body;
-        body.Append(piece.data(), std::min(read, piece.size()));
+        const bool ok = internet.ReadFile(request, body.data() + size, kReadPiece, read);
+        read = ok ? std::min(read, kReadPiece) : 0;
+        body.resize(size + read);
+        if (!ok) return false;
+        if (read == 0) return time.Lap();
+        if (body.size() > limits.maxBodyBytes) return false;
     }
 }
 
@@ -63,6 +182,8 @@ Text QueryResponseHeaders(platform::InternetClient& internet, platform::Internet
 
 Bytes HttpFetch(platform::InternetClient& internet, platform::EventLoop& events, const Text& address,
                 const FetchOptions& options) {
+    if (NamesAnotherScheme(address.view())) return {};
+    RequestTime time(options.clock != nullptr ? *options.clock : DefaultClock(), options.limits.totalTime);
     const OwnedHandle session(internet, OpenInternet(internet, options));
     if (!session) return {};
     const OwnedHandle connection(internet,
@@ -77,18 +198,36 @@ Bytes HttpFetch(platform::InternetClient& internet, platform::EventLoop& events,
     SetTimeouts(internet, request.get());
 
     const Text headers = BuildHeaderBlock({options.extraHeaders, address, post, options.postData});
-    // The outcome is not examined: a send that failed shows up as an empty body.
+    // The outcome is not examined: a send that failed shows up as a failed first read.
     internet.SendRequest(request.get(), headers, post ? options.postData.ToBytes() : Bytes());
-    Bytes body = ReadBody(internet, events, request.get());
+
+    // A body announced larger than the limit is not read at all; one announced within it gets
+    // its whole buffer at once (and room for the final read of 0 bytes).
+    const std::optional<std::uint64_t> length = AnnouncedLength(RawHeaderBlock(internet, request.get()));
+    bool whole = !length || *length <= options.limits.maxBodyBytes;
+    std::string body;
+    if (whole && length) body.reserve(static_cast<std::size_t>(*length) + kReadPiece);
+    if (whole) whole = ReadBody(internet, events, request.get(), options.limits, time, body);
+    if (length && body.size() != *length) whole = false;
     if (options.responseHeaders != nullptr) {
         *options.responseHeaders = QueryResponseHeaders(internet, request.get());
     }
-    return body;
+    return whole ? Bytes(std::move(body)) : Bytes();
 }
 
 Text HttpFetchText(platform::InternetClient& internet, platform::EventLoop& events, const Text& address,
                    const FetchOptions& options) {
     return Text::FromBytes(HttpFetch(internet, events, address, options));
+}
+
+Bytes HttpFetch(const Context& ctx, const Text& address, const FetchOptions& options) {
+    FetchOptions withClock = options;
+    if (withClock.clock == nullptr) withClock.clock = &ctx.clock;
+    return HttpFetch(ctx.internet, ctx.events, address, withClock);
+}
+
+Text HttpFetchText(const Context& ctx, const Text& address, const FetchOptions& options) {
+    return Text::FromBytes(HttpFetch(ctx, address, options));
 }
 
 }  // namespace plakaru::web

@@ -6,14 +6,40 @@
 //
 // No failure crosses the boundary: every failure gives an empty result, which cannot be told
 // apart from an empty body. An error status (404, 500, ...) still returns that response's body.
+// A body is returned only whole: one that ends in a transport failure (a reset connection, a
+// broken chunk, fewer bytes than its Content-Length) counts as a failure, as does one that grows
+// past the size limit or a request that runs past its time limit. An address naming a scheme
+// other than http or https is never requested.
 
+#include <chrono>
+#include <cstddef>
 #include <optional>
 
 #include "platform/event_loop.h"
 #include "platform/internet_client.h"
 #include "text/text.h"
 
+namespace plakaru {
+struct Context;
+}
+
 namespace plakaru::web {
+
+// Far above any catalogue page, version record or picture the program fetches, so only a broken
+// or hostile server reaches them.
+inline constexpr std::size_t kDefaultMaxBodyBytes = std::size_t{64} * 1024 * 1024;
+inline constexpr std::chrono::milliseconds kDefaultTotalTime{90'000};
+
+struct FetchLimits {
+    // A body may reach this many bytes but not pass them; past them the download stops and the
+    // result is empty. Memory stays within it (plus one read piece).
+    std::size_t maxBodyBytes = kDefaultMaxBodyBytes;
+    // Time the request itself may take, from opening it to its last byte, on top of the client's
+    // connect, send and receive time-outs; past it the result is empty. Time spent in the event
+    // passes between reads (a handler's own work, a message box) does not count. A read that is
+    // waiting when the limit passes ends within one receive time-out.
+    std::chrono::milliseconds totalTime = kDefaultTotalTime;
+};
 
 struct FetchOptions {
     // "POST" in any letter case selects POST; anything else, empty included, selects GET.
@@ -25,9 +51,12 @@ struct FetchOptions {
     // The request body, sent only with POST.
     Text postData;
     // When set, receives the raw response header block (status line and headers, each ending in
-    // "\r\n") after the body has been read; empty text when the block does not fit in the
-    // 1024-byte header buffer. Left untouched when the request fails before its body is read.
+    // "\r\n") once the body has been read or has failed; empty text when the block does not fit
+    // in the 1024-byte header buffer. Left untouched when the request fails before it is sent.
     Text* responseHeaders = nullptr;
+    FetchLimits limits;
+    // Measures the time limit; the steady clock when none is given.
+    const platform::Clock* clock = nullptr;
 };
 
 // The body exactly as received, zero bytes included.
@@ -37,5 +66,10 @@ struct FetchOptions {
 // The same bytes as a text, without character-set conversion: it ends at the body's first zero byte.
 [[nodiscard]] Text HttpFetchText(platform::InternetClient& internet, platform::EventLoop& events,
                                  const Text& address, const FetchOptions& options = {});
+
+// The same, with the context's Internet client, event loop and clock (a clock given in the
+// options wins).
+[[nodiscard]] Bytes HttpFetch(const Context& ctx, const Text& address, const FetchOptions& options = {});
+[[nodiscard]] Text HttpFetchText(const Context& ctx, const Text& address, const FetchOptions& options = {});
 
 }  // namespace plakaru::web
