@@ -50,12 +50,14 @@ std::size_t ContentLength(std::string_view head) {
     return 0;
 }
 
-void WriteAll(int fd, std::string_view bytes) {
+// False when the client went away.
+bool WriteAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t written = send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        if (written <= 0) return;  // the client went away
+        if (written <= 0) return false;
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
+    return true;
 }
 
 }  // namespace
@@ -133,7 +135,19 @@ void LoopbackServer::Serve(int connection) {
         WriteAll(connection, reply.bytes);
         if (reply.shared) WriteAll(connection, *reply.shared);
         if (reply.more) WriteAll(connection, reply.more());
+        if (!reply.repeat.empty()) {
+            pollfd stop = {stopPipe_[0], POLLIN, 0};
+            while (WriteAll(connection, reply.repeat) &&
+                   poll(&stop, 1, static_cast<int>(reply.interval.count())) == 0) {
+            }
+        }
         if (reply.keepOpen) static_cast<void>(WaitReadable(stopPipe_[0]));
+        if (reply.reset) {
+            const linger abort = {1, 0};  // closing now sends a reset
+            setsockopt(connection, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+            close(connection);
+            return;
+        }
     }
     shutdown(connection, SHUT_WR);
     close(connection);

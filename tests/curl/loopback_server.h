@@ -3,6 +3,7 @@
 // client. It records the exact bytes of every request and answers each with the bytes its
 // responder gives, written unchanged, so a test controls every byte on the wire.
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -21,6 +22,11 @@ struct Reply {
     std::shared_ptr<const std::string> shared;  // when set, written next without a copy (large bodies)
     std::function<std::string()> more;          // when set, called after `bytes` are out; its bytes follow
     bool keepOpen;  // at the end leave the connection open and silent until the server stops
+    // When set, written again and again after everything above, `interval` apart, until the
+    // client goes away or the server stops: a body or a header block that never ends.
+    std::string repeat;
+    std::chrono::milliseconds interval{0};
+    bool reset = false;  // end with a connection reset instead of an orderly close
 };
 
 class LoopbackServer {

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@ namespace {
 using namespace std::string_literals;
 using testing::CallLog;
 using testing::ClientScript;
+using testing::FakeClock;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using testing::RecordingEventLoop;
@@ -31,12 +33,15 @@ const std::string kReferer = "Referer: http://Example.COM:88/p?x=1\r\n";
 // One fetch against the scripted client, with its whole call log.
 struct FetchRun {
     CallLog log;
+    FakeClock clock;
     RecordingInternetClient internet;
     RecordingEventLoop events;
 
-    explicit FetchRun(ClientScript script) : internet(log, std::move(script)), events(log) {}
-    Bytes Fetch(const FetchOptions& options = {}) {
-        return HttpFetch(internet, events, Text(kAddress), options);
+    explicit FetchRun(ClientScript script, std::chrono::seconds passCost = std::chrono::seconds{0})
+        : internet(log, std::move(script), &clock), events(log, &clock, passCost) {}
+    Bytes Fetch(FetchOptions options = {}, const char* address = kAddress) {
+        options.clock = &clock;
+        return HttpFetch(internet, events, Text(address), options);
     }
 
     [[nodiscard]] std::vector<std::string> Closes() const { return Matching("Close|"); }
@@ -68,7 +73,7 @@ TEST(HttpFetch, CallsTheClientInOrderWithEventsBeforeEveryRead) {
                                      "Connect|1|example.com|88",                      //
                                      "OpenRequest|2|GET|/p?x=1|HTTP/1.1|2147483648",  //
                                      "SetOption|3|2|18000", "SetOption|3|6|18000", "SetOption|3|5|18000",
-                                     "Send|3",                                            //
+                                     "Send|3", "QueryRawHeaders|3|16384",                 //
                                      "Events", "Read|3|512|5", "Events", "Read|3|512|0",  //
                                      "Close|3", "Close|2", "Close|1"));
     EXPECT_EQ(run.internet.sentHeaders(), kAccept + kReferer + kLanguage);
@@ -94,7 +99,7 @@ TEST(HttpFetch, AGivenProxyIsUsedEvenWhenEmpty) {
     }
 }
 
-TEST(HttpFetch, EveryFailureGivesEmptyOrThePartReadAndClosesWhatWasOpened) {
+TEST(HttpFetch, EveryFailureGivesEmptyAndClosesWhatWasOpened) {
     const std::string body(1300, 'b');
     const struct {
         const char* situation;
@@ -108,9 +113,10 @@ TEST(HttpFetch, EveryFailureGivesEmptyOrThePartReadAndClosesWhatWasOpened) {
         {"no connection", {.connectFails = true, .body = body}, "", {"Close|1"}, 0, false},
         {"no request", {.requestFails = true, .body = body}, "", {"Close|2", "Close|1"}, 0, false},
         {"send fails", {.sendFails = true, .body = body}, "", {"Close|3", "Close|2", "Close|1"}, 1, true},
+        // The 1024 bytes before the failure are no body: a half picture must not pass as whole.
         {"read fails part way",
          {.body = body, .failingRead = 3},
-         body.substr(0, 1024),
+         "",
          {"Close|3", "Close|2", "Close|1"},
          3,
          true},
@@ -207,9 +213,120 @@ TEST(HttpFetch, GivesTheRawResponseHeadersOnlyWhenAskedAndWhenTheyFit) {
         // Queried after the body, before the handles close.
         EXPECT_EQ(run.log.at(run.log.size() - 4), "QueryRawHeaders|3|1024");
     }
+    // Not asked: only the routine's own look at the block, before the body.
     FetchRun notAsked(Serving("body"));
     (void)notAsked.Fetch();
-    EXPECT_THAT(notAsked.Matching("QueryRawHeaders"), IsEmpty());
+    EXPECT_THAT(notAsked.Matching("QueryRawHeaders"), ElementsAre("QueryRawHeaders|3|16384"));
+}
+
+// The body counts only when it arrived whole: as long as the response announces it, and ended by
+// a read of 0 bytes rather than a failure.
+TEST(HttpFetch, ABodyShortOfOrPastItsAnnouncedLengthGivesEmpty) {
+    const std::string body(1300, 'b');
+    const std::string bigBlock = "HTTP/1.1 200 OK\r\n" + std::string(20000, 'x') + ": y\r\nContent-Length: 2000\r\n\r\n";
+    const struct {
+        const char* situation;
+        std::string rawHeaders;
+        std::string result;
+    } rows[] = {
+        {"exactly the announced length", "HTTP/1.1 200 OK\r\nContent-Length: 1300\r\n\r\n", body},
+        {"name in another case, blanks", "HTTP/1.1 200 OK\r\ncontent-length:\t 1300 \r\n\r\n", body},
+        {"fewer bytes than announced", "HTTP/1.1 200 OK\r\nContent-Length: 2000\r\n\r\n", ""},
+        {"more bytes than announced", "HTTP/1.1 404 Not Found\r\nContent-Length: 1000\r\n\r\n", ""},
+        {"fewer, the block past 16 KiB", bigBlock, ""},
+        {"no length: ends when the server closes", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n", body},
+        {"chunked: the client frames it", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nContent-Length: 2000\r\n\r\n", body},
+        {"a length that is no number", "HTTP/1.1 200 OK\r\nContent-Length: 2000x\r\n\r\n", body},
+        {"no block at all", "", body},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.situation);
+        ClientScript script = Serving(body);
+        script.rawHeaders = row.rawHeaders;
+        FetchRun run(script);
+        EXPECT_EQ(run.Fetch(), Bytes(row.result));
+    }
+}
+
+TEST(HttpFetch, ABodyPastTheSizeLimitGivesEmptyAndStopsTheDownload) {
+    const struct {
+        const char* situation;
+        std::size_t bodySize;
+        const char* contentLength;
+        bool whole;
+        std::size_t reads;
+    } rows[] = {
+        {"at the limit", 1024, nullptr, true, 3},
+        {"one byte past", 1025, nullptr, false, 3},
+        {"far past: stops once past", 100000, nullptr, false, 3},
+        {"announced at the limit", 1024, "1024", true, 3},
+        {"announced past it: not read at all", 1025, "1025", false, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.situation);
+        ClientScript script = Serving(std::string(row.bodySize, 's'));
+        if (row.contentLength != nullptr) {
+            script.rawHeaders = "HTTP/1.1 200 OK\r\nContent-Length: " + std::string(row.contentLength) + "\r\n\r\n";
+        }
+        FetchRun run(script);
+        FetchOptions options;
+        options.limits.maxBodyBytes = 1024;
+        EXPECT_EQ(run.Fetch(options), row.whole ? Bytes(script.body) : Bytes());
+        EXPECT_EQ(run.Matching("Read|").size(), row.reads);
+        EXPECT_EQ(run.Closes(), (std::vector<std::string>{"Close|3", "Close|2", "Close|1"}));
+    }
+}
+
+// The request's own time counts (send and reads), the event passes between reads do not.
+TEST(HttpFetch, ARequestPastItsTimeLimitGivesEmptyWhileEventsKeepRunning) {
+    using std::chrono::seconds;
+    const struct {
+        const char* situation;
+        std::size_t pieces;
+        seconds sendCost;
+        bool whole;
+        std::size_t reads;
+    } rows[] = {
+        {"10 reads of 1 s each, then the last read: 11 s", 10, seconds{0}, false, 11},
+        {"9 reads, then the last read: 10 s", 9, seconds{0}, true, 10},
+        {"a long header phase counts too", 1, seconds{9}, false, 2},
+        {"past the limit before any read", 1, seconds{11}, false, 0},
+        {"a drip: piece after piece", 1000, seconds{0}, false, 11},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.situation);
+        ClientScript script = Serving(std::string(row.pieces * 512, 't'));
+        script.readCost = seconds{1};
+        script.sendCost = row.sendCost;
+        FetchRun run(script, seconds{100});  // each event pass takes 100 s of the user's time
+        FetchOptions options;
+        options.limits.totalTime = seconds{10};
+        EXPECT_EQ(run.Fetch(options), row.whole ? Bytes(script.body) : Bytes());
+        EXPECT_EQ(run.Matching("Read|").size(), row.reads);
+        EXPECT_EQ(run.Matching("Events").size(), row.reads);  // one pass before every read
+    }
+}
+
+TEST(HttpFetch, AnAddressNamingAnotherSchemeIsNeverRequested) {
+    const struct {
+        const char* address;
+        bool requested;
+    } rows[] = {
+        {"file:///etc/passwd", false},
+        {"FTP://127.0.0.1/x", false},
+        {"gopher://host/", false},
+        {"data+x://host/", false},
+        {"http://host/p", true},
+        {"HTTPS://host/p", true},
+        {"host/p?next=ftp://x", true},
+        {"host:81/p", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.address);
+        FetchRun run(Serving("page"));
+        EXPECT_EQ(run.Fetch({}, row.address), row.requested ? Bytes("page"s) : Bytes());
+        EXPECT_EQ(run.log.empty(), !row.requested);
+    }
 }
 
 }  // namespace

@@ -48,6 +48,7 @@ bool RecordingInternetClient::SetOption(platform::InternetHandle request, platfo
 bool RecordingInternetClient::SendRequest(platform::InternetHandle request, const Text& headers,
                                           const Bytes& body) {
     log_.push_back(Join({"Send", Number(request)}));
+    if (clock_ != nullptr) clock_->Advance(script_.sendCost);
     sentHeaders_ = headers.str();
     sentBody_ = body.raw();
     return !script_.sendFails;
@@ -57,6 +58,7 @@ bool RecordingInternetClient::ReadFile(platform::InternetHandle request, char* b
                                        std::size_t& read) {
     ++reads_;
     read = 0;
+    if (clock_ != nullptr) clock_->Advance(script_.readCost);
     const bool fails = script_.sendFails || reads_ == script_.failingRead;
     if (!fails) {
         read = std::min(capacity, script_.body.size() - served_);

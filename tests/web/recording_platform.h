@@ -14,6 +14,16 @@ namespace plakaru::web::testing {
 
 using CallLog = std::vector<std::string>;
 
+// A clock that moves only when told to.
+class FakeClock : public platform::Clock {
+public:
+    [[nodiscard]] std::chrono::steady_clock::time_point Now() const override { return now_; }
+    void Advance(std::chrono::steady_clock::duration by) { now_ += by; }
+
+private:
+    std::chrono::steady_clock::time_point now_{};
+};
+
 // What the scripted client does. Handles are 1 (Internet), 2 (connection) and 3 (request).
 struct ClientScript {
     bool openFails = false;
@@ -23,11 +33,15 @@ struct ClientScript {
     std::string body;        // served in pieces of the reader's capacity
     int failingRead = 0;     // 1-based number of the read that fails; 0: none fails
     std::string rawHeaders = "HTTP/1.1 200 OK\r\n\r\n";
+    // Time each send and each read takes on the run's fake clock.
+    std::chrono::seconds sendCost{0};
+    std::chrono::seconds readCost{0};
 };
 
 class RecordingInternetClient : public platform::InternetClient {
 public:
-    RecordingInternetClient(CallLog& log, ClientScript script) : log_(log), script_(std::move(script)) {}
+    RecordingInternetClient(CallLog& log, ClientScript script, FakeClock* clock = nullptr)
+        : log_(log), script_(std::move(script)), clock_(clock) {}
 
     platform::InternetHandle Open(const Text& agent, platform::AccessType access, const Text& proxyList,
                                   std::uint32_t flags) override;
@@ -49,6 +63,7 @@ public:
 private:
     CallLog& log_;
     ClientScript script_;
+    FakeClock* clock_;
     std::size_t served_ = 0;
     int reads_ = 0;
     std::string sentHeaders_;
@@ -57,8 +72,14 @@ private:
 
 class RecordingEventLoop : public platform::EventLoop {
 public:
-    explicit RecordingEventLoop(CallLog& log) : log_(log) {}
-    void ProcessPendingEvents() override { log_.emplace_back("Events"); }
+    // Every pass takes `passCost` on the clock, when there is one.
+    explicit RecordingEventLoop(CallLog& log, FakeClock* clock = nullptr,
+                                std::chrono::seconds passCost = std::chrono::seconds{0})
+        : log_(log), clock_(clock), passCost_(passCost) {}
+    void ProcessPendingEvents() override {
+        log_.emplace_back("Events");
+        if (clock_ != nullptr) clock_->Advance(passCost_);
+    }
     std::unique_ptr<platform::WaitableTimer> CreateWaitableTimer() override { return nullptr; }
     platform::WaitResult WaitForTimerOrInput(platform::WaitableTimer&) override {
         return platform::WaitResult::Failed;
@@ -70,6 +91,8 @@ public:
 
 private:
     CallLog& log_;
+    FakeClock* clock_;
+    std::chrono::seconds passCost_;
 };
 
 }  // namespace plakaru::web::testing

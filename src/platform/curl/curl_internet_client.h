@@ -1,7 +1,9 @@
 #pragma once
 // The Internet client on libcurl. A session and a connection only record their settings; each
-// request becomes one independent transfer when it is sent. Plain HTTP only, never from a cache
-// (libcurl keeps none), redirects followed, cookies kept within one request, HTTP/1.1.
+// request becomes one independent transfer when it is sent. Plain HTTP for the first request,
+// never from a cache (libcurl keeps none), redirects followed to http and https only, cookies
+// kept within one request, HTTP/1.1. A transfer that libcurl ends with an error (a reset, a
+// broken chunk, a body shorter than its Content-Length, a time-out) makes the read fail.
 
 #include <chrono>
 #include <memory>

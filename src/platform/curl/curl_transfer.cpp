@@ -55,7 +55,8 @@ void Transfer::Configure(const TransferSetup& setup) {
     CURL* easy = easy_.get();
     curl_easy_setopt(easy, CURLOPT_URL, setup.url.c_str());
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http");
+    // Redirects may move to https, never to another scheme (file, ftp, ...).
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_PATH_AS_IS, 1L);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_HTTP_VERSION,
@@ -90,7 +91,14 @@ bool Transfer::Send() {
     started_ = true;
     membership_.emplace(multi_.get(), easy_.get());
     if (!*membership_) return false;
-    while (!headersDone_ && !finished_) Step(kSlice);
+    // Each wait is bounded by a time-out, but header lines that keep trickling in would reset
+    // them for ever: the whole header phase gets the three time-outs together, no more.
+    const Clock::time_point deadline =
+        Clock::now() + timeouts_.connect + timeouts_.send + timeouts_.receive;
+    while (!headersDone_ && !finished_) {
+        Step(kSlice);
+        if (!headersDone_ && Clock::now() >= deadline) Fail();
+    }
     return headersDone_;
 }
 

@@ -43,7 +43,8 @@ public:
     Transfer& operator=(Transfer&&) = delete;
 
     // Sends the request and waits, without an event pass, until the headers of the final
-    // response (after any redirects) have arrived. False when the transfer ended before that.
+    // response (after any redirects) have arrived. False when the transfer ended before that,
+    // or when the header phase took longer than the three time-outs together.
     bool Send();
     // Up to `capacity` next body bytes; `read` is 0 at the end of the body and on failure.
     bool Read(char* buffer, std::size_t capacity, std::size_t& read);
