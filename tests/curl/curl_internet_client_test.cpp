@@ -133,13 +133,73 @@ TEST_F(CurlClientTest, ReturnsTheBodyOfAnErrorPageAndItsHeadersWhenAsked) {
 
 TEST_F(CurlClientTest, GivesEmptyWhenTheServerRefusesOrNeverAnswers) {
     CurlInternetClient unshortened(events);  // a refused connection must not wait for any time-out
+    const auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(web::HttpFetch(unshortened, events,
                                Text("http://127.0.0.1:" + std::to_string(testing::RefusingPort()) + "/"))
                     .empty());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 3s) << "waited for a time-out of 18 s";
 
     const LoopbackServer silent([](const std::string&, int) { return Reply("", {}, true); });
     EXPECT_TRUE(Fetch(silent.Address("/slow")).empty());
     EXPECT_EQ(silent.Requests().size(), 1U);
+}
+
+// A broken or hostile server, one path per misbehaviour. Limits are shortened so every row ends
+// in seconds: time-outs of 1 s, a total time of 3 s, a size limit of 1 MiB.
+TEST_F(CurlClientTest, AMisbehavingServerGivesEmptyWithinTheBoundsAndAWholeBodyStillComesThrough) {
+    const std::string ok = "HTTP/1.1 200 OK\r\n";
+    const auto lengthHead = [&](std::size_t length) {
+        return ok + "Content-Length: " + std::to_string(length) + "\r\n\r\n";
+    };
+    std::string hugeHeaders;  // 200 KB of header lines
+    for (int i = 0; i < 50; ++i) hugeHeaders += "X-Big-" + std::to_string(i) + ": " + std::string(4000, 'h') + "\r\n";
+    const auto repeating = [](std::string head, std::string repeat, std::chrono::milliseconds interval) {
+        Reply reply(std::move(head));
+        reply.repeat = std::move(repeat);
+        reply.interval = interval;
+        return reply;
+    };
+    const auto resetting = [](std::string bytes) {
+        Reply reply(std::move(bytes));
+        reply.reset = true;
+        return reply;
+    };
+    const int ftpPort = testing::RefusingPort();
+    const struct {
+        const char* path;
+        Reply reply;
+        std::string expected;
+        std::size_t requests;
+    } rows[] = {
+        {"/endless", repeating(ok + "\r\n", std::string(65536, 'e'), 0ms), "", 1},
+        {"/truncated", Reply(lengthHead(100000) + std::string(50000, 't')), "", 1},
+        {"/broken-chunk", Reply(ok + "Transfer-Encoding: chunked\r\n\r\n5\r\nhello\r\nzz\r\nnot a chunk\r\n"), "", 1},
+        {"/cut-chunk", Reply(ok + "Transfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n400\r\nonly this"), "", 1},
+        {"/reset", resetting(ok + "\r\n" + std::string(5000, 'r')), "", 1},
+        {"/drip", repeating(lengthHead(100000), "d", 100ms), "", 1},
+        {"/to-file", Reply(HttpResponse("302 Found", "moved", "Location: file:///etc/passwd\r\n")), "", 1},
+        {"/to-ftp",
+         Reply(HttpResponse("302 Found", "moved", "Location: ftp://127.0.0.1:" + std::to_string(ftpPort) + "/x\r\n")),
+         "", 1},
+        {"/huge-headers", Reply(HttpResponse("200 OK", "whole", hugeHeaders)), "whole", 1},
+        {"/endless-headers", repeating(ok, "X-Drip: 1\r\n", 100ms), "", 1},
+        {"/announced-too-large", Reply(lengthHead(2 << 20) + std::string(2 << 20, 'l')), "", 1},
+        {"/no-length-until-close", Reply(ok + "Connection: close\r\n\r\n" + std::string(3000, 'c')),
+         std::string(3000, 'c'), 1},
+        {"/at-the-limit", Reply(HttpResponse("200 OK", std::string(1 << 20, 'm'))), std::string(1 << 20, 'm'), 1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.path);
+        const LoopbackServer server([&](const std::string&, int) { return row.reply; });
+        FetchOptions options;
+        options.limits.maxBodyBytes = 1 << 20;
+        options.limits.totalTime = 3s;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(Fetch(server.Address(row.path), options), Bytes(row.expected));
+        // The longest row, the header drip, ends after the three 1-s time-outs together.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 8s);
+        EXPECT_EQ(server.Requests().size(), row.requests);
+    }
 }
 
 TEST_F(CurlClientTest, FollowsARedirectKeepingCookiesWithinTheOneCall) {
@@ -235,7 +295,11 @@ TEST_F(CurlClientTest, ReadsEndAtOnceWhenTheProgramIsEnding) {
         events.Quit(0);  // the window is gone: the fetch must not wait for the rest
         rest.Open();
     };
-    EXPECT_EQ(Fetch(server.Address("/")), Bytes(first));
+    const auto start = std::chrono::steady_clock::now();
+    // Stopped part way: the bytes so far are no body.
+    EXPECT_EQ(Fetch(server.Address("/")), Bytes());
+    EXPECT_EQ(passes, 3);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
 }
 
 }  // namespace
