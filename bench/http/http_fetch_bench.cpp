@@ -5,11 +5,13 @@
 //     before writing it out (the fair comparison: both pay for touching 64 MiB of fresh memory);
 //   - the curl command, which streams the body and never holds it.
 // The body sits exactly at HttpFetch's default size limit (64 MiB), which a body may reach but
-// not pass. Process start-up counts for all three alike.
+// not pass. Process start-up counts for all three alike. At the end, plakaru-fetch meets a body
+// that never ends: it must give up at the size limit with its memory near that limit.
 //
 // usage: http_fetch_bench [PAIRS]   (default 7, after one uncounted warm-up round)
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,10 +35,14 @@ double Median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-// Seconds the whole process takes, its standard output going to /dev/null; negative when it
-// fails (a non-zero exit status: plakaru-fetch and the plain program exit 1 on an empty or
-// failed transfer).
-double TimeProcess(const std::vector<std::string>& command) {
+struct ProcessRun {
+    double seconds = -1.0;
+    int status = -1;
+    long maxResidentKiB = 0;
+};
+
+// One whole process, its standard output going to /dev/null.
+ProcessRun RunProcess(const std::vector<std::string>& command) {
     std::vector<char*> argv;
     for (const std::string& argument : command) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
@@ -45,13 +51,22 @@ double TimeProcess(const std::vector<std::string>& command) {
     if (child == 0) {
         const int devNull = open("/dev/null", O_WRONLY);
         dup2(devNull, STDOUT_FILENO);
+        dup2(devNull, STDERR_FILENO);
         execvp(argv[0], argv.data());
         _exit(127);
     }
     int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child) return -1.0;
+    rusage usage{};
+    if (child < 0 || wait4(child, &status, 0, &usage) != child) return {};
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? took.count() : -1.0;
+    return {took.count(), WIFEXITED(status) ? WEXITSTATUS(status) : -1, usage.ru_maxrss};
+}
+
+// Seconds the process takes; negative when it fails (plakaru-fetch and the plain program exit 1
+// on an empty or failed transfer).
+double TimeProcess(const std::vector<std::string>& command) {
+    const ProcessRun run = RunProcess(command);
+    return run.status == 0 ? run.seconds : -1.0;
 }
 
 double Rate(double seconds) {
@@ -64,7 +79,12 @@ int main(int argc, char** argv) {
     const int pairs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
     auto body = std::make_shared<const std::string>(kBodySize, 'b');
     const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kBodySize) + "\r\n\r\n";
-    const plakaru::testing::LoopbackServer server([&](const std::string&, int) {
+    const plakaru::testing::LoopbackServer server([&](const std::string& request, int) {
+        if (request.starts_with("GET /endless ")) {
+            plakaru::testing::Reply reply("HTTP/1.1 200 OK\r\n\r\n");
+            reply.repeat.assign(std::size_t{64} * 1024, 'e');
+            return reply;
+        }
         plakaru::testing::Reply reply(head);
         reply.shared = body;
         return reply;
@@ -108,5 +128,9 @@ int main(int argc, char** argv) {
     std::printf("ratio plakaru-fetch / plain libcurl in memory: %.2f  (pairs %.2f-%.2f; target >= 0.80)\n",
                 Rate(medians[0]) / Rate(medians[1]), pairRatios.front(), pairRatios.back());
     std::printf("ratio plakaru-fetch / streaming curl:          %.2f\n", Rate(medians[0]) / Rate(medians[2]));
-    return 0;
+
+    const ProcessRun endless = RunProcess({PLAKARU_FETCH_PATH, server.Address("/endless")});
+    std::printf("endless body: plakaru-fetch exits %d after %.1f ms, max resident %.1f MiB\n", endless.status,
+                endless.seconds * 1000, endless.maxResidentKiB / 1024.0);
+    return endless.status == 1 ? 0 : 1;
 }

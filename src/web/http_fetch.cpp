@@ -26,8 +26,10 @@ constexpr std::size_t kHeaderBuffer = 1024;
 // Buffers the routine reads the response's header block into for its own checks: most blocks
 // fit the first; the second holds any block the client accepts at all.
 constexpr std::size_t kOwnHeaderBuffers[] = {std::size_t{16} * 1024, std::size_t{1024} * 1024};
-// The smallest step the body's buffer grows by when the response announces no length.
+// The body's buffer when the response announces no length: where it starts, and how far it grows
+// by doubling.
 constexpr std::size_t kFirstBodyBuffer = std::size_t{16} * 1024;
+constexpr std::size_t kLastDoubledBodyBuffer = std::size_t{1024} * 1024;
 
 class SteadyClock final : public platform::Clock {
 public:
@@ -140,11 +142,15 @@ std::optional<std::uint64_t> AnnouncedLength(std::string_view block) {
     return value;
 }
 
-// Room for one more piece at the body's end, growing the buffer by doubling but never far past
-// the size limit.
+// Room for one more piece at the body's end. A body of unknown length grows by doubling while it
+// is small (pages and records); past that it gets the whole allowance up to the size limit at
+// once, which costs address space only: pages are touched as bytes arrive, and the body is never
+// copied again. Copying a large body from block to block would hold it twice, and the allocator
+// may keep the freed blocks.
 void MakeRoomForAPiece(std::string& body, std::size_t maxBodyBytes) {
     if (body.capacity() - body.size() >= kReadPiece) return;
-    const std::size_t wanted = std::max(body.capacity() * 2, kFirstBodyBuffer);
+    std::size_t wanted = std::max(body.capacity() * 2, kFirstBodyBuffer);
+    if (wanted > kLastDoubledBodyBuffer) wanted = maxBodyBytes + kReadPiece;
     body.reserve(std::max(std::min(wanted, maxBodyBytes + kReadPiece), body.size() + kReadPiece));
 }
 
