@@ -6,7 +6,9 @@
 // Writes the body bytes unchanged to standard output. --header is repeatable; each value is one
 // line (a line end is added when missing) or a raw block of lines. --headers prints the response
 // header block to standard error; --text returns the body as a text (it ends at a zero byte).
-// An empty result prints one line to standard error and exits with status 1.
+// An empty result prints one line to standard error and exits with status 1; a body that did not
+// arrive whole (cut short, past the 64 MiB size limit or the 90 s time limit) is an empty result.
+// A command line it cannot read prints the usage and exits with status 2.
 
 #include <cstdio>
 #include <iostream>
