@@ -121,8 +121,7 @@ int main(int argc, char** argv) {
     std::vector<double> medians;
     for (std::size_t i = 0; i < std::size(programs); ++i) {
         medians.push_back(Median(times[i]));
-        std::printf("  %-26s %8.1f ms  %8.1f MiB/s\n", programs[i].name, medians[i] * 1000,
-                    Rate(medians[i]));
+        std::printf("  %-26s %8.1f ms  %8.1f MiB/s\n", programs[i].name, medians[i] * 1000, Rate(medians[i]));
     }
     std::sort(pairRatios.begin(), pairRatios.end());
     std::printf("ratio plakaru-fetch / plain libcurl in memory: %.2f  (pairs %.2f-%.2f; target >= 0.80)\n",

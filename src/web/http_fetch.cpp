@@ -125,13 +125,15 @@ std::optional<std::uint64_t> AnnouncedLength(std::string_view block) {
     std::optional<std::string_view> length;
     for (std::size_t at = statusEnd; at != std::string_view::npos && at + 2 < block.size();) {
         const std::size_t next = block.find("\r\n", at + 2);
-        const std::string_view line = block.substr(at + 2, next == std::string_view::npos ? next : next - at - 2);
+        const std::string_view line =
+            block.substr(at + 2, next == std::string_view::npos ? next : next - at - 2);
         at = next;
         const std::size_t colon = line.find(':');
         if (colon == std::string_view::npos) continue;
         const std::string_view name = line.substr(0, colon);
         if (EqualsIgnoringCase(name, "Transfer-Encoding")) return std::nullopt;
-        if (EqualsIgnoringCase(name, "Content-Length") && !length) length = TrimBlanks(line.substr(colon + 1));
+        if (EqualsIgnoringCase(name, "Content-Length") && !length)
+            length = TrimBlanks(line.substr(colon + 1));
     }
     if (!length || length->empty() || length->size() > 18) return std::nullopt;
     std::uint64_t value = 0;
@@ -157,8 +159,9 @@ void MakeRoomForAPiece(std::string& body, std::size_t maxBodyBytes) {
 // Reads the body piece by piece straight into its end, letting the window handle its events
 // before every read. True when it ended whole: a read of 0 bytes after the last byte. A read that
 // fails, a body past the size limit or a request past its time limit give false.
-bool ReadBody(platform::InternetClient& internet, platform::EventLoop& events, platform::InternetHandle request,
-              const FetchLimits& limits, RequestTime& time, std::string& body) {
+bool ReadBody(platform::InternetClient& internet, platform::EventLoop& events,
+              platform::InternetHandle request, const FetchLimits& limits, RequestTime& time,
+              std::string& body) {
     for (;;) {
         if (!time.Lap()) return false;
         events.ProcessPendingEvents();

@@ -152,7 +152,8 @@ TEST_F(CurlClientTest, AMisbehavingServerGivesEmptyWithinTheBoundsAndAWholeBodyS
         return ok + "Content-Length: " + std::to_string(length) + "\r\n\r\n";
     };
     std::string hugeHeaders;  // 200 KB of header lines
-    for (int i = 0; i < 50; ++i) hugeHeaders += "X-Big-" + std::to_string(i) + ": " + std::string(4000, 'h') + "\r\n";
+    for (int i = 0; i < 50; ++i)
+        hugeHeaders += "X-Big-" + std::to_string(i) + ": " + std::string(4000, 'h') + "\r\n";
     const auto repeating = [](std::string head, std::string repeat, std::chrono::milliseconds interval) {
         Reply reply(std::move(head));
         reply.repeat = std::move(repeat);
@@ -173,20 +174,23 @@ TEST_F(CurlClientTest, AMisbehavingServerGivesEmptyWithinTheBoundsAndAWholeBodyS
     } rows[] = {
         {"/endless", repeating(ok + "\r\n", std::string(65536, 'e'), 0ms), "", 1},
         {"/truncated", Reply(lengthHead(100000) + std::string(50000, 't')), "", 1},
-        {"/broken-chunk", Reply(ok + "Transfer-Encoding: chunked\r\n\r\n5\r\nhello\r\nzz\r\nnot a chunk\r\n"), "", 1},
+        {"/broken-chunk", Reply(ok + "Transfer-Encoding: chunked\r\n\r\n5\r\nhello\r\nzz\r\nnot a chunk\r\n"),
+         "", 1},
         {"/cut-chunk", Reply(ok + "Transfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n400\r\nonly this"), "", 1},
         {"/reset", resetting(ok + "\r\n" + std::string(5000, 'r')), "", 1},
         {"/drip", repeating(lengthHead(100000), "d", 100ms), "", 1},
         {"/to-file", Reply(HttpResponse("302 Found", "moved", "Location: file:///etc/passwd\r\n")), "", 1},
         {"/to-ftp",
-         Reply(HttpResponse("302 Found", "moved", "Location: ftp://127.0.0.1:" + std::to_string(ftpPort) + "/x\r\n")),
+         Reply(HttpResponse("302 Found", "moved",
+                            "Location: ftp://127.0.0.1:" + std::to_string(ftpPort) + "/x\r\n")),
          "", 1},
         {"/huge-headers", Reply(HttpResponse("200 OK", "whole", hugeHeaders)), "whole", 1},
         {"/endless-headers", repeating(ok, "X-Drip: 1\r\n", 100ms), "", 1},
         {"/announced-too-large", Reply(lengthHead(2 << 20) + std::string(2 << 20, 'l')), "", 1},
         {"/no-length-until-close", Reply(ok + "Connection: close\r\n\r\n" + std::string(3000, 'c')),
          std::string(3000, 'c'), 1},
-        {"/at-the-limit", Reply(HttpResponse("200 OK", std::string(1 << 20, 'm'))), std::string(1 << 20, 'm'), 1},
+        {"/at-the-limit", Reply(HttpResponse("200 OK", std::string(1 << 20, 'm'))), std::string(1 << 20, 'm'),
+         1},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.path);

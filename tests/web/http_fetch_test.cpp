@@ -17,8 +17,8 @@ namespace {
 using namespace std::string_literals;
 using testing::CallLog;
 using testing::ClientScript;
-using testing::FakeClock;
 using ::testing::ElementsAre;
+using testing::FakeClock;
 using ::testing::IsEmpty;
 using testing::RecordingEventLoop;
 using testing::RecordingInternetClient;
@@ -223,7 +223,8 @@ TEST(HttpFetch, GivesTheRawResponseHeadersOnlyWhenAskedAndWhenTheyFit) {
 // a read of 0 bytes rather than a failure.
 TEST(HttpFetch, ABodyShortOfOrPastItsAnnouncedLengthGivesEmpty) {
     const std::string body(1300, 'b');
-    const std::string bigBlock = "HTTP/1.1 200 OK\r\n" + std::string(20000, 'x') + ": y\r\nContent-Length: 2000\r\n\r\n";
+    const std::string bigBlock =
+        "HTTP/1.1 200 OK\r\n" + std::string(20000, 'x') + ": y\r\nContent-Length: 2000\r\n\r\n";
     const struct {
         const char* situation;
         std::string rawHeaders;
@@ -235,7 +236,8 @@ TEST(HttpFetch, ABodyShortOfOrPastItsAnnouncedLengthGivesEmpty) {
         {"more bytes than announced", "HTTP/1.1 404 Not Found\r\nContent-Length: 1000\r\n\r\n", ""},
         {"fewer, the block past 16 KiB", bigBlock, ""},
         {"no length: ends when the server closes", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n", body},
-        {"chunked: the client frames it", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nContent-Length: 2000\r\n\r\n", body},
+        {"chunked: the client frames it",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nContent-Length: 2000\r\n\r\n", body},
         {"a length that is no number", "HTTP/1.1 200 OK\r\nContent-Length: 2000x\r\n\r\n", body},
         {"no block at all", "", body},
     };
@@ -266,7 +268,8 @@ TEST(HttpFetch, ABodyPastTheSizeLimitGivesEmptyAndStopsTheDownload) {
         SCOPED_TRACE(row.situation);
         ClientScript script = Serving(std::string(row.bodySize, 's'));
         if (row.contentLength != nullptr) {
-            script.rawHeaders = "HTTP/1.1 200 OK\r\nContent-Length: " + std::string(row.contentLength) + "\r\n\r\n";
+            script.rawHeaders =
+                "HTTP/1.1 200 OK\r\nContent-Length: " + std::string(row.contentLength) + "\r\n\r\n";
         }
         FetchRun run(script);
         FetchOptions options;
@@ -312,14 +315,9 @@ TEST(HttpFetch, AnAddressNamingAnotherSchemeIsNeverRequested) {
         const char* address;
         bool requested;
     } rows[] = {
-        {"file:///etc/passwd", false},
-        {"FTP://127.0.0.1/x", false},
-        {"gopher://host/", false},
-        {"data+x://host/", false},
-        {"http://host/p", true},
-        {"HTTPS://host/p", true},
-        {"host/p?next=ftp://x", true},
-        {"host:81/p", true},
+        {"file:///etc/passwd", false}, {"FTP://127.0.0.1/x", false}, {"gopher://host/", false},
+        {"data+x://host/", false},     {"http://host/p", true},      {"HTTPS://host/p", true},
+        {"host/p?next=ftp://x", true}, {"host:81/p", true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.address);

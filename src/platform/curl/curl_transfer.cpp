@@ -93,8 +93,7 @@ bool Transfer::Send() {
     if (!*membership_) return false;
     // Each wait is bounded by a time-out, but header lines that keep trickling in would reset
     // them for ever: the whole header phase gets the three time-outs together, no more.
-    const Clock::time_point deadline =
-        Clock::now() + timeouts_.connect + timeouts_.send + timeouts_.receive;
+    const Clock::time_point deadline = Clock::now() + timeouts_.connect + timeouts_.send + timeouts_.receive;
     while (!headersDone_ && !finished_) {
         Step(kSlice);
         if (!headersDone_ && Clock::now() >= deadline) Fail();
