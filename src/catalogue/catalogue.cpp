@@ -48,7 +48,7 @@ bool AddTemplate(platform::Form& form, int number, const Text& line) {
 
 void LoadCatalogue(Context& ctx) {
     const Text address = Text("http://") + ctx.settings.siteHost + "/qmzt/vornelk/shuju.html";
-    const Text page = web::HttpFetchText(ctx.internet, ctx.events, address);
+    const Text page = web::HttpFetchText(ctx, address);
 
     // The rows are filled without an event pass in between, so the list is laid out once.
     int number = 0;

@@ -25,7 +25,7 @@ Text ExpiryMessage(const Text& version, const Text& notice, const Text& changes,
 
 void CheckVersion(Context& ctx) {
     const Text address = Text("http://") + ctx.settings.siteHost + "/qmzt/vornelk/vornelk.html";
-    const Text page = Text::FromBytes(web::HttpFetch(ctx.internet, ctx.events, address));
+    const Text page = Text::FromBytes(web::HttpFetch(ctx, address));
 
     platform::Form& form = ctx.form;
     form.SetText(kOfficialVersion, Field(page, texts::kMarkerVersion));

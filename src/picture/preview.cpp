@@ -27,7 +27,7 @@ void ReadPreview(Context& ctx) {
     ctx.pageDriver.Attach(form.BrowserHandle(kBrowser));
     const Text address = ctx.pageDriver.GetImageSrc(kPreviewLocator);
     // A plain GET. None once the program is ending: nobody would see the picture.
-    const Bytes picture = ctx.events.Ending() ? Bytes() : web::HttpFetch(ctx.internet, ctx.events, address);
+    const Bytes picture = ctx.events.Ending() ? Bytes() : web::HttpFetch(ctx, address);
 
     // A read nested inside this one's download has finished by now; this read's bytes win.
     form.SetPicture(kPictureBox, picture);
