@@ -48,7 +48,8 @@ std::map<std::string, std::string> Contents(const fs::path& folder) {
 class SaveRun {
 public:
     SaveRun(Files& files, const std::string& utf8Title, const Bytes& picture) : files_(files) {
-        platform::WindowLayout layout{.name = kMainWindow, .caption = "main", .outer = {}, .client = {}};
+        platform::WindowLayout layout;
+        layout.name = kMainWindow;
         layout.controls = {
             {.name = "图片框1", .kind = ControlKind::PictureBox},
             {.name = "组合框1", .kind = ControlKind::ComboBox, .items = {"<placeholder>"}},
@@ -109,7 +110,7 @@ protected:
     }
     void TearDown() override {
         for (const auto& entry : fs::recursive_directory_iterator(folder_))
-            if (entry.is_directory()) fs::permissions(entry.path(), fs::perms::owner_all, fs::perms_options::add);
+            if (entry.is_directory()) fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add);
         fs::remove_all(folder_);
     }
 
@@ -143,7 +144,9 @@ TEST_F(PosixFilesTest, ProgramFolderIsTheFolderOfTheProgramFileInItsOwnBytes) {
         SCOPED_TRACE(row.name);
         const std::optional<NativeFolder> folder = PosixFiles(row.link).ProgramFolder();
         ASSERT_EQ(folder.has_value(), row.expected.has_value());
-        if (folder) EXPECT_EQ(folder->native, *row.expected);
+        if (folder) {
+            EXPECT_EQ(folder->native, *row.expected);
+        }
     }
 }
 
@@ -210,7 +213,7 @@ TEST_F(PosixFilesTest, AFailedSaveSaysSoAndLeavesTheFolderAsItWas) {
                 std::_Exit(SaveRun(files, row.title, picture).Save() == Text(texts::kSaveFailed) ? 0 : 1);
             },
             ::testing::ExitedWithCode(0), "");
-        fs::permissions(folder, fs::perms::owner_all, fs::perms_options::add);
+        fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add);
         EXPECT_EQ(Contents(folder), before);
     }
 }

@@ -75,7 +75,8 @@ TEST_F(PumpingWaitTest, ReturnsAfterItsTimeAndDispatchesEventsMeanwhile) {
         PostChain(5);
         PumpingWait(ctx, 2000);
 
-        EXPECT_EQ(ElapsedMs() - start, 2000);
+        // The event already waiting is dispatched first; the 2000 ms run from after it.
+        EXPECT_EQ(ElapsedMs() - start, kEventCost.count() + 2000);
         EXPECT_EQ(eventsRun, 5);
         EXPECT_FALSE(events.HasPending());
         EXPECT_EQ(events.inputWaits > 0, row.expectFallback);
