@@ -1,4 +1,4 @@
-# Run as a script: cmake -DSOURCE_DIR=<src> -P house_rules.cmake. Fails with one line per breach.
+# Run as a script: cmake -DPROJECT_DIR=<project> -P house_rules.cmake. Fails with one line per breach.
 #
 # 1. The core (app, web, catalogue, picture) and the headers it builds on (the platform
 #    interfaces and the text types) include nothing but the C++ standard library and each
@@ -8,6 +8,7 @@
 #    set-up do, and only for root.
 
 cmake_minimum_required(VERSION 3.25)
+set(SOURCE_DIR ${PROJECT_DIR}/src)
 
 set(standard_headers
   algorithm any array atomic barrier bit bitset cassert cctype cerrno cfenv cfloat charconv chrono
@@ -56,10 +57,12 @@ foreach(path IN LISTS core_files)
   endforeach()
 endforeach()
 
-# Anything in the program's sources that would switch the sandbox off.
-file(GLOB_RECURSE program_files ${SOURCE_DIR}/*.h ${SOURCE_DIR}/*.cpp ${SOURCE_DIR}/*.js)
+# Anything in the program's sources (and the skin library it carries) that would switch the
+# sandbox off.
+file(GLOB_RECURSE program_files ${SOURCE_DIR}/*.h ${SOURCE_DIR}/*.cpp ${SOURCE_DIR}/*.js
+     ${PROJECT_DIR}/skin/*.h ${PROJECT_DIR}/skin/*.cpp)
 foreach(path IN LISTS program_files)
-  file(RELATIVE_PATH name ${SOURCE_DIR} ${path})
+  file(RELATIVE_PATH name ${PROJECT_DIR} ${path})
   file(STRINGS ${path} lines REGEX "DISABLE_SANDBOX|no-sandbox|disable-setuid-sandbox|QTWEBENGINE_CHROMIUM_FLAGS")
   foreach(line IN LISTS lines)
     list(APPEND breaches "${name}: touches the browser sandbox settings: ${line}")
