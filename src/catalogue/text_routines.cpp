@@ -7,7 +7,7 @@
 namespace plakaru::catalogue {
 
 Text TextBefore(const Text& source, const Text& marker) {
-    const std::size_t at = source.view().find(marker.view());
+    const std::size_t at = web::FindCharacters(source.view(), marker.view());
     if (at == std::string_view::npos) return {};
     return Text(source.view().substr(0, at));
 }

@@ -13,15 +13,19 @@ namespace plakaru::picture {
 namespace {
 
 // Writes the picture under the chosen template's title. False when no template is chosen, the
-// title is not a plain file name or the write fails; nothing is written then.
+// program's folder is unknown, the title is not a plain file name or the write fails; nothing is
+// written then.
 bool WriteChosenPicture(Context& ctx) {
     const std::optional<int> row = ChosenTemplateRow(ctx.form);
     if (!row) return false;
-    const Text folder = ctx.files.ProgramFolder();
+    // Without the program's own path there is no folder to save in; the root folder is not a
+    // stand-in for it.
+    const std::optional<platform::NativeFolder> folder = ctx.files.ProgramFolder();
+    if (!folder) return false;
     const Text title = ctx.form.GetCell(catalogue::kCatalogueList, *row, catalogue::kColumnTitle);
     if (!IsPlainFileName(title)) return false;
-    const Text path = folder + "/" + title + ".gif";
-    return ctx.files.WriteFileReplacing(path, ctx.form.GetPicture(kPictureBox));
+    // The folder keeps its own bytes; the backend joins it and the name with "/".
+    return ctx.files.WriteFileReplacing(*folder, title + ".gif", ctx.form.GetPicture(kPictureBox));
 }
 
 }  // namespace

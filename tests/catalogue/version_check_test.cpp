@@ -110,10 +110,14 @@ TEST_F(CheckVersionTest, WorkedExampleMessageIsExact) {
 TEST_F(CheckVersionTest, NoNetworkShowsTheMessageWithEmptyValues) {
     CheckVersion(ctx);
     ASSERT_EQ(fakes.messages.shown.size(), 1U);
-    const std::string expected = std::string(texts::kExpiredHead) + std::string(texts::kExpiredNotice) +
-                                 std::string(texts::kExpiredChanges) + std::string(texts::kExpiredDownload) +
-                                 std::string(texts::kExpiredTail);
-    EXPECT_EQ(fakes.messages.shown[0].text.str(), expected);
+    // The worked example's message with every value empty, written out.
+    constexpr std::string_view kEmptyValuesMessage =
+        "\xb1\xbe\xc8\xed\xbc\xfe\xd2\xd1\xbe\xad\xb9\xfd\xc6\xda\xa1\xad\xa1\xad\xce\xde\xb7\xa8\xca\xb9"
+        "\xd3\xc3\xa3\xa1\x0d\x0a\xd7\xee\xd0\xc2\xb0\xe6\xb1\xbe\xa3\xba\x0d\x0a\xb9\xd9\xb7\xbd\xb9\xab"
+        "\xb8\xe6\xa3\xba\x0d\x0a\xb8\xfc\xd0\xc2\xc4\xda\xc8\xdd\xa3\xba\x0d\x0a\xd7\xee\xd0\xc2\xcf\xc2"
+        "\xd4\xd8\xb5\xd8\xd6\xb7\xa3\xba\x0d\x0a\xc2\xed\xc9\xcf\xcc\xf8\xd7\xaa\xd7\xee\xd0\xc2\xcf\xc2"
+        "\xd4\xd8\xb5\xd8\xd6\xb7\xa3\xa1\xc7\xeb\xd7\xd4\xd0\xd0\xcf\xc2\xd4\xd8\xa3\xa1";
+    EXPECT_EQ(fakes.messages.shown[0].text, Text(kEmptyValuesMessage));
     EXPECT_FALSE(fakes.form.WindowExists(kMainWindow));
 }
 

@@ -4,16 +4,22 @@ namespace plakaru::fakes {
 
 namespace {
 
+// Fires at an absolute moment of the fake clock, fixed when it is set.
 class FakeTimer : public platform::WaitableTimer {
 public:
+    explicit FakeTimer(const FakeClock& clock) : clock_(clock) {}
     bool Set(std::int64_t dueTime100ns) override {
-        due = dueTime100ns;
+        // A due time of zero or more is an absolute time, already past: due at once.
+        dueAt = clock_.now + std::chrono::nanoseconds(dueTime100ns < 0 ? -dueTime100ns * 100 : 0);
         armed = true;
         return true;
     }
     void Cancel() override { armed = false; }
-    std::int64_t due = 0;
+    std::chrono::steady_clock::time_point dueAt{};
     bool armed = false;
+
+private:
+    const FakeClock& clock_;
 };
 
 }  // namespace
@@ -24,20 +30,25 @@ void FakeEventLoop::ProcessPendingEvents() {
     // Only what is queued now runs; events posted by these actions wait for the next pass.
     auto batch = std::move(queue_);
     queue_.clear();
-    for (auto& action : batch) action();
+    for (auto& action : batch) {
+        action();
+        clock_.Advance(eventCost);
+    }
 }
 
 std::unique_ptr<platform::WaitableTimer> FakeEventLoop::CreateWaitableTimer() {
     if (failTimers) return nullptr;
-    return std::make_unique<FakeTimer>();
+    return std::make_unique<FakeTimer>(clock_);
 }
 
 platform::WaitResult FakeEventLoop::WaitForTimerOrInput(platform::WaitableTimer& timer) {
     if (failWaits) return platform::WaitResult::Failed;
     if (ending_) return platform::WaitResult::TimerSignalled;
-    if (!queue_.empty()) return platform::WaitResult::Input;
     auto& fake = static_cast<FakeTimer&>(timer);
-    if (fake.armed && fake.due < 0) clock_.Advance(std::chrono::nanoseconds(-fake.due * 100));
+    // A timer already due wins over waiting input, as the first handle of a wait does.
+    const bool due = fake.armed && clock_.now >= fake.dueAt;
+    if (!due && !queue_.empty()) return platform::WaitResult::Input;
+    if (fake.armed && clock_.now < fake.dueAt) clock_.now = fake.dueAt;
     fake.armed = false;
     return platform::WaitResult::TimerSignalled;
 }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,8 +22,9 @@ public:
     std::chrono::steady_clock::time_point now{};
 };
 
-// Events are queued actions; ProcessPendingEvents runs what is queued. Waiting on a timer
-// advances the fake clock to its due time unless events are queued.
+// Events are queued actions; ProcessPendingEvents runs what is queued, each action taking
+// `eventCost` of clock time. A timer is due at a fixed moment of the clock; waiting on it
+// advances the clock to that moment unless events are queued and it is not due yet.
 class FakeEventLoop : public platform::EventLoop {
 public:
     explicit FakeEventLoop(FakeClock& clock) : clock_(clock) {}
@@ -33,6 +35,7 @@ public:
     int processCalls = 0;
     bool failTimers = false;  // CreateWaitableTimer gives null
     bool failWaits = false;   // WaitForTimerOrInput reports a failure
+    std::chrono::milliseconds eventCost{0};  // clock time each dispatched event takes
 
     void ProcessPendingEvents() override;
     std::unique_ptr<platform::WaitableTimer> CreateWaitableTimer() override;
@@ -67,14 +70,17 @@ public:
 
 class FakeFiles : public platform::Files {
 public:
-    Text folder = "/opt/plakaru";
-    std::map<std::string, Bytes> files;  // path -> content
+    std::optional<std::string> folder = "/opt/plakaru";  // absent: the program's path is unknown
+    std::map<std::string, Bytes> files;                   // folder + "/" + name -> content
     bool failWrites = false;
 
-    [[nodiscard]] Text ProgramFolder() const override { return folder; }
-    bool WriteFileReplacing(const Text& path, const Bytes& content) override {
+    [[nodiscard]] std::optional<platform::NativeFolder> ProgramFolder() const override {
+        if (!folder) return std::nullopt;
+        return platform::NativeFolder{*folder};
+    }
+    bool WriteFileReplacing(const platform::NativeFolder& in, const Text& name, const Bytes& content) override {
         if (failWrites) return false;
-        files[path.str()] = content;
+        files[in.native + "/" + name.str()] = content;
         return true;
     }
 };

@@ -1,17 +1,25 @@
 #include "platform/linux/posix_files.h"
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <optional>
 
+#include "fakes/fake_platform.h"
+#include "picture/saving.h"
 #include "platform/linux/gbk_codec.h"
+#include "text/system_texts.h"
 
 namespace plakaru::platform {
 namespace {
@@ -27,19 +35,68 @@ void WriteFile(const fs::path& path, std::string_view content) {
     std::ofstream(path, std::ios::binary) << content;
 }
 
-// Ways to make a write fail, run in a child process.
+// Every entry of a folder with its content: a failed save must leave this unchanged.
+std::map<std::string, std::string> Contents(const fs::path& folder) {
+    std::map<std::string, std::string> contents;
+    for (const auto& entry : fs::directory_iterator(folder))
+        contents[entry.path().filename().native()] = ReadFile(entry.path());
+    return contents;
+}
+
+// The save handler over the real files: the chosen template's title and the picture held by
+// 图片框1 in a fake window, the message shown recorded.
+class SaveRun {
+public:
+    SaveRun(Files& files, const std::string& utf8Title, const Bytes& picture) : files_(files) {
+        platform::WindowLayout layout;
+        layout.name = kMainWindow;
+        layout.controls = {
+            {.name = "图片框1", .kind = ControlKind::PictureBox},
+            {.name = "组合框1", .kind = ControlKind::ComboBox, .items = {"<placeholder>"}},
+            {.name = "超级列表框1", .kind = ControlKind::ReportList, .columns = {{"id", 50}, {"t", 200}, {"a", 300}}},
+        };
+        fakes.form.CreateWindow(layout, {});
+        const ControlRef list{kMainWindow, "超级列表框1"};
+        const Text title = Text(texts::kTitleOpen) + Text(Utf8ToGbk(utf8Title)) + Text(texts::kTitleClose);
+        fakes.form.SetCell(list, fakes.form.AppendRow(list), 1, title);
+        fakes.form.AddItem({kMainWindow, "组合框1"}, title);
+        fakes.form.Control(kMainWindow, "组合框1").selectedIndex = 1;
+        fakes.form.SetPicture({kMainWindow, "图片框1"}, picture);
+    }
+    // The message SavePicture showed; it must show exactly one, titled 保存提示.
+    Text Save() {
+        Context ctx{fakes.form,         fakes.events, fakes.messages, fakes.web,      fakes.pageDriver,
+                    fakes.moduleLoader, files_,       fakes.clock,    fakes.settings, fakes.skin};
+        picture::SavePicture(ctx);
+        if (fakes.messages.shown.size() != 1 || fakes.messages.shown[0].title != Text(texts::kSaveTitle))
+            return Text("no single 保存提示 box");
+        return fakes.messages.shown[0].text;
+    }
+
+private:
+    fakes::FakePlatform fakes;
+    Files& files_;
+};
+
+// A title whose UTF-8 file name is longer than one name may be (255 bytes), while its GBK
+// form (200 bytes) passes every check of the title itself.
+std::string LongTitle() {
+    std::string title;
+    for (int i = 0; i < 100; ++i) title += "长";
+    return title;
+}
+
+// Ways to make a save fail, run in a child process.
 void MakeFolderUnwritable(const fs::path& folder) {
     ::chmod(folder.c_str(), 0555);
     if (::geteuid() == 0 && ::setuid(65534) != 0) std::_Exit(3);  // root writes anywhere
 }
-void LetTheDiskFillUpHalfway(std::size_t bytes) {
+void LetTheDiskFillUpHalfway(const fs::path& /*folder*/) {
     std::signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{bytes, bytes};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
+    constexpr rlimit kLimit{16 * 1024, 16 * 1024};
+    ::setrlimit(RLIMIT_FSIZE, &kLimit);
 }
-[[noreturn]] void ExitWithWriteResult(PosixFiles& files, const Text& path, const Bytes& content) {
-    std::_Exit(files.WriteFileReplacing(path, content) ? 1 : 0);
-}
+void NoFault(const fs::path& /*folder*/) {}
 
 // A fresh folder per test, removed afterwards.
 class PosixFilesTest : public ::testing::Test {
@@ -52,26 +109,45 @@ protected:
                                      fs::perms::others_read | fs::perms::others_exec);
     }
     void TearDown() override {
-        fs::permissions(folder_, fs::perms::owner_all);
+        for (const auto& entry : fs::recursive_directory_iterator(folder_))
+            if (entry.is_directory()) fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add);
         fs::remove_all(folder_);
     }
 
-    // The path as the program's core holds it: GBK.
-    [[nodiscard]] Text GbkPath(const std::string& utf8Name) const {
-        return Text(Utf8ToGbk((folder_ / utf8Name).string()));
-    }
-    [[nodiscard]] std::size_t EntriesInFolder() const {
-        return static_cast<std::size_t>(
-            std::distance(fs::directory_iterator(folder_), fs::directory_iterator()));
+    [[nodiscard]] NativeFolder Folder() const { return {folder_.native()}; }
+    // A link standing for the program file `program`, as /proc/self/exe stands for ours.
+    [[nodiscard]] std::string LinkTo(const fs::path& program, const std::string& linkName) const {
+        const fs::path link = folder_ / linkName;
+        fs::create_symlink(program, link);
+        return link.native();
     }
 
     fs::path folder_;
     PosixFiles files_;
 };
 
-TEST_F(PosixFilesTest, ProgramFolderIsTheFolderOfTheRunningProgram) {
-    EXPECT_EQ(files_.ProgramFolder(), Text(Utf8ToGbk(TEST_PROGRAM_FOLDER)));
-    EXPECT_NE(files_.ProgramFolder().view().back(), '/');
+TEST_F(PosixFilesTest, ProgramFolderIsTheFolderOfTheProgramFileInItsOwnBytes) {
+    struct Row {
+        const char* name;
+        std::string link;
+        std::optional<std::string> expected;
+    };
+    const Row rows[] = {
+        {"the running program", "/proc/self/exe", std::string(TEST_PROGRAM_FOLDER)},
+        {"a folder whose name is not UTF-8", LinkTo("/srv/\xFF\xFE plakaru/plakaru", "odd"),
+         std::string("/srv/\xFF\xFE plakaru")},
+        {"the root folder, without a trailing separator", LinkTo("/plakaru", "root"), std::string()},
+        // Not the root folder: a save would then write /【title】.gif.
+        {"the program's path cannot be read", (folder_ / "no-such-link").native(), std::nullopt},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::optional<NativeFolder> folder = PosixFiles(row.link).ProgramFolder();
+        ASSERT_EQ(folder.has_value(), row.expected.has_value());
+        if (folder) {
+            EXPECT_EQ(folder->native, *row.expected);
+        }
+    }
 }
 
 TEST_F(PosixFilesTest, WritesExactlyTheBytesUnderTheUtf8Name) {
@@ -86,30 +162,110 @@ TEST_F(PosixFilesTest, WritesExactlyTheBytesUnderTheUtf8Name) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        ASSERT_TRUE(files_.WriteFileReplacing(GbkPath(row.name), Bytes(row.content)));
+        ASSERT_TRUE(files_.WriteFileReplacing(Folder(), Text(Utf8ToGbk(row.name)), Bytes(row.content)));
         EXPECT_EQ(ReadFile(folder_ / row.name), row.content);
     }
-    EXPECT_EQ(EntriesInFolder(), std::size(rows)) << "no temporary file is left behind";
+    EXPECT_EQ(Contents(folder_).size(), std::size(rows)) << "no temporary file is left behind";
 }
 
 TEST_F(PosixFilesTest, ReplacesAnExistingFile) {
     WriteFile(folder_ / "picture.gif", "an older and longer picture");
-    ASSERT_TRUE(files_.WriteFileReplacing(GbkPath("picture.gif"), Bytes(std::string_view("new"))));
-    EXPECT_EQ(ReadFile(folder_ / "picture.gif"), "new");
-    EXPECT_EQ(EntriesInFolder(), 1u);
+    ASSERT_TRUE(files_.WriteFileReplacing(Folder(), Text("picture.gif"), Bytes(std::string_view("new"))));
+    EXPECT_EQ(Contents(folder_), (std::map<std::string, std::string>{{"picture.gif", "new"}}));
 }
 
-TEST_F(PosixFilesTest, AFailedWriteLeavesTheOldFileAndNoTemporary) {
-    WriteFile(folder_ / "picture.gif", "old");
-    const Text path = GbkPath("picture.gif");
-    const Bytes content(std::string(64 * 1024, 'n'));
-    // Each case runs in a child process, which may give up its privileges or limit file sizes.
-    EXPECT_EXIT((MakeFolderUnwritable(folder_), ExitWithWriteResult(files_, path, content)),
-                ::testing::ExitedWithCode(0), "");
-    EXPECT_EXIT((LetTheDiskFillUpHalfway(content.size() / 2), ExitWithWriteResult(files_, path, content)),
-                ::testing::ExitedWithCode(0), "");
-    EXPECT_EQ(ReadFile(folder_ / "picture.gif"), "old");
-    EXPECT_EQ(EntriesInFolder(), 1u);
+// The folder's bytes reach the file system unchanged; only the GBK name is converted.
+TEST_F(PosixFilesTest, AFolderWhoseNameIsNotUtf8IsWrittenToUnderItsOwnName) {
+    const fs::path odd = folder_ / "\xFF\xFE-\xB0\xA1";
+    fs::create_directory(odd);
+    PosixFiles files(LinkTo(odd / "plakaru", "program"));
+    SaveRun run(files, "模板", Bytes(std::string_view("GIF89a")));
+    EXPECT_EQ(run.Save(), Text(texts::kSaveSucceeded));
+    EXPECT_EQ(Contents(odd), (std::map<std::string, std::string>{{"【模板】.gif", "GIF89a"}}));
+}
+
+// Each fault in a child process, which may give up its privileges or limit file sizes, and in
+// a folder of its own: "保存失败", the previous file unchanged and no temporary file.
+TEST_F(PosixFilesTest, AFailedSaveSaysSoAndLeavesTheFolderAsItWas) {
+    struct Row {
+        const char* name;
+        std::string title;
+        void (*arrange)(const fs::path& folder);
+    };
+    const Row rows[] = {
+        {"the folder cannot be written", "模板", MakeFolderUnwritable},
+        {"the disk fills up halfway through", "模板", LetTheDiskFillUpHalfway},
+        {"a title longer than a file name may be", LongTitle(), NoFault},
+    };
+    const Bytes picture(std::string(64 * 1024, 'n'));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const fs::path folder = folder_ / row.name;
+        fs::create_directory(folder);
+        fs::permissions(folder, fs::perms::all);  // the unprivileged child must be stopped by the mode only
+        if (row.title.size() < 100) WriteFile(folder / ("【" + row.title + "】.gif"), "old");
+        const auto before = Contents(folder);
+        const std::string link = LinkTo(folder / "plakaru", std::string("link ") + row.name);
+        EXPECT_EXIT(
+            {
+                row.arrange(folder);
+                PosixFiles files(link);
+                std::_Exit(SaveRun(files, row.title, picture).Save() == Text(texts::kSaveFailed) ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "");
+        fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add);
+        EXPECT_EQ(Contents(folder), before);
+    }
+}
+
+// Without the program's own path the save fails; it does not fall back to the root folder.
+TEST_F(PosixFilesTest, AnUnreadableProgramPathFailsTheSave) {
+    const std::string title = "plakaru-test-" + std::to_string(::getpid());
+    const fs::path inRoot = "/【" + title + "】.gif";
+    PosixFiles files((folder_ / "no-such-link").native());
+    const Text message = SaveRun(files, title, Bytes(std::string_view("GIF89a"))).Save();
+    const bool wroteIntoRoot = fs::exists(inRoot);
+    if (wroteIntoRoot) fs::remove(inRoot);
+    EXPECT_EQ(message, Text(texts::kSaveFailed));
+    EXPECT_FALSE(wroteIntoRoot);
+}
+
+// A real full disk: a small tmpfs mounted for the test (which needs root or CAP_SYS_ADMIN).
+class MountedTmpfs {
+public:
+    MountedTmpfs(const fs::path& at, const char* options) : at_(at) {
+        fs::create_directory(at_);
+        mounted_ = ::mount("plakaru-test", at_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options) == 0;
+        if (!mounted_) error_ = std::strerror(errno);
+    }
+    MountedTmpfs(const MountedTmpfs&) = delete;
+    MountedTmpfs& operator=(const MountedTmpfs&) = delete;
+    ~MountedTmpfs() {
+        if (mounted_) ::umount2(at_.c_str(), MNT_DETACH);
+    }
+    [[nodiscard]] bool mounted() const { return mounted_; }
+    [[nodiscard]] const std::string& error() const { return error_; }
+
+private:
+    fs::path at_;
+    bool mounted_ = false;
+    std::string error_;
+};
+
+TEST_F(PosixFilesTest, AFullDiskFailsTheSaveAndKeepsThePreviousFile) {
+    const fs::path disk = folder_ / "disk";
+    const MountedTmpfs tmpfs(disk, "size=64k,mode=0755");
+    if (!tmpfs.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here (" << tmpfs.error() << ")";
+    WriteFile(disk / "【模板】.gif", "old");
+    const auto before = Contents(disk);
+    PosixFiles files(LinkTo(disk / "plakaru", "program"));
+
+    const Text message = SaveRun(files, "模板", Bytes(std::string(1 << 20, 'n'))).Save();
+
+    EXPECT_EQ(message, Text(texts::kSaveFailed));
+    EXPECT_EQ(Contents(disk), before);
+    // The space the half-written temporary file took is free again: a small picture fits.
+    EXPECT_EQ(SaveRun(files, "模板", Bytes(std::string(16 * 1024, 's'))).Save(), Text(texts::kSaveSucceeded));
 }
 
 }  // namespace

@@ -51,13 +51,19 @@ struct WaitCase {
     bool expectFallback;
 };
 
+const WaitCase kWaysToWait[] = {
+    {"waitable timer", false, false, false},
+    {"no timer can be made", true, false, true},
+    {"the wait fails", false, true, true},
+};
+
+// Each event takes 300 ms of clock time: the wait's end is fixed when it starts, not moved by
+// the input that arrives meanwhile.
+constexpr auto kEventCost = std::chrono::milliseconds(300);
+
 TEST_F(PumpingWaitTest, ReturnsAfterItsTimeAndDispatchesEventsMeanwhile) {
-    const WaitCase cases[] = {
-        {"waitable timer", false, false, false},
-        {"no timer can be made", true, false, true},
-        {"the wait fails", false, true, true},
-    };
-    for (const auto& row : cases) {
+    events.eventCost = kEventCost;
+    for (const auto& row : kWaysToWait) {
         SCOPED_TRACE(row.name);
         const long long start = ElapsedMs();
         eventsRun = 0;
@@ -69,12 +75,44 @@ TEST_F(PumpingWaitTest, ReturnsAfterItsTimeAndDispatchesEventsMeanwhile) {
         PostChain(5);
         PumpingWait(ctx, 2000);
 
-        EXPECT_EQ(ElapsedMs() - start, 2000);
+        // The event already waiting is dispatched first; the 2000 ms run from after it.
+        EXPECT_EQ(ElapsedMs() - start, kEventCost.count() + 2000);
         EXPECT_EQ(eventsRun, 5);
         EXPECT_FALSE(events.HasPending());
         EXPECT_EQ(events.inputWaits > 0, row.expectFallback);
         // One dispatch per arriving event, plus the ones before and after: no spinning.
         EXPECT_LE(events.processCalls - processCallsBefore, 5 + 3);
+    }
+}
+
+// Input that keeps arriving for far longer than the wait does not stretch it: the wait ends
+// within an event or two of its time (the first dispatch before the clock starts, the last one
+// after the timer).
+TEST_F(PumpingWaitTest, InputThatNeverStopsDoesNotStretchTheWait) {
+    for (const auto& row : kWaysToWait) {
+        SCOPED_TRACE(row.name);
+        fakes::FakeClock clock;
+        CountingEventLoop loop{clock};
+        Context local{fakes.form,         loop,        fakes.messages, fakes.web,      fakes.pageDriver,
+                      fakes.moduleLoader, fakes.files, clock,          fakes.settings, fakes.skin};
+        loop.eventCost = kEventCost;
+        loop.failTimers = row.failTimers;
+        loop.failWaits = row.failWaits;
+        int run = 0;
+        std::function<void(int)> chain = [&](int left) {
+            loop.Post([&, left] {
+                ++run;
+                if (left > 1) chain(left - 1);
+            });
+        };
+        chain(100);  // 30 s of input
+
+        PumpingWait(local, 2000);
+
+        const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(clock.now.time_since_epoch());
+        EXPECT_GE(elapsed.count(), 2000);
+        EXPECT_LE(elapsed, std::chrono::milliseconds(2000) + 3 * kEventCost);
+        EXPECT_LT(run, 100);
     }
 }
 

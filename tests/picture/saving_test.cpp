@@ -19,6 +19,7 @@ struct SaveCase {
     int item;           // the chosen combo item
     bool failWrites;
     std::string path;  // the file written; empty: nothing may be written
+    bool folderUnknown = false;  // the program's own path cannot be read
 };
 
 class SavingTest : public PictureTest {
@@ -34,6 +35,7 @@ protected:
         fakes.messages.shown.clear();
         form.SetCell({kMainWindow, "超级列表框1"}, 1, 1, Text(row.title));
         fakes.files.failWrites = row.failWrites;
+        fakes.files.folder = row.folderUnknown ? std::nullopt : std::optional<std::string>("C:\\Tools");
         Control("组合框1").selectedIndex = row.item;
         Fire("按钮3", EventKind::Clicked);
     }
@@ -66,6 +68,8 @@ TEST_F(SavingTest, WritesThePictureBytesUnderTheChosenTitleOrSaysItFailed) {
         {"control character after a broken lead byte", kOpen + "\x81\n" + kClose, 2, false, ""},
         {"slash inside a broken four-byte character", kOpen + "\x81\x30/\x30" + kClose, 2, false, ""},
         {"write fails", kOpen + "Red board" + kClose, 2, true, ""},
+        // Not the root folder in its place: that would write /【Red board】.gif.
+        {"program folder unknown", kOpen + "Red board" + kClose, 2, false, "", true},
         {"placeholder chosen", kOpen + "Red board" + kClose, 0, false, ""},
         {"nothing chosen", kOpen + "Red board" + kClose, -1, false, ""},
         {"item beyond the rows", kOpen + "Red board" + kClose, 3, false, ""},

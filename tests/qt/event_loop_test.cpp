@@ -41,12 +41,17 @@ TEST(QtEventLoop, InputEndsTheWaitBeforeTheTimer) {
     timer->Cancel();
 }
 
+// One wait: it sleeps until the event arrives, dispatches it and returns, long before its limit.
 TEST(QtEventLoop, WaitForInputDispatchesWhatArrives) {
     platform::qt::QtEventLoop events;
+    QCoreApplication::processEvents();  // nothing left from before wakes the wait
     bool ran = false;
     QTimer::singleShot(20, [&] { ran = true; });
-    while (!ran) events.WaitForInput(std::chrono::seconds(5));
+    QElapsedTimer elapsed;
+    elapsed.start();
+    events.WaitForInput(std::chrono::seconds(5));
     EXPECT_TRUE(ran);
+    EXPECT_LT(elapsed.elapsed(), 1000);
 }
 
 // Quit from deep inside nested waits ends every wait and the loop with the status.
@@ -60,8 +65,11 @@ TEST(QtEventLoop, QuitUnwindsNestedWaitsAndRun) {
         while (events.WaitForTimerOrInput(*timer) == WaitResult::Input) events.ProcessPendingEvents();
         nestedWaitReturned = true;
     });
+    QElapsedTimer elapsed;
+    elapsed.start();
     EXPECT_EQ(events.Run(), 7);
     EXPECT_TRUE(nestedWaitReturned);
+    EXPECT_LT(elapsed.elapsed(), 10'000) << "the nested wait returned when the program ended, not at its time";
     EXPECT_TRUE(events.Ending());
     // Once ending, nothing runs and the loop returns at once.
     bool ran = false;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QLabel>
 #include <QDir>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -40,49 +41,63 @@ protected:
     std::unique_ptr<platform::qt::QtForm> form;
 };
 
-// Texts come back byte for byte, also bytes that are not valid GBK and line breaks.
-TEST_F(QtFormTest, TextsRoundTripByteForByte) {
+// Texts come back byte for byte, also bytes that are not valid GBK and line breaks, and each
+// control shows the text's Unicode form.
+TEST_F(QtFormTest, TextsRoundTripByteForByteAndShowAsUnicode) {
     Create();
-    const Text texts[] = {
-        Text("plain ascii"),
-        Gbk("生成图片【标题】"),
-        Text("\x81\x20\xff\xfe bad \xa1"),  // not GBK: shown with replacement characters
-        Gbk("一行\r\n两行\r\n"),
-        Text("ascii\r\nline break"),
-        Text(""),
+    const struct {
+        Text text;
+        QString shown;
+    } texts[] = {
+        {Text("plain ascii"), Q("plain ascii")},
+        {Text("\xC9\xFA\xB3\xC9\xCD\xBC\xC6\xAC\xA1\xBE\xB1\xEA\xCC\xE2\xA1\xBF"), Q("生成图片【标题】")},
+        // Not GBK: each unreadable byte shows as a replacement character.
+        {Text("\x81\x20\xff\xfe bad \xa1"), Q("\uFFFD \uFFFD\uFFFD bad \uFFFD")},
+        {Text("\xD2\xBB\xD0\xD0\r\n\xC1\xBD\xD0\xD0\r\n"), Q("一行\n两行\n")},
+        {Text("ascii\r\nline break"), Q("ascii\nline break")},
+        {Text("a & b"), Q("a & b")},
+        {Text(""), QString()},
     };
     using Put = std::function<void(const Text&)>;
     using Get = std::function<Text()>;
+    using Shown = std::function<QString()>;
     const ControlRef label{M, "标签15"}, edit{M, "编辑框1"}, multi{M, "编辑框_公告"}, button{M, "按钮1"},
         list{M, "超级列表框1"}, combo{M, "组合框1"};
     const int row = form->AppendRow(list);
+    const auto widget = [&](const ControlRef& ref) { return ControlOf<QWidget>(*form, ref.window, ref.control); };
+    const auto shownBy = [&](const ControlRef& ref) -> Shown { return [&, ref] { return ShownText(widget(ref)); }; };
     const struct {
         const char* where;
         Put put;
         Get get;
+        Shown shown;
     } places[] = {
-        {"label", [&](const Text& t) { form->SetText(label, t); }, [&] { return form->GetText(label); }},
-        {"edit box", [&](const Text& t) { form->SetText(edit, t); }, [&] { return form->GetText(edit); }},
-        {"multi-line edit", [&](const Text& t) { form->SetText(multi, t); },
-         [&] { return form->GetText(multi); }},
-        {"button", [&](const Text& t) { form->SetText(button, t); }, [&] { return form->GetText(button); }},
-        {"window caption",
-         [&](const Text& t) {
-             form->SetText({M, {}}, t);
-         },
-         [&] {
-             return form->GetText({M, {}});
-         }},
+        {"label", [&](const Text& t) { form->SetText(label, t); }, [&] { return form->GetText(label); },
+         shownBy(label)},
+        {"edit box", [&](const Text& t) { form->SetText(edit, t); }, [&] { return form->GetText(edit); },
+         shownBy(edit)},
+        {"multi-line edit", [&](const Text& t) { form->SetText(multi, t); }, [&] { return form->GetText(multi); },
+         shownBy(multi)},
+        {"button", [&](const Text& t) { form->SetText(button, t); }, [&] { return form->GetText(button); },
+         shownBy(button)},
+        {"window caption", [&](const Text& t) { form->SetText({M, {}}, t); }, [&] { return form->GetText({M, {}}); },
+         [&] { return form->WindowWidget(M)->windowTitle(); }},
         {"list cell", [&](const Text& t) { form->SetCell(list, row, 2, t); },
-         [&] { return form->GetCell(list, row, 2); }},
+         [&] { return form->GetCell(list, row, 2); },
+         [&] { return ControlOf<QTreeWidget>(*form, M, "超级列表框1")->topLevelItem(row)->text(2); }},
         {"combo item", [&](const Text& t) { form->AddItem(combo, t); },
-         [&] { return form->ItemText(combo, form->ItemCount(combo) - 1); }},
+         [&] { return form->ItemText(combo, form->ItemCount(combo) - 1); },
+         [&] {
+             auto* box = ControlOf<QComboBox>(*form, M, "组合框1");
+             return box->itemText(box->count() - 1);
+         }},
     };
     for (const auto& place : places) {
-        for (const Text& text : texts) {
-            SCOPED_TRACE(std::string(place.where) + ": " + text.str());
-            place.put(text);
-            EXPECT_EQ(place.get(), text);
+        for (const auto& text : texts) {
+            SCOPED_TRACE(std::string(place.where) + ": " + text.text.str());
+            place.put(text.text);
+            EXPECT_EQ(place.get(), text.text);
+            EXPECT_EQ(place.shown(), text.shown);
         }
     }
 }

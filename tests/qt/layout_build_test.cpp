@@ -186,6 +186,8 @@ TEST_F(LayoutBuild, EveryControlMatchesTheWindowDescription) {
         EXPECT_EQ(widget->geometry(), e.geometry);
         EXPECT_EQ(widget->parentWidget()->objectName(), Q(e.parent.empty() ? e.window : e.parent));
         EXPECT_EQ(form.GetText({e.window, e.name}), Gbk(e.text));
+        // What the user sees is the described text, line breaks as Qt shows them.
+        EXPECT_EQ(ShownText(widget), Q(e.text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
         EXPECT_EQ(widget->isHidden(), (e.flags & kHidden) != 0);
         EXPECT_EQ((widget->focusPolicy() & Qt::TabFocus) != 0, (e.flags & kTab) != 0);
         const bool blackByDefault = e.kind == ControlKind::Label || e.kind == kEdit;
@@ -216,6 +218,7 @@ TEST_F(LayoutBuild, ControlSettingsFollowTheirRows) {
     EXPECT_FALSE(combo->isEditable());
     EXPECT_EQ(form.ItemCount({M, "组合框1"}), 1);
     EXPECT_EQ(form.ItemText({M, "组合框1"}, 0), Gbk("<请选择你要使用的图片>"));
+    EXPECT_EQ(combo->itemText(0), Q("<请选择你要使用的图片>"));
     EXPECT_EQ(combo->font().families().front(), Q("宋体"));
     EXPECT_EQ(combo->cursor().shape(), Qt::SizeVerCursor);
     EXPECT_EQ(ControlOf<QWidget>(form, M, "按钮1")->cursor().shape(), Qt::PointingHandCursor);

@@ -2,7 +2,12 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
+#include <QTextEdit>
 
 #include "platform/linux/gbk_codec.h"
 
@@ -23,6 +28,17 @@ QString Q(std::string_view utf8) {
 
 Text Gbk(std::string_view utf8) {
     return Text(platform::Utf8ToGbk(utf8));
+}
+
+QString ShownText(const QWidget* control) {
+    const auto caption = [](QString text) { return text.replace(QStringLiteral("&&"), QStringLiteral("&")); };
+    if (control->isWindow()) return control->windowTitle();
+    if (const auto* label = qobject_cast<const QLabel*>(control)) return label->text();
+    if (const auto* line = qobject_cast<const QLineEdit*>(control)) return line->text();
+    if (const auto* multi = qobject_cast<const QTextEdit*>(control)) return multi->toPlainText();
+    if (const auto* button = qobject_cast<const QPushButton*>(control)) return caption(button->text());
+    if (const auto* group = qobject_cast<const QGroupBox*>(control)) return caption(group->title());
+    return {};
 }
 
 }  // namespace plakaru::testing

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 
 #include "app/layouts.h"
 #include "app/startup.h"
@@ -74,12 +76,16 @@ public:  // the table of endings arranges runs through these
                         " | loading " + loading + " " + std::to_string(form.TimerPeriod({L, app::kTimer})));
     }
 
-    // A message-aware wait, as the picture layer makes them.
+    // A message-aware wait, as the picture layer makes them. Notes how long it took when the
+    // program ended during it.
     void PumpFor(std::chrono::milliseconds duration) {
+        QElapsedTimer elapsed;
+        elapsed.start();
         auto timer = events.CreateWaitableTimer();
         timer->Set(-static_cast<std::int64_t>(duration.count()) * 10000);
         while (events.WaitForTimerOrInput(*timer) == platform::WaitResult::Input)
             events.ProcessPendingEvents();
+        if (events.Ending()) endedWaitMs = std::max(endedWaitMs, elapsed.elapsed());
     }
 
     void CloseSoon(std::string_view window) {
@@ -102,6 +108,7 @@ public:  // the table of endings arranges runs through these
     std::vector<std::string> trace;
     int catalogueLoads = 0;
     int previewTicks = 0;
+    qint64 endedWaitMs = 0;  // the longest wait the program's end cut short
     QTimer watcher;
     QPointer<QMessageBox> lastBox;
 };
@@ -168,6 +175,8 @@ TEST_P(EndingRun, EndsWithStatusZero) {
     EXPECT_EQ(Run(), 0);
     EXPECT_FALSE(form.WindowExists(M));
     EXPECT_EQ(trace.size(), GetParam().notes) << ::testing::PrintToString(trace);
+    // A wait returns as soon as the program ends, not after its minute.
+    EXPECT_LT(endedWaitMs, 10'000);
     EXPECT_EQ(fakes.moduleLoader.calls.back(), "Unload");
 }
 

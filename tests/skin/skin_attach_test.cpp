@@ -1,7 +1,6 @@
 // The embedded skin library, loaded from memory the way the program loads it, attached to real
 // widgets offscreen.
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -13,8 +12,13 @@
 #include <QStyle>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
 #include <memory>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "platform/linux/memory_module_loader.h"
 #include "skin/embedded_skin.h"
@@ -190,9 +194,92 @@ std::set<std::string> NamesIn(const fs::path& folder) {
     return names;
 }
 
+// The name /proc/self/maps gives the mapping that holds `address`; empty when none does.
+std::string MappingOf(std::uintptr_t address) {
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);) {
+        std::istringstream fields(line);
+        std::uintptr_t start = 0, end = 0;
+        char dash = 0;
+        std::string permissions, offset, device, inode, name;
+        fields >> std::hex >> start >> dash >> end >> permissions >> offset >> device >> inode;
+        std::getline(fields >> std::ws, name);
+        if (start <= address && address < end) return name;
+    }
+    return {};
+}
+
+bool HoldsAnElfImage(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    char magic[4] = {};
+    return in.read(magic, sizeof magic) && std::string_view(magic, 4) == "\x7F" "ELF";
+}
+
+// The folders a loader that went through a file would most likely write to, with what was in
+// them before the load. Folders only this test uses must gain no entry at all; in the shared
+// ones (where other tests may work at the same time) no new file may hold a library image.
+class FolderWatch {
+public:
+    FolderWatch() {
+        std::string pattern = (fs::temp_directory_path() / "plakaru-skin-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) != nullptr) privateTemp_ = pattern;
+        const char* before = std::getenv("TMPDIR");
+        if (before != nullptr) tmpdirBefore_ = before;
+        ::setenv("TMPDIR", privateTemp_.c_str(), 1);  // where a temporary file would go first
+        Watch(privateTemp_, true);
+        Watch(fs::read_symlink("/proc/self/exe").parent_path(), true);
+        Watch(fs::current_path(), true);
+        Watch(fs::temp_directory_path(), false);
+        Watch("/tmp", false);
+        Watch("/dev/shm", false);
+    }
+    FolderWatch(const FolderWatch&) = delete;
+    FolderWatch& operator=(const FolderWatch&) = delete;
+    ~FolderWatch() {
+        if (tmpdirBefore_) {
+            ::setenv("TMPDIR", tmpdirBefore_->c_str(), 1);
+        } else {
+            ::unsetenv("TMPDIR");
+        }
+        std::error_code ignored;
+        fs::remove_all(privateTemp_, ignored);
+    }
+
+    void ExpectNoNewFile() const {
+        for (const Folder& folder : folders_) {
+            SCOPED_TRACE(folder.path.string());
+            for (const auto& name : NamesIn(folder.path)) {
+                if (folder.before.count(name) != 0) continue;
+                if (folder.onlyOurs) {
+                    ADD_FAILURE() << "new entry " << name;
+                } else {
+                    EXPECT_FALSE(HoldsAnElfImage(folder.path / name)) << "new library image " << name;
+                }
+            }
+        }
+    }
+
+private:
+    struct Folder {
+        fs::path path;
+        bool onlyOurs;
+        std::set<std::string> before;
+    };
+    void Watch(const fs::path& path, bool onlyOurs) {
+        std::error_code error;
+        if (path.empty() || !fs::is_directory(path, error)) return;
+        for (const Folder& folder : folders_)
+            if (fs::equivalent(folder.path, path, error)) return;
+        folders_.push_back({path, onlyOurs, NamesIn(path)});
+    }
+
+    fs::path privateTemp_;
+    std::optional<std::string> tmpdirBefore_;
+    std::vector<Folder> folders_;
+};
+
 TEST_F(SkinTest, LoadsAndAttachesFromMemoryWithoutAnyFileOfTheLibrary) {
-    const fs::path folders[] = {fs::read_symlink("/proc/self/exe").parent_path(), fs::temp_directory_path()};
-    std::set<std::string> before[2] = {NamesIn(folders[0]), NamesIn(folders[1])};
+    const FolderWatch watch;
 
     platform::MemoryModuleLoader loader;
     ASSERT_TRUE(loader.Load(Bytes(EmbeddedSkinLibrary())));
@@ -204,18 +291,10 @@ TEST_F(SkinTest, LoadsAndAttachesFromMemoryWithoutAnyFileOfTheLibrary) {
               kAttached);
     EXPECT_FALSE(application->styleSheet().isEmpty());
 
-    Dl_info origin{};
-    ASSERT_NE(::dladdr(reinterpret_cast<void*>(address), &origin), 0);
-    EXPECT_EQ(std::string_view(origin.dli_fname).substr(0, 14), "/proc/self/fd/")
-        << "the code came from memory";
-    for (int i = 0; i < 2; ++i) {
-        SCOPED_TRACE(folders[i].string());
-        for (const auto& name : NamesIn(folders[i])) {
-            if (before[i].count(name) == 0) {
-                EXPECT_EQ(name.find("plakaru_skin"), std::string::npos) << name;
-            }
-        }
-    }
+    // The code runs from a memory file: its mapping names no file of any file system.
+    const std::string mapping = MappingOf(address);
+    EXPECT_EQ(mapping.rfind("/memfd:", 0), 0u) << "the export lies in " << mapping;
+    watch.ExpectNoNewFile();
 }
 
 }  // namespace

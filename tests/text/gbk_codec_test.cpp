@@ -31,9 +31,16 @@ TEST(GbkCodec, TheSystemsOwnTextsBecomeTheirGbkBytes) {
 
 TEST(GbkCodec, TheBuildEmbedsTheSameBytes) {
     EXPECT_EQ(texts::kFieldEnd, "\xA1\xFB");
-    EXPECT_EQ(texts::kSaveFailed, Utf8ToGbk("保存失败"));
-    EXPECT_EQ(texts::kExpiredHead, Utf8ToGbk("本软件已经过期……无法使用！\r\n最新版本："));
-    EXPECT_EQ(texts::kLoadingStarted, Utf8ToGbk("初始完成-点击确认-开始同步所需数据"));
+    // The bytes written out, not taken from the converter that made the texts header.
+    EXPECT_EQ(texts::kSaveFailed, "\xb1\xa3\xb4\xe6\xca\xa7\xb0\xdc");  // 保存失败
+    // 本软件已经过期……无法使用！\r\n最新版本：
+    EXPECT_EQ(texts::kExpiredHead,
+              "\xb1\xbe\xc8\xed\xbc\xfe\xd2\xd1\xbe\xad\xb9\xfd\xc6\xda\xa1\xad\xa1\xad\xce\xde\xb7\xa8\xca\xb9"
+              "\xd3\xc3\xa3\xa1\x0d\x0a\xd7\xee\xd0\xc2\xb0\xe6\xb1\xbe\xa3\xba");
+    // 初始完成-点击确认-开始同步所需数据
+    EXPECT_EQ(texts::kLoadingStarted,
+              "\xb3\xf5\xca\xbc\xcd\xea\xb3\xc9\x2d\xb5\xe3\xbb\xf7\xc8\xb7\xc8\xcf\x2d\xbf\xaa\xca\xbc\xcd\xac"
+              "\xb2\xbd\xcb\xf9\xd0\xe8\xca\xfd\xbe\xdd");
 }
 
 TEST(GbkCodec, NothingTypedIsLost) {

@@ -17,12 +17,6 @@ namespace {
 
 constexpr int kNameAttempts = 16;
 
-std::string FolderOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // A new file beside the target, removed again unless it was renamed into place.
 class TemporaryFile {
 public:
@@ -68,22 +62,23 @@ void SyncFolder(const std::string& folder) {
 
 }  // namespace
 
-Text PosixFiles::ProgramFolder() const {
+std::optional<NativeFolder> PosixFiles::ProgramFolder() const {
     std::error_code error;
-    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) return {};
-    std::string folder = program.parent_path().string();
+    const std::filesystem::path program = std::filesystem::read_symlink(programLink_, error);
+    if (error || !program.is_absolute()) return std::nullopt;
+    std::string folder = program.parent_path().native();
     if (folder == "/") folder.clear();  // the root folder without its trailing separator
-    return Text(Utf8ToGbk(folder));
+    return NativeFolder{std::move(folder)};
 }
 
-bool PosixFiles::WriteFileReplacing(const Text& path, const Bytes& content) {
-    const std::string target = GbkToUtf8(path.view());
-    if (target.empty()) return false;
-    const std::string folder = FolderOf(target);
-    TemporaryFile temporary(folder);
+bool PosixFiles::WriteFileReplacing(const NativeFolder& folder, const Text& name, const Bytes& content) {
+    if (name.empty()) return false;
+    // Only the name is converted; the folder's bytes go to the file system as they came.
+    const std::string target = folder.native + "/" + GbkToUtf8(name.view());
+    const std::string inFolder = folder.native.empty() ? "/" : folder.native;
+    TemporaryFile temporary(inFolder);
     if (!temporary.WriteDurably(content.view()) || !temporary.RenameTo(target)) return false;
-    SyncFolder(folder);
+    SyncFolder(inFolder);
     return true;
 }
 

@@ -1,5 +1,8 @@
 #pragma once
-// Files on a POSIX system. Paths arrive as GBK texts and become UTF-8 file names here.
+// Files on a POSIX system. A folder keeps the bytes the file system gave; a GBK file name
+// becomes UTF-8 here.
+
+#include <string>
 
 #include "platform/files.h"
 
@@ -7,10 +10,16 @@ namespace plakaru::platform {
 
 class PosixFiles final : public Files {
 public:
-    [[nodiscard]] Text ProgramFolder() const override;
+    // `programLink` names the program file (a symbolic link read for its target).
+    explicit PosixFiles(std::string programLink = "/proc/self/exe") : programLink_(std::move(programLink)) {}
+
+    [[nodiscard]] std::optional<NativeFolder> ProgramFolder() const override;
     // Writes a temporary file beside the target, flushes it to disk and renames it over the
     // target, so the target is at every moment either the old file or the whole new one.
-    bool WriteFileReplacing(const Text& path, const Bytes& content) override;
+    bool WriteFileReplacing(const NativeFolder& folder, const Text& name, const Bytes& content) override;
+
+private:
+    std::string programLink_;
 };
 
 }  // namespace plakaru::platform
