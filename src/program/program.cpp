@@ -9,6 +9,7 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/version_check.h"
 #include "picture/generate.h"
+#include "picture/main_window_controls.h"
 #include "picture/preview.h"
 #include "picture/saving.h"
 #include "picture/template_choice.h"
@@ -21,6 +22,7 @@
 #include "platform/qt/qt_form.h"
 #include "platform/qt/qt_message_boxes.h"
 #include "skin/embedded_skin.h"
+#include "text/system_texts.h"
 
 namespace plakaru::program {
 namespace {
@@ -68,6 +70,7 @@ int RunPlakaru(const Settings& settings, const Hooks& hooks) {
     platform::qt::SystemClock clock;
     platform::qt::BrowserRegistry browsers;
     platform::qt::QtForm form(browsers, settings.generatorHome);
+    form.SetBrowserReopenedNotice(std::string(picture::kStatusLine.control), Text(texts::kStatusBrowserReopened));
     platform::curl::CurlInternetClient internet(events);
     platform::PosixFiles files;
 

@@ -173,7 +173,8 @@ TEST_F(PageDriverTest, ALateAnswerNeverEndsAnotherCallsWait) {
 
     EXPECT_EQ(quick.GetImageSrc("first"), Text()) << "no answer within the limit";
     server.Release();
-    // The first call's answer arrives while this call waits; this call still gets its own.
+    // The first call's answer arrives while the next attach waits; the attach still gets its own.
+    EXPECT_TRUE(quick.Attach(handle).attached);
     EXPECT_EQ(quick.GetImageSrc("second"), Text("http://127.0.0.1:1/fixture/second.gif"));
 }
 

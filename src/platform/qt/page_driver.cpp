@@ -51,7 +51,7 @@ AttachResult QtPageDriver::Attach(NativeHandle browser) {
     attached_ = browsers_.Find(browser);
     if (attached_.isNull()) return {false, Text(texts::kBrowserHandleInvalid)};
     // The script rebuilds the document list from the document the browser shows now.
-    const QVariant documents = Call({{QStringLiteral("operation"), QStringLiteral("attach")}});
+    const QVariant documents = Call({{QStringLiteral("operation"), QStringLiteral("attach")}}, true);
     if (documents.toInt() > 0) return {true, {}};
     attached_ = nullptr;  // no current document: the calls that follow act on nothing
     return {false, Text(texts::kPageDocumentUnavailable)};
@@ -72,12 +72,13 @@ Text QtPageDriver::GetImageSrc(const Text& locator) {
     return src.typeId() == QMetaType::QString ? ToText(src.toString()) : Text();
 }
 
-QVariant QtPageDriver::Call(const QJsonObject& call) {
+QVariant QtPageDriver::Call(const QJsonObject& call, bool evenIfOwed) {
     QWebEngineView* view = attached_.data();
     if (view == nullptr || script_.isEmpty()) return {};
+    if (!evenIfOwed && owed_.Blocks(*view->page())) return {};
     const QString script =
         QLatin1Char('(') + script_ + QStringLiteral(")(") + CallAsScriptData(call) + QLatin1Char(')');
-    return RunIsolatedScript(*view->page(), script, answerLimit_, events_);
+    return RunIsolatedScript(*view->page(), script, answerLimit_, events_, owed_);
 }
 
 }  // namespace plakaru::platform::qt

@@ -11,6 +11,7 @@
 #include "platform/event_loop.h"
 #include "platform/page_driver.h"
 #include "platform/qt/browser_registry.h"
+#include "platform/qt/page_script.h"
 
 class QJsonObject;
 
@@ -29,14 +30,17 @@ public:
 
 private:
     // Runs one call of the driver script on the attached page; invalid when there is no page
-    // or no answer.
-    QVariant Call(const QJsonObject& call);
+    // or no answer. While the page still owes the answer to an earlier call that outlived its
+    // limit, a call gives up at once, unless `evenIfOwed`: the attach of the next generate or
+    // read asks again, so a page that answers once more is driven once more.
+    QVariant Call(const QJsonObject& call, bool evenIfOwed = false);
 
     BrowserRegistry& browsers_;
     EventLoop& events_;
     std::chrono::milliseconds answerLimit_;
     QString script_;
     QPointer<QWebEngineView> attached_;
+    OwedAnswer owed_;
 };
 
 }  // namespace plakaru::platform::qt

@@ -1,0 +1,41 @@
+#pragma once
+// The hidden browser. It is never shown, so its pages get no user interface of their own: no
+// dialogs, no new windows, no downloads, no permissions. It loads http and https addresses only,
+// and when its renderer process dies it opens the address it showed again.
+
+#include <QElapsedTimer>
+#include <QUrl>
+#include <QWebEngineView>
+
+class QWebEngineProfile;
+
+namespace plakaru::platform::qt {
+
+// http and https: the only addresses the hidden browser loads.
+bool IsWebAddress(const QUrl& address);
+
+class SealedBrowser : public QWebEngineView {
+public:
+    explicit SealedBrowser(QWidget* parent);
+    ~SealedBrowser() override;
+    SealedBrowser(const SealedBrowser&) = delete;
+    SealedBrowser& operator=(const SealedBrowser&) = delete;
+
+    // Loads the address when it is a web address; any other address leaves the page as it is.
+    void Open(const QUrl& address);
+
+    // True once after the page that was opened again after a renderer death has finished
+    // loading: the caller tells the user then.
+    bool TakeReopenedNotice();
+
+private:
+    void ReopenAfterRendererDeath();
+
+    QWebEngineProfile* profile_;  // the page's own, off the record; deleted after the page
+    QUrl lastWebAddress_;         // the last http(s) address the page showed
+    QElapsedTimer lastReopen_;
+    bool reopening_ = false;
+    bool reopened_ = false;
+};
+
+}  // namespace plakaru::platform::qt
