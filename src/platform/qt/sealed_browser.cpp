@@ -138,11 +138,6 @@ SealedBrowser::SealedBrowser(QWidget* parent) : QWebEngineView(parent), profile_
     connect(page, &QWebEnginePage::urlChanged, this, [this](const QUrl& address) {
         if (IsWebAddress(address)) lastWebAddress_ = address;
     });
-    connect(page, &QWebEnginePage::loadFinished, this, [this](bool) {
-        if (!reopening_) return;
-        reopening_ = false;
-        reopened_ = true;
-    });
     // The engine is still taking the dead renderer down when it reports it: open the page again
     // once control is back in the event loop.
     connect(page, &QWebEnginePage::renderProcessTerminated, this,
@@ -156,8 +151,8 @@ void SealedBrowser::Open(const QUrl& address) {
 }
 
 bool SealedBrowser::TakeReopenedNotice() {
-    const bool notice = reopened_;
-    reopened_ = false;
+    const bool notice = reopening_;
+    reopening_ = false;
     return notice;
 }
 

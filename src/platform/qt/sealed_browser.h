@@ -24,8 +24,8 @@ public:
     // Loads the address when it is a web address; any other address leaves the page as it is.
     void Open(const QUrl& address);
 
-    // True once after the page that was opened again after a renderer death has finished
-    // loading: the caller tells the user then.
+    // Called when a page has finished loading: true once after the page was opened again
+    // after a renderer death, so that the caller tells the user then.
     bool TakeReopenedNotice();
 
 private:
@@ -34,8 +34,7 @@ private:
     QWebEngineProfile* profile_;  // the page's own, off the record; deleted after the page
     QUrl lastWebAddress_;         // the last http(s) address the page showed
     QElapsedTimer lastReopen_;
-    bool reopening_ = false;
-    bool reopened_ = false;
+    bool reopening_ = false;  // opened again, not yet reported loaded
 };
 
 }  // namespace plakaru::platform::qt
