@@ -21,6 +21,7 @@
 #include "platform/qt/qt_event_loop.h"
 #include "platform/qt/qt_form.h"
 #include "platform/qt/qt_message_boxes.h"
+#include "platform/qt/sealed_browser.h"
 #include "skin/embedded_skin.h"
 #include "text/system_texts.h"
 
@@ -77,7 +78,8 @@ int RunPlakaru(const Settings& settings, const Hooks& hooks) {
     // The two process-wide objects: the library loader first, then the page driver. At the
     // end the loader goes first (unloading the skin library), then the page driver.
     auto moduleLoader = std::make_unique<platform::MemoryModuleLoader>();
-    auto pageDriver = std::make_unique<platform::qt::QtPageDriver>(browsers, events);
+    auto pageDriver = std::make_unique<platform::qt::QtPageDriver>(browsers, events, std::chrono::seconds(5),
+                                                                   platform::qt::EndUnansweringRenderer);
 
     Context ctx{form,          events, messages, internet, *pageDriver,
                 *moduleLoader, files,  clock,    settings, EmbeddedSkin()};

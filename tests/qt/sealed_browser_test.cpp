@@ -159,7 +159,7 @@ protected:
     platform::qt::BrowserRegistry browsers;
     platform::qt::QtEventLoop events;
     platform::qt::QtForm form{browsers, Text()};
-    platform::qt::QtPageDriver realDriver{browsers, events, kAnswerLimit};
+    platform::qt::QtPageDriver realDriver{browsers, events, kAnswerLimit, platform::qt::EndUnansweringRenderer};
     TimedPageDriver driver{realDriver};
     fakes::FakePlatform fakes;
     fakes::FakeWeb& web = fakes.web;
@@ -204,12 +204,14 @@ record('prompt:' + prompt('p', 'default'));
 record('open:' + window.open('/popup.html'));
 document.getElementById('blank').click();
 document.getElementById('download').click();
+// Once the user has clicked, leaving the page would ask whether to stay.
+window.onbeforeunload = function (e) { e.preventDefault(); e.returnValue = 'stay'; return 'stay'; };
 navigator.geolocation.getCurrentPosition(function () { record('geolocation:granted'); },
                                          function (e) { record('geolocation:' + e.code); });
 Notification.requestPermission().then(answer('notifications'));
 // With the user's click: what a page may only do in answer to one.
 document.getElementById('cover').onclick = function () {
-    document.getElementById('file').click();
+    document.getElementById('file').click();  // a file chooser
     window.open('/gesture-popup.html');
     navigator.clipboard.readText().then(answer('clipboard'), answer('clipboard'));
     document.documentElement.requestFullscreen().then(answer('fullscreen'), answer('fullscreen'));
@@ -259,7 +261,11 @@ TEST_F(SealedBrowserTest, AHostilePageGetsNothingShownOpenedLoadedOrGrantedAndGe
     EXPECT_EQ(Browser()->url(), QUrl(site.Url("/hostile.html")));
 
     EXPECT_TRUE(GenerateWorks());
-    EXPECT_TRUE(shown.empty());
+    // The page cannot keep the browser: choosing another template leaves it.
+    site.Serve("/generator.html", Page(""));
+    EXPECT_TRUE(Open("/generator.html"));
+    EXPECT_EQ(Browser()->url(), QUrl(site.Url("/generator.html")));
+    EXPECT_TRUE(shown.empty()) << shown.front();
 }
 
 TEST_F(SealedBrowserTest, OnlyWebAddressesAreLoaded) {
@@ -321,16 +327,15 @@ TEST_F(SealedBrowserTest, ADeadRendererIsReplacedThePageOpenedAgainAndTheStatusL
     EXPECT_TRUE(GenerateWorks());
 }
 
-TEST_F(SealedBrowserTest, APageThatNeverAnswersHoldsUpNeitherTheWindowNorAGenerateForLong) {
+TEST_F(SealedBrowserTest, APageThatStopsAnsweringHoldsUpNeitherTheWindowNorAGenerateAndIsReplaced) {
     // Its first field's key-up handler never returns: the renderer stops answering mid-generate.
     site.Serve("/hanging.html", Page("<script>text1.onkeyup = function () { for (;;) {} };</script>"));
     ASSERT_TRUE(Open("/hanging.html"));
+    const qint64 renderer = Browser()->page()->renderProcessPid();
     QElapsedTimer sinceTick;
     qint64 longestGap = 0;
     QTimer ticker;
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        longestGap = std::max(longestGap, sinceTick.restart());
-    });
+    QObject::connect(&ticker, &QTimer::timeout, [&] { longestGap = std::max(longestGap, sinceTick.restart()); });
     sinceTick.start();
     ticker.start(50);
 
@@ -345,10 +350,16 @@ TEST_F(SealedBrowserTest, APageThatNeverAnswersHoldsUpNeitherTheWindowNorAGenera
         EXPECT_LT(ms, kAnswerLimit.count() + 2000) << "a call outlived its bound";
         if (ms >= kAnswerLimit.count() / 2) ++waitedOut;
     }
-    // The field's call waits its bound; the next calls give up at once, and the attach of the
-    // preview read asks once more.
-    EXPECT_LE(waitedOut, 2);
+    EXPECT_EQ(waitedOut, 1) << "only the field whose handler hangs waits out its bound";
     EXPECT_LT(longestGap, kAnswerLimit.count() / 2) << "the window stopped handling events";
+
+    // The stuck renderer was ended and the page opened again in a new one, so another page of
+    // the same site loads and generates.
+    EXPECT_TRUE(WaitUntil([&] { return Browser()->page()->renderProcessPid() > 0; }));
+    EXPECT_NE(Browser()->page()->renderProcessPid(), renderer);
+    site.Serve("/generator.html", Page(""));
+    ASSERT_TRUE(Open("/generator.html"));
+    EXPECT_TRUE(GenerateWorks());
 }
 
 }  // namespace

@@ -44,8 +44,12 @@ QJsonObject LocatorCall(const char* operation, const Text& locator) {
 }  // namespace
 
 QtPageDriver::QtPageDriver(BrowserRegistry& browsers, EventLoop& events,
-                           std::chrono::milliseconds answerLimit)
-    : browsers_(browsers), events_(events), answerLimit_(answerLimit), script_(ReadDriverScript()) {}
+                           std::chrono::milliseconds answerLimit, UnansweredHandler onUnanswered)
+    : browsers_(browsers),
+      events_(events),
+      answerLimit_(answerLimit),
+      onUnanswered_(std::move(onUnanswered)),
+      script_(ReadDriverScript()) {}
 
 AttachResult QtPageDriver::Attach(NativeHandle browser) {
     attached_ = browsers_.Find(browser);
@@ -78,7 +82,10 @@ QVariant QtPageDriver::Call(const QJsonObject& call, bool evenIfOwed) {
     if (!evenIfOwed && owed_.Blocks(*view->page())) return {};
     const QString script =
         QLatin1Char('(') + script_ + QStringLiteral(")(") + CallAsScriptData(call) + QLatin1Char(')');
-    return RunIsolatedScript(*view->page(), script, answerLimit_, events_, owed_);
+    QVariant answer = RunIsolatedScript(*view->page(), script, answerLimit_, events_, owed_);
+    // The view may have gone while the call waited.
+    if (onUnanswered_ && attached_ && owed_.Blocks(*attached_->page())) onUnanswered_(*attached_);
+    return answer;
 }
 
 }  // namespace plakaru::platform::qt

@@ -7,6 +7,7 @@
 #include <QVariant>
 #include <QWebEngineView>
 #include <chrono>
+#include <functional>
 
 #include "platform/event_loop.h"
 #include "platform/page_driver.h"
@@ -19,9 +20,13 @@ namespace plakaru::platform::qt {
 
 class QtPageDriver final : public PageDriver {
 public:
+    // Called with the attached browser when a call has gone unanswered past its limit.
+    using UnansweredHandler = std::function<void(QWebEngineView&)>;
+
     // `answerLimit` bounds every call: a page that does not answer by then gives the empty result.
     QtPageDriver(BrowserRegistry& browsers, EventLoop& events,
-                 std::chrono::milliseconds answerLimit = std::chrono::seconds(5));
+                 std::chrono::milliseconds answerLimit = std::chrono::seconds(5),
+                 UnansweredHandler onUnanswered = {});
 
     AttachResult Attach(NativeHandle browser) override;
     bool SetInputValue(const Text& locator, const Text& value) override;
@@ -38,6 +43,7 @@ private:
     BrowserRegistry& browsers_;
     EventLoop& events_;
     std::chrono::milliseconds answerLimit_;
+    UnansweredHandler onUnanswered_;
     QString script_;
     QPointer<QWebEngineView> attached_;
     OwedAnswer owed_;

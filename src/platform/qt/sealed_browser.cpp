@@ -1,6 +1,7 @@
 #include "platform/qt/sealed_browser.h"
 
 #include <QAuthenticator>
+#include <QCoreApplication>
 #include <QTimer>
 #include <QWebEngineCertificateError>
 #include <QWebEngineClientCertificateSelection>
@@ -13,6 +14,7 @@
 #include <QWebEngineRegisterProtocolHandlerRequest>
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInterceptor>
+#include <csignal>
 
 namespace plakaru::platform::qt {
 
@@ -74,7 +76,14 @@ protected:
     QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
     QStringList chooseFiles(FileSelectionMode, const QStringList&, const QStringList&) override { return {}; }
     void javaScriptAlert(const QUrl&, const QString&) override {}
-    bool javaScriptConfirm(const QUrl&, const QString&) override { return false; }
+    // The engine asks whether to leave a page that wants to keep the user through a confirm
+    // with its own text. A page never keeps the hidden browser: that question is answered
+    // "leave", every confirm of the page's own "cancel".
+    bool javaScriptConfirm(const QUrl&, const QString& message) override {
+        return message == QCoreApplication::translate(
+                              "QWebEnginePage",
+                              "Are you sure you want to leave this page? Changes that you made may not be saved.");
+    }
     bool javaScriptPrompt(const QUrl&, const QString&, const QString&, QString*) override { return false; }
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int, const QString&) override {}
 
@@ -126,6 +135,10 @@ bool IsWebAddress(const QUrl& address) {
     return address.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
 }
 
+void EndUnansweringRenderer(QWebEngineView& view) {
+    if (auto* browser = dynamic_cast<SealedBrowser*>(&view)) browser->EndRenderer();
+}
+
 SealedBrowser::SealedBrowser(QWidget* parent) : QWebEngineView(parent), profile_(MakeSealedProfile()) {
     auto* page = new SealedPage(profile_, this);
     // A child after the page, so that the page is deleted first, as the engine requires.
@@ -148,6 +161,11 @@ SealedBrowser::~SealedBrowser() = default;
 
 void SealedBrowser::Open(const QUrl& address) {
     if (IsWebAddress(address)) setUrl(address);
+}
+
+void SealedBrowser::EndRenderer() {
+    const qint64 renderer = page()->renderProcessPid();
+    if (renderer > 0) ::kill(static_cast<pid_t>(renderer), SIGKILL);
 }
 
 bool SealedBrowser::TakeReopenedNotice() {

@@ -14,6 +14,12 @@ namespace plakaru::platform::qt {
 // http and https: the only addresses the hidden browser loads.
 bool IsWebAddress(const QUrl& address);
 
+// For a sealed browser whose page has stopped answering (its main thread runs an endless
+// script, say): ends its renderer process, after which the browser opens the page again. Such
+// a renderer would otherwise keep the page for ever, since a new page of the same site is
+// loaded by the same renderer. Other views are left alone.
+void EndUnansweringRenderer(QWebEngineView& view);
+
 class SealedBrowser : public QWebEngineView {
 public:
     explicit SealedBrowser(QWidget* parent);
@@ -23,6 +29,9 @@ public:
 
     // Loads the address when it is a web address; any other address leaves the page as it is.
     void Open(const QUrl& address);
+
+    // Ends the page's renderer process, if it has one.
+    void EndRenderer();
 
     // Called when a page has finished loading: true once after the page was opened again
     // after a renderer death, so that the caller tells the user then.
