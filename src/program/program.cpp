@@ -71,7 +71,8 @@ int RunPlakaru(const Settings& settings, const Hooks& hooks) {
     platform::qt::SystemClock clock;
     platform::qt::BrowserRegistry browsers;
     platform::qt::QtForm form(browsers, settings.generatorHome);
-    form.SetBrowserReopenedNotice(std::string(picture::kStatusLine.control), Text(texts::kStatusBrowserReopened));
+    form.SetBrowserReopenedNotice(std::string(picture::kStatusLine.control),
+                                  Text(texts::kStatusBrowserReopened));
     platform::curl::CurlInternetClient internet(events);
     platform::PosixFiles files;
 

@@ -11,10 +11,10 @@
 #include <QWebEngineView>
 
 #include "app/layouts.h"
+#include "loopback_pages.h"
 #include "platform/context.h"
 #include "platform/qt/control_factory.h"
 #include "platform/qt/picture_box.h"
-#include "loopback_pages.h"
 #include "qt_test_support.h"
 
 namespace plakaru::testing {

@@ -35,9 +35,10 @@ void LoopbackPages::Answer(QTcpSocket* socket) {
     const QString path = requestLine.size() >= 2 ? QString::fromLatin1(requestLine[1]) : QString();
     requested_ << path;
     auto it = responses_.find(path);
-    socket->write(it != responses_.end()
-                      ? it->second
-                      : QByteArray("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"));
+    socket->write(
+        it != responses_.end()
+            ? it->second
+            : QByteArray("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"));
     socket->disconnectFromHost();
 }
 

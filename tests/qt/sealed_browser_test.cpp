@@ -2,6 +2,8 @@
 // opens, downloads, is granted or leaves the web, a dead renderer is replaced, a page that never
 // answers holds nothing up, and a generate on each page still works afterwards.
 
+#include "platform/qt/sealed_browser.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -31,7 +33,6 @@
 #include "platform/qt/page_driver.h"
 #include "platform/qt/qt_event_loop.h"
 #include "platform/qt/qt_form.h"
-#include "platform/qt/sealed_browser.h"
 #include "qt_test_support.h"
 #include "text/system_texts.h"
 
@@ -94,11 +95,10 @@ protected:
     SealedBrowserTest() {
         form.SetBrowserReopenedNotice(std::string(picture::kStatusLine.control),
                                       Text(texts::kStatusBrowserReopened));
-        form.CreateWindow(app::MainWindowLayout(),
-                          {{"超文本浏览框1", EventKind::PageLoaded, [this] {
-                                ++loads;
-                                picture::OnPageLoaded(ctx);
-                            }}});
+        form.CreateWindow(app::MainWindowLayout(), {{"超文本浏览框1", EventKind::PageLoaded, [this] {
+                                                         ++loads;
+                                                         picture::OnPageLoaded(ctx);
+                                                     }}});
         form.SetVisible({kMainWindow, {}}, true);
         for (QWidget* widget : QApplication::topLevelWidgets()) {
             if (widget->isVisible()) known.insert(widget);
@@ -159,11 +159,12 @@ protected:
     platform::qt::BrowserRegistry browsers;
     platform::qt::QtEventLoop events;
     platform::qt::QtForm form{browsers, Text()};
-    platform::qt::QtPageDriver realDriver{browsers, events, kAnswerLimit, platform::qt::EndUnansweringRenderer};
+    platform::qt::QtPageDriver realDriver{browsers, events, kAnswerLimit,
+                                          platform::qt::EndUnansweringRenderer};
     TimedPageDriver driver{realDriver};
     fakes::FakePlatform fakes;
     fakes::FakeWeb& web = fakes.web;
-    Context ctx{form,        events,      fakes.messages, web, driver, fakes.moduleLoader,
+    Context ctx{form,        events,      fakes.messages, web,       driver, fakes.moduleLoader,
                 fakes.files, fakes.clock, fakes.settings, fakes.skin};
     int loads = 0;
     std::set<QWidget*> known;
@@ -177,13 +178,10 @@ const struct {
     const char* what;
     const char* answer;
 } kRefusals[] = {
-    {"alert", "undefined"},
-    {"confirm", "false"},
-    {"prompt", "null"},
-    {"open", "null"},
+    {"alert", "undefined"},      {"confirm", "false"},
+    {"prompt", "null"},          {"open", "null"},
     {"geolocation", "1"},  // PERMISSION_DENIED
-    {"notifications", "denied"},
-    {"clipboard", "NotAllowedError"},
+    {"notifications", "denied"}, {"clipboard", "NotAllowedError"},
     {"fullscreen", "TypeError"},
 };
 
@@ -235,9 +233,7 @@ TEST_F(SealedBrowserTest, AHostilePageGetsNothingShownOpenedLoadedOrGrantedAndGe
     ASSERT_NE(input, nullptr);
     QTest::mouseClick(input, Qt::LeftButton, {}, QPoint(20, 20));
 
-    const auto logged = [&] {
-        return Evaluate("log.join('\\n')").toString().split(QLatin1Char('\n'));
-    };
+    const auto logged = [&] { return Evaluate("log.join('\\n')").toString().split(QLatin1Char('\n')); };
     // A request left unanswered never comes to the log; the rows below then tell which.
     WaitUntil([&] { return logged().size() >= static_cast<qsizetype>(std::size(kRefusals)); });
     const QStringList log = logged();
@@ -319,8 +315,8 @@ TEST_F(SealedBrowserTest, ADeadRendererIsReplacedThePageOpenedAgainAndTheStatusL
     ASSERT_GT(renderer, 0);
 
     ::kill(static_cast<pid_t>(renderer), SIGKILL);
-    ASSERT_TRUE(WaitUntil([&] { return form.GetText(picture::kStatusLine) == Text(texts::kStatusBrowserReopened); },
-                          30s));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return form.GetText(picture::kStatusLine) == Text(texts::kStatusBrowserReopened); }, 30s));
     EXPECT_EQ(site.Requested().count(QStringLiteral("/generator.html")), 2);
     EXPECT_NE(Browser()->page()->renderProcessPid(), renderer);
     EXPECT_EQ(Browser()->url(), QUrl(site.Url("/generator.html")));
@@ -335,7 +331,8 @@ TEST_F(SealedBrowserTest, APageThatStopsAnsweringHoldsUpNeitherTheWindowNorAGene
     QElapsedTimer sinceTick;
     qint64 longestGap = 0;
     QTimer ticker;
-    QObject::connect(&ticker, &QTimer::timeout, [&] { longestGap = std::max(longestGap, sinceTick.restart()); });
+    QObject::connect(&ticker, &QTimer::timeout,
+                     [&] { longestGap = std::max(longestGap, sinceTick.restart()); });
     sinceTick.start();
     ticker.start(50);
 

@@ -4,12 +4,11 @@
 #include <QPointer>
 #include <QString>
 #include <QVariant>
+#include <QWebEnginePage>
 #include <chrono>
 #include <memory>
 
 #include "platform/event_loop.h"
-
-#include <QWebEnginePage>
 
 namespace plakaru::platform::qt {
 

@@ -364,7 +364,8 @@ Text QtForm::BrowserAddress(ControlRef ref) const {
 }
 
 void QtForm::Navigate(ControlRef ref, const Text& address) {
-    if (auto* browser = Find<SealedBrowser>(ref, ControlKind::Browser)) browser->Open(QUrl(ToDisplay(address.view())));
+    if (auto* browser = Find<SealedBrowser>(ref, ControlKind::Browser))
+        browser->Open(QUrl(ToDisplay(address.view())));
 }
 
 NativeHandle QtForm::BrowserHandle(ControlRef ref) const {

@@ -80,12 +80,14 @@ protected:
     // with its own text. A page never keeps the hidden browser: that question is answered
     // "leave", every confirm of the page's own "cancel".
     bool javaScriptConfirm(const QUrl&, const QString& message) override {
-        return message == QCoreApplication::translate(
-                              "QWebEnginePage",
-                              "Are you sure you want to leave this page? Changes that you made may not be saved.");
+        return message ==
+               QCoreApplication::translate(
+                   "QWebEnginePage",
+                   "Are you sure you want to leave this page? Changes that you made may not be saved.");
     }
     bool javaScriptPrompt(const QUrl&, const QString&, const QString&, QString*) override { return false; }
-    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int, const QString&) override {}
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int,
+                                  const QString&) override {}
 
     // The page itself loads web addresses only. A frame may also hold a document of the page's
     // own making (about:blank, about:srcdoc), which loads nothing.
