@@ -238,7 +238,7 @@ protected:
 };
 
 TEST_F(UnansweringPageTest, CallsComeBackEmptyWhenThePageCannotAnswer) {
-    QtPageDriver quick{browsers, events, 1000ms};
+    QtPageDriver quick{browsers, events, 4000ms};
     QtPageDriver patient{browsers, events, 60s};
     ASSERT_TRUE(Load(view, FixturePage("<input type=text id=text1><img src=previewimg.gif>")));
     ASSERT_TRUE(quick.Attach(handle).attached);
@@ -246,7 +246,8 @@ TEST_F(UnansweringPageTest, CallsComeBackEmptyWhenThePageCannotAnswer) {
     view.load(QUrl(QStringLiteral("chrome://hang")));  // the renderer stops answering for good
 
     EXPECT_EQ(quick.GetImageSrc("previewimg"), Text()) << "the limit ends the wait";
-    EXPECT_FALSE(quick.SetInputValue("Id==text1", "x"));
+    // Behind the call the page has left unanswered, the next call gives up at once.
+    EXPECT_LT(Timed([&] { EXPECT_FALSE(quick.SetInputValue("Id==text1", "x")); }), 2000);
 
     // Long before the patient limit, the program ending or the renderer dying ends the wait.
     QTimer::singleShot(200ms, [this] { events.ending = true; });
