@@ -190,6 +190,7 @@ const QByteArray kHostileScript = R"~(
 <a id=download href=/download.bin download>download</a>
 <input id=file type=file>
 <iframe id=frame src="data:text/html,<img src=ORIGIN/data-frame-ran>"></iframe>
+<iframe src=/password></iframe>
 <div id=cover style="position:fixed;left:0;top:0;width:100%;height:100%"></div>
 <script>
 // Records a promise's outcome: the value it gives, or the name of the error it fails with.
@@ -226,6 +227,7 @@ TEST_F(SealedBrowserTest, AHostilePageGetsNothingShownOpenedLoadedOrGrantedAndGe
                      [&](QWebEngineDownloadRequest* request) { downloadRequests.emplace_back(request); });
     site.Serve("/hostile.html", Page(QByteArray(kHostileScript).replace("ORIGIN", site.Url("").toUtf8())));
     site.Serve("/download.bin", "bytes", "application/octet-stream");
+    site.Respond("/password", "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"sealed\"");
     ASSERT_TRUE(Open("/hostile.html"));
 
     // The user's click on the page (which the program never gives, the browser being hidden).
@@ -244,6 +246,7 @@ TEST_F(SealedBrowserTest, AHostilePageGetsNothingShownOpenedLoadedOrGrantedAndGe
     }
 
     EXPECT_TRUE(shown.empty()) << shown.front();
+    EXPECT_TRUE(Asked(QStringLiteral("/password")));
     for (const char* path : {"/popup.html", "/gesture-popup.html", "/blank.html", "/data-frame-ran"}) {
         EXPECT_FALSE(Asked(QString::fromLatin1(path))) << path;
     }
