@@ -9,6 +9,7 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/version_check.h"
 #include "picture/generate.h"
+#include "picture/main_window_controls.h"
 #include "picture/preview.h"
 #include "picture/saving.h"
 #include "picture/template_choice.h"
@@ -20,7 +21,9 @@
 #include "platform/qt/qt_event_loop.h"
 #include "platform/qt/qt_form.h"
 #include "platform/qt/qt_message_boxes.h"
+#include "platform/qt/sealed_browser.h"
 #include "skin/embedded_skin.h"
+#include "text/system_texts.h"
 
 namespace plakaru::program {
 namespace {
@@ -68,13 +71,16 @@ int RunPlakaru(const Settings& settings, const Hooks& hooks) {
     platform::qt::SystemClock clock;
     platform::qt::BrowserRegistry browsers;
     platform::qt::QtForm form(browsers, settings.generatorHome);
+    form.SetBrowserReopenedNotice(std::string(picture::kStatusLine.control),
+                                  Text(texts::kStatusBrowserReopened));
     platform::curl::CurlInternetClient internet(events);
     platform::PosixFiles files;
 
     // The two process-wide objects: the library loader first, then the page driver. At the
     // end the loader goes first (unloading the skin library), then the page driver.
     auto moduleLoader = std::make_unique<platform::MemoryModuleLoader>();
-    auto pageDriver = std::make_unique<platform::qt::QtPageDriver>(browsers, events);
+    auto pageDriver = std::make_unique<platform::qt::QtPageDriver>(browsers, events, std::chrono::seconds(5),
+                                                                   platform::qt::EndUnansweringRenderer);
 
     Context ctx{form,          events, messages, internet, *pageDriver,
                 *moduleLoader, files,  clock,    settings, EmbeddedSkin()};

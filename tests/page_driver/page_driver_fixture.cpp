@@ -34,9 +34,9 @@ QString FixturePage(const std::string& body) {
     return ::testing::AssertionSuccess();
 }
 
-QVariant EvaluateInPage(QWebEngineView& view, const QString& expression) {
+QVariant EvaluateInPage(QWebEngineView& view, const QString& expression, quint32 world) {
     auto answer = std::make_shared<std::pair<bool, QVariant>>(false, QVariant());
-    view.page()->runJavaScript(expression, QWebEngineScript::MainWorld, [answer](const QVariant& value) {
+    view.page()->runJavaScript(expression, world, [answer](const QVariant& value) {
         *answer = {true, value};
     });
     EXPECT_TRUE(QTest::qWaitFor([&] { return answer->first; }, kLoadLimitMs)) << "no answer from the page";

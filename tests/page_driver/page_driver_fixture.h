@@ -39,8 +39,8 @@ QString FixturePage(const std::string& body);
 // Loads the page into the view and waits until it has finished loading.
 ::testing::AssertionResult Load(QWebEngineView& view, const QString& html);
 
-// Runs an expression in the page's own script world and gives its value.
-QVariant EvaluateInPage(QWebEngineView& view, const QString& expression);
+// Runs an expression in the page's own script world (or another) and gives its value.
+QVariant EvaluateInPage(QWebEngineView& view, const QString& expression, quint32 world = 0);
 
 // UTF-8 to the program's GBK text.
 Text Gbk(const std::string& utf8);

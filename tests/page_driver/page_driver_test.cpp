@@ -131,6 +131,40 @@ TEST_F(PageDriverTest, FindsFillsAndClicksAsTheLocatorRulesSay) {
     }
 }
 
+// An older engine or document mode, made in the driver's own script world: no createEvent,
+// dispatchEvent, trim, querySelectorAll or getElementsByClassName, but the old event API, whose
+// fireEvent notes on the element each event it gets with the value the field holds then.
+const QString kOldEngine = QStringLiteral(R"~(
+    delete Document.prototype.createEvent;
+    delete EventTarget.prototype.dispatchEvent;
+    delete String.prototype.trim;
+    delete Document.prototype.querySelectorAll;
+    delete Element.prototype.querySelectorAll;
+    delete Document.prototype.getElementsByClassName;
+    Document.prototype.createEventObject = function () { return { oldEventObject: true }; };
+    Element.prototype.fireEvent = function (name, event) {
+        var seen = event && event.oldEventObject ? this.value : 'no event object';
+        this.setAttribute('data-fired', (this.getAttribute('data-fired') || '') + name + ':' + seen + ',');
+        return true;
+    };
+    typeof document.createEvent + typeof document.createEventObject)~");
+
+TEST_F(PageDriverTest, WithoutTheStandardEventApiTheOldOneFiresTheSameEventsInTheSameOrder) {
+    ASSERT_TRUE(Load(view, FixturePage(R"~(<input id=text1 type=text>
+        <iframe srcdoc="<img src='btnmake.gif' onclick='parent.record(1)'>"></iframe>)~")));
+    ASSERT_EQ(EvaluateInPage(view, kOldEngine, QWebEngineScript::ApplicationWorld).toString(),
+              QStringLiteral("undefinedfunction"));
+    ASSERT_TRUE(driver.Attach(handle).attached);
+
+    EXPECT_TRUE(driver.SetInputValue("Id== text1 ", Gbk("旧的")));
+    EXPECT_EQ(EvaluateInPage(view, "document.getElementById('text1').getAttribute('data-fired')")
+                  .toString()
+                  .toStdString(),
+              "onkeyup:旧的,onblur:旧的,onchange:旧的,");
+    EXPECT_TRUE(driver.ClickImage("btnmake"));
+    EXPECT_EQ(EvaluateInPage(view, "log.join()").toString().toStdString(), "1");
+}
+
 TEST_F(PageDriverTest, AHandleThatIsNoBrowserIsRefusedAndLeavesNothingAttached) {
     auto gone = std::make_unique<QWebEngineView>();
     const NativeHandle goneHandle = browsers.Register(gone.get());
@@ -173,7 +207,8 @@ TEST_F(PageDriverTest, ALateAnswerNeverEndsAnotherCallsWait) {
 
     EXPECT_EQ(quick.GetImageSrc("first"), Text()) << "no answer within the limit";
     server.Release();
-    // The first call's answer arrives while this call waits; this call still gets its own.
+    // The first call's answer arrives while the next attach waits; the attach still gets its own.
+    EXPECT_TRUE(quick.Attach(handle).attached);
     EXPECT_EQ(quick.GetImageSrc("second"), Text("http://127.0.0.1:1/fixture/second.gif"));
 }
 
@@ -203,7 +238,7 @@ protected:
 };
 
 TEST_F(UnansweringPageTest, CallsComeBackEmptyWhenThePageCannotAnswer) {
-    QtPageDriver quick{browsers, events, 1000ms};
+    QtPageDriver quick{browsers, events, 4000ms};
     QtPageDriver patient{browsers, events, 60s};
     ASSERT_TRUE(Load(view, FixturePage("<input type=text id=text1><img src=previewimg.gif>")));
     ASSERT_TRUE(quick.Attach(handle).attached);
@@ -211,7 +246,8 @@ TEST_F(UnansweringPageTest, CallsComeBackEmptyWhenThePageCannotAnswer) {
     view.load(QUrl(QStringLiteral("chrome://hang")));  // the renderer stops answering for good
 
     EXPECT_EQ(quick.GetImageSrc("previewimg"), Text()) << "the limit ends the wait";
-    EXPECT_FALSE(quick.SetInputValue("Id==text1", "x"));
+    // Behind the call the page has left unanswered, the next call gives up at once.
+    EXPECT_LT(Timed([&] { EXPECT_FALSE(quick.SetInputValue("Id==text1", "x")); }), 2000);
 
     // Long before the patient limit, the program ending or the renderer dying ends the wait.
     QTimer::singleShot(200ms, [this] { events.ending = true; });

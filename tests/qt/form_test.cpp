@@ -5,16 +5,14 @@
 
 #include <QComboBox>
 #include <QLabel>
-#include <QDir>
 #include <QLineEdit>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
 #include <QTreeWidget>
 #include <QWebEngineView>
-#include <fstream>
 
 #include "app/layouts.h"
+#include "loopback_pages.h"
 #include "platform/context.h"
 #include "platform/qt/control_factory.h"
 #include "platform/qt/picture_box.h"
@@ -254,15 +252,11 @@ TEST_F(QtFormTest, TimersAndVisibilityFollowTheCalls) {
 
 // The browser opens the generator home at creation and reports every page it finishes.
 TEST_F(QtFormTest, BrowserNavigatesAndReportsEveryLoadedPage) {
-    QTemporaryDir dir;
-    for (const char* page : {"home.html", "next.html"}) {
-        std::ofstream(QDir(dir.path()).filePath(page).toStdString())
-            << "<html><body>" << page << "</body></html>";
-    }
-    const std::string home =
-        QUrl::fromLocalFile(QDir(dir.path()).filePath("home.html")).toString().toStdString();
-    const std::string next =
-        QUrl::fromLocalFile(QDir(dir.path()).filePath("next.html")).toString().toStdString();
+    LoopbackPages site;
+    for (const char* page : {"/home.html", "/next.html"})
+        site.Serve(QString::fromLatin1(page), QByteArray("<html><body>") + page + "</body></html>");
+    const std::string home = site.Url("/home.html").toStdString();
+    const std::string next = site.Url("/next.html").toStdString();
     int loaded = 0;
     Create(home, {{"超文本浏览框1", EventKind::PageLoaded, [&] { ++loaded; }}});
     const ControlRef browser{M, "超文本浏览框1"};

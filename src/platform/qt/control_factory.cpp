@@ -10,7 +10,6 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QTreeWidget>
-#include <QWebEngineView>
 #include <climits>
 
 #include "platform/linux/gbk_codec.h"
@@ -18,6 +17,7 @@
 #include "platform/qt/control_text.h"
 #include "platform/qt/gbk_display.h"
 #include "platform/qt/picture_box.h"
+#include "platform/qt/sealed_browser.h"
 
 namespace plakaru::platform::qt {
 
@@ -155,7 +155,7 @@ QWidget* MakeWidget(const ControlRow& row, QWidget* parent) {
         case ControlKind::ReportList:
             return MakeReportList(row, parent);
         case ControlKind::Browser:
-            return new QWebEngineView(parent);
+            return new SealedBrowser(parent);
         case ControlKind::Timer:
             break;
     }

@@ -44,14 +44,18 @@ QJsonObject LocatorCall(const char* operation, const Text& locator) {
 }  // namespace
 
 QtPageDriver::QtPageDriver(BrowserRegistry& browsers, EventLoop& events,
-                           std::chrono::milliseconds answerLimit)
-    : browsers_(browsers), events_(events), answerLimit_(answerLimit), script_(ReadDriverScript()) {}
+                           std::chrono::milliseconds answerLimit, UnansweredHandler onUnanswered)
+    : browsers_(browsers),
+      events_(events),
+      answerLimit_(answerLimit),
+      onUnanswered_(std::move(onUnanswered)),
+      script_(ReadDriverScript()) {}
 
 AttachResult QtPageDriver::Attach(NativeHandle browser) {
     attached_ = browsers_.Find(browser);
     if (attached_.isNull()) return {false, Text(texts::kBrowserHandleInvalid)};
     // The script rebuilds the document list from the document the browser shows now.
-    const QVariant documents = Call({{QStringLiteral("operation"), QStringLiteral("attach")}});
+    const QVariant documents = Call({{QStringLiteral("operation"), QStringLiteral("attach")}}, true);
     if (documents.toInt() > 0) return {true, {}};
     attached_ = nullptr;  // no current document: the calls that follow act on nothing
     return {false, Text(texts::kPageDocumentUnavailable)};
@@ -72,12 +76,16 @@ Text QtPageDriver::GetImageSrc(const Text& locator) {
     return src.typeId() == QMetaType::QString ? ToText(src.toString()) : Text();
 }
 
-QVariant QtPageDriver::Call(const QJsonObject& call) {
+QVariant QtPageDriver::Call(const QJsonObject& call, bool evenIfOwed) {
     QWebEngineView* view = attached_.data();
     if (view == nullptr || script_.isEmpty()) return {};
+    if (!evenIfOwed && owed_.Blocks(*view->page())) return {};
     const QString script =
         QLatin1Char('(') + script_ + QStringLiteral(")(") + CallAsScriptData(call) + QLatin1Char(')');
-    return RunIsolatedScript(*view->page(), script, answerLimit_, events_);
+    QVariant answer = RunIsolatedScript(*view->page(), script, answerLimit_, events_, owed_);
+    // The view may have gone while the call waited.
+    if (onUnanswered_ && attached_ && owed_.Blocks(*attached_->page())) onUnanswered_(*attached_);
+    return answer;
 }
 
 }  // namespace plakaru::platform::qt

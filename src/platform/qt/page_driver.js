@@ -1,6 +1,7 @@
 // The in-page half of the page driver: all of its DOM work, in plain ES5.
 //
-// The file is one function expression. The driver applies it to a call given as data,
+// The file is one function expression, in plain ES3 and the DOM of older engines too, so that
+// a page shown in an old document mode is driven the same way. The driver applies it to a call given as data,
 // {operation, locator, text}, and gets plain data back: a number, a boolean, a string, or null
 // when anything went wrong. It runs in an isolated script world, so the page's own scripts can
 // neither see nor change it, while the DOM and the page's event handlers are shared.
@@ -18,11 +19,13 @@
         var list = [];
         function visit(doc) {
             list.push(doc);
-            var frames = doc.querySelectorAll('frame, iframe');
-            for (var i = 0; i < frames.length; i++) {
+            var all = doc.getElementsByTagName('*');
+            for (var i = 0; i < all.length; i++) {
+                var tag = String(all[i].tagName).toUpperCase();
+                if (tag !== 'FRAME' && tag !== 'IFRAME') continue;
                 var inner = null;
                 try {
-                    inner = frames[i].contentDocument;
+                    inner = all[i].contentDocument;
                 } catch (e) {
                     inner = null;
                 }
@@ -56,11 +59,15 @@
         return result;
     }
 
+    function trim(text) {
+        return text.replace(/^\s+|\s+$/g, '');
+    }
+
     // key==value (split at the first "==", key without case, value trimmed), a whole number
     // (the n-th candidate, counted from 1), or bare text.
     function parseLocator(text) {
         var at = text.indexOf('==');
-        if (at >= 0) return { key: text.substring(0, at).toLowerCase(), value: text.substring(at + 2).trim() };
+        if (at >= 0) return { key: text.substring(0, at).toLowerCase(), value: trim(text.substring(at + 2)) };
         if (/^[0-9]+$/.test(text)) return { position: parseInt(text, 10) };
         return { bare: text };
     }
@@ -88,7 +95,7 @@
 
     function matchesAttribute(el, name, value) {
         var attribute = el.getAttribute(name);
-        return attribute !== null && attribute.trim() === value;
+        return attribute !== null && trim(attribute) === value;
     }
 
     function first(candidates, matches) {
@@ -106,7 +113,7 @@
             var found = null;
             if (key === 'id') found = doc.getElementById(value);
             if (key === 'name') found = doc.getElementsByName(value)[0] || null;
-            if (key === 'classname') found = doc.getElementsByClassName(value)[0] || null;
+            if (key === 'classname' && doc.getElementsByClassName) found = doc.getElementsByClassName(value)[0] || null;
             if (found) return found;
         }
         return null;
@@ -127,10 +134,17 @@
         return first(candidates, function (el) { return matchesAttribute(el, attribute, locator.value); });
     }
 
+    // The standard event API where the page has it; otherwise the old one of older engines and
+    // document modes (createEventObject and fireEvent), which fires the same event.
     function fire(el, type, bubbles, cancelable) {
-        var event = el.ownerDocument.createEvent('HTMLEvents');
-        event.initEvent(type, bubbles, cancelable);
-        el.dispatchEvent(event);
+        var doc = el.ownerDocument;
+        if (doc.createEvent && el.dispatchEvent) {
+            var event = doc.createEvent('HTMLEvents');
+            event.initEvent(type, bubbles, cancelable);
+            el.dispatchEvent(event);
+        } else if (doc.createEventObject && el.fireEvent) {
+            el.fireEvent('on' + type, doc.createEventObject());
+        }
     }
 
     function setInputValue(locator, text) {
@@ -156,7 +170,7 @@
 
     function clickImage(locator) {
         var el = find(locator, state.documents, imageCandidates(state.documents));
-        if (!el || typeof el.click !== 'function') return false;
+        if (!el || !el.click) return false;
         el.click();
         return true;
     }

@@ -9,8 +9,6 @@
 
 namespace plakaru::platform::qt {
 
-namespace {
-
 // Shared between a wait and its script's callback. The callback may run long after the wait
 // has given up; by then `wait` is null, so the late answer lands here and touches nothing else.
 struct PendingAnswer {
@@ -19,12 +17,24 @@ struct PendingAnswer {
     QPointer<QEventLoop> wait;
 };
 
+bool OwedAnswer::Blocks(const QWebEnginePage& page) const {
+    return answer_ && !answer_->arrived && page_ == &page && page.renderProcessPid() == renderer_;
+}
+
+void OwedAnswer::Owe(std::shared_ptr<const PendingAnswer> answer, QWebEnginePage& page) {
+    answer_ = std::move(answer);
+    page_ = &page;
+    renderer_ = page.renderProcessPid();
+}
+
+namespace {
+
 constexpr std::chrono::milliseconds kEndingCheck{50};
 
 }  // namespace
 
 QVariant RunIsolatedScript(QWebEnginePage& page, const QString& script, std::chrono::milliseconds limit,
-                           const EventLoop& events) {
+                           const EventLoop& events, OwedAnswer& owed) {
     // Without a live renderer process (it died, or never started) no answer can come.
     if (events.Ending() || page.renderProcessPid() == 0) return {};
     auto answer = std::make_shared<PendingAnswer>();
@@ -37,6 +47,7 @@ QVariant RunIsolatedScript(QWebEnginePage& page, const QString& script, std::chr
         if (answer->wait) answer->wait->quit();
     });
 
+    QPointer<QWebEnginePage> alive(&page);
     QObject::connect(&page, &QWebEnginePage::renderProcessTerminated, &wait, &QEventLoop::quit);
     QObject::connect(&page, &QObject::destroyed, &wait, &QEventLoop::quit);
     QTimer deadline;
@@ -52,7 +63,12 @@ QVariant RunIsolatedScript(QWebEnginePage& page, const QString& script, std::chr
 
     if (!answer->arrived) wait.exec();
     answer->wait = nullptr;
-    return answer->arrived ? answer->value : QVariant();
+    if (answer->arrived) {
+        owed.Clear();
+        return answer->value;
+    }
+    if (alive && alive->renderProcessPid() != 0) owed.Owe(answer, *alive);
+    return {};
 }
 
 }  // namespace plakaru::platform::qt

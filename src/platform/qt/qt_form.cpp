@@ -15,6 +15,7 @@
 #include "platform/qt/gbk_display.h"
 #include "platform/qt/picture_box.h"
 #include "platform/qt/report_row.h"
+#include "platform/qt/sealed_browser.h"
 
 // Registers the embedded artwork; a static library's resources are linked in only when named.
 static void InitArtwork() {
@@ -65,6 +66,11 @@ QtForm::~QtForm() {
     recent_ = {};
     windows_.clear();  // no handler runs from here on
     for (auto& widget : widgets) delete widget.data();
+}
+
+void QtForm::SetBrowserReopenedNotice(std::string label, Text notice) {
+    reopenedLabel_ = std::move(label);
+    reopenedNotice_ = std::move(notice);
 }
 
 QWidget* QtForm::WindowWidget(std::string_view window) const {
@@ -132,9 +138,9 @@ void QtForm::BuildControls(Window& window, const WindowLayout& layout) {
         QObject* object = BuildControl(row, parent, window.widget);
         Control control{row.kind, object};
         control.visible = row.visible;
-        if (auto* view = qobject_cast<QWebEngineView*>(object)) {
-            control.browserHandle = browsers_.Register(view);
-            view->setUrl(QUrl(ToDisplay(generatorHome_.view())));
+        if (auto* browser = dynamic_cast<SealedBrowser*>(object)) {
+            control.browserHandle = browsers_.Register(browser);
+            browser->Open(QUrl(ToDisplay(generatorHome_.view())));
         }
         const std::string controlName(row.name);
         ConnectEvents(window.name, controlName, row.kind, object);
@@ -156,10 +162,19 @@ void QtForm::ConnectEvents(const std::string& window, const std::string& control
             QObject::connect(static_cast<QTimer*>(object), &QTimer::timeout, &signalContext_,
                              fire(EventKind::Tick));
             break;
-        case ControlKind::Browser:
-            QObject::connect(static_cast<QWebEngineView*>(object), &QWebEngineView::loadFinished,
-                             &signalContext_, fire(EventKind::PageLoaded));
+        case ControlKind::Browser: {
+            auto* browser = static_cast<SealedBrowser*>(object);
+            // After the page-loaded handler, which sets its own status: a page opened again
+            // after its renderer died says so last.
+            QObject::connect(browser, &QWebEngineView::loadFinished, &signalContext_,
+                             [this, window, browser = QPointer<SealedBrowser>(browser),
+                              loaded = fire(EventKind::PageLoaded)] {
+                                 loaded();
+                                 if (browser && browser->TakeReopenedNotice() && !reopenedLabel_.empty())
+                                     SetText({window, reopenedLabel_}, reopenedNotice_);
+                             });
             break;
+        }
         case ControlKind::ComboBox:  // `activated` comes only from the user, never from code
             QObject::connect(static_cast<QComboBox*>(object), &QComboBox::activated, &signalContext_,
                              fire(EventKind::SelectionChanged));
@@ -349,8 +364,8 @@ Text QtForm::BrowserAddress(ControlRef ref) const {
 }
 
 void QtForm::Navigate(ControlRef ref, const Text& address) {
-    if (auto* view = Find<QWebEngineView>(ref, ControlKind::Browser))
-        view->setUrl(QUrl(ToDisplay(address.view())));
+    if (auto* browser = Find<SealedBrowser>(ref, ControlKind::Browser))
+        browser->Open(QUrl(ToDisplay(address.view())));
 }
 
 NativeHandle QtForm::BrowserHandle(ControlRef ref) const {

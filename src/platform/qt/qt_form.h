@@ -24,6 +24,10 @@ public:
     QtForm(const QtForm&) = delete;
     QtForm& operator=(const QtForm&) = delete;
 
+    // When a browser's renderer process has died and its page has been opened again, the
+    // control named `label` in the browser's window shows `notice` once that page has loaded.
+    void SetBrowserReopenedNotice(std::string label, Text notice);
+
     // The top-level widget of a window, null when it does not exist (tests and the page driver).
     [[nodiscard]] QWidget* WindowWidget(std::string_view window) const;
 
@@ -87,6 +91,8 @@ private:
 
     BrowserRegistry& browsers_;
     Text generatorHome_;
+    std::string reopenedLabel_;
+    Text reopenedNotice_;
     QObject signalContext_;  // receiver of every connection: none outlives the form
     std::map<std::string, std::unique_ptr<Window>, std::less<>> windows_;
     std::vector<QPointer<QWidget>> retired_;  // destroyed windows awaiting deletion
