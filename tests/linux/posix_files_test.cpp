@@ -11,7 +11,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "platform/linux/gbk_codec.h"
+#include "platform/gbk_codec.h"
 
 namespace plakaru::platform {
 namespace {

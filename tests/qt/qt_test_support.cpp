@@ -4,7 +4,7 @@
 #include <QDeadlineTimer>
 #include <QTest>
 
-#include "platform/linux/gbk_codec.h"
+#include "platform/gbk_codec.h"
 
 namespace plakaru::testing {
 
