@@ -59,6 +59,12 @@ private:
     HWND window_ = nullptr;
 };
 
+// A timer callback that posts the handler's message once.
+void CALLBACK PostOnceFromTimer(HWND window, UINT, UINT_PTR id, DWORD) {
+    KillTimer(window, id);
+    PostMessageW(window, WM_APP, 0, 0);
+}
+
 class Win32PumpingWaitTest : public ::testing::Test {
 protected:
     Context context() {
@@ -108,10 +114,7 @@ TEST_F(Win32PumpingWaitTest, RunsNestedHandlersInsideTheWait) {
         picture::PumpingWait(ctx, 50);
         order.emplace_back("inner returns");
     });
-    SetTimer(window.window(), 1, 10, [](HWND timerWindow, UINT, UINT_PTR id, DWORD) {
-        KillTimer(timerWindow, id);
-        PostMessageW(timerWindow, WM_APP, 0, 0);
-    });
+    SetTimer(window.window(), 1, 10, &PostOnceFromTimer);
     picture::PumpingWait(ctx, 200);
     order.emplace_back("outer returns");
     EXPECT_EQ(order, (std::vector<std::string>{"inner starts", "inner returns", "outer returns"}));
