@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Installs the Debian packages of scripts/debian-packages.txt that are not installed yet.
+# The packages after the "# [windows]" line (the Windows cross build) only with --windows.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-mapfile -t wanted < <(grep -vE '^\s*(#|$)' "$here/debian-packages.txt")
+list=(sed '/^# \[windows\]/,$d')
+if [ "${1:-}" = "--windows" ]; then list=(cat); fi
+mapfile -t wanted < <("${list[@]}" "$here/debian-packages.txt" | grep -vE '^\s*(#|$)')
 missing=()
 for pkg in "${wanted[@]}"; do
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/linux/gbk_codec.h"
+#include "platform/gbk_codec.h"
 
 namespace {
 

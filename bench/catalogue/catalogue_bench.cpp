@@ -21,7 +21,7 @@
 #include "fakes/fake_platform.h"
 #include "loopback_server.h"
 #include "platform/curl/curl_internet_client.h"
-#include "platform/linux/gbk_codec.h"
+#include "platform/gbk_codec.h"
 #include "platform/qt/browser_registry.h"
 #include "platform/qt/control_factory.h"
 #include "platform/qt/qt_event_loop.h"

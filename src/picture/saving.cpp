@@ -13,8 +13,8 @@ namespace plakaru::picture {
 namespace {
 
 // Writes the picture under the chosen template's title. False when no template is chosen, the
-// program's folder is unknown, the title is not a plain file name or the write fails; nothing is
-// written then.
+// program's folder is unknown, the title is not a plain file name (or one the platform refuses) or
+// the write fails; nothing is written then.
 bool WriteChosenPicture(Context& ctx) {
     const std::optional<int> row = ChosenTemplateRow(ctx.form);
     if (!row) return false;
@@ -23,7 +23,7 @@ bool WriteChosenPicture(Context& ctx) {
     const std::optional<platform::NativeFolder> folder = ctx.files.ProgramFolder();
     if (!folder) return false;
     const Text title = ctx.form.GetCell(catalogue::kCatalogueList, *row, catalogue::kColumnTitle);
-    if (!IsPlainFileName(title)) return false;
+    if (!IsPlainFileName(title) || !ctx.files.AcceptsFileName(title)) return false;
     // The folder keeps its own bytes; the backend joins it and the name with "/".
     return ctx.files.WriteFileReplacing(*folder, title + ".gif", ctx.form.GetPicture(kPictureBox));
 }

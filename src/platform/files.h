@@ -25,6 +25,12 @@ public:
     // the file system, the folder is used as it is. A failed write leaves any previous file
     // intact and no temporary file behind.
     virtual bool WriteFileReplacing(const NativeFolder& folder, const Text& name, const Bytes& content) = 0;
+    // False when this platform's file system cannot hold `name` (a GBK text, one part of a file
+    // name) as it stands; every name passes where the system sets no rules beyond the core's.
+    [[nodiscard]] virtual bool AcceptsFileName(const Text& name) const {
+        static_cast<void>(name);
+        return true;
+    }
 };
 
 }  // namespace plakaru::platform

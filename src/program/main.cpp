@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/linux/gbk_codec.h"
+#include "platform/gbk_codec.h"
 #include "program/program.h"
 
 namespace {

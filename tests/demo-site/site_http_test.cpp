@@ -17,7 +17,7 @@
 #include "loopback_site.h"
 #include "pages.h"
 #include "picture.h"
-#include "platform/linux/gbk_codec.h"
+#include "platform/gbk_codec.h"
 #include "scene.h"
 #include "site_server.h"
 #include "templates.h"

@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "pages.h"
-#include "platform/linux/gbk_codec.h"
+#include "platform/gbk_codec.h"
 #include "program/program.h"
 #include "site_process.h"
 #include "templates.h"

@@ -18,7 +18,7 @@
 
 #include "fakes/fake_platform.h"
 #include "picture/saving.h"
-#include "platform/linux/gbk_codec.h"
+#include "platform/gbk_codec.h"
 #include "text/system_texts.h"
 
 namespace plakaru::platform {

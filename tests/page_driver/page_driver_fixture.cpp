@@ -5,7 +5,7 @@
 #include <QtTest/QTest>
 #include <memory>
 
-#include "platform/linux/gbk_codec.h"
+#include "platform/gbk_codec.h"
 
 namespace plakaru::platform::qt::testing {
 

@@ -9,7 +9,7 @@
 #include <QTest>
 #include <QTextEdit>
 
-#include "platform/linux/gbk_codec.h"
+#include "platform/gbk_codec.h"
 
 namespace plakaru::testing {
 

@@ -1,4 +1,4 @@
-#include "platform/linux/gbk_codec.h"
+#include "platform/gbk_codec.h"
 
 #include <iconv.h>
 

@@ -9,7 +9,7 @@
 #include <random>
 #include <string>
 
-#include "platform/linux/gbk_codec.h"
+#include "platform/gbk_codec.h"
 #include "platform/linux/posix_fd.h"
 
 namespace plakaru::platform {

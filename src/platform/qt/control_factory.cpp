@@ -12,7 +12,7 @@
 #include <QTreeWidget>
 #include <climits>
 
-#include "platform/linux/gbk_codec.h"
+#include "platform/gbk_codec.h"
 #include "platform/qt/caption_button.h"
 #include "platform/qt/control_text.h"
 #include "platform/qt/gbk_display.h"

@@ -3,7 +3,7 @@
 #include <QObject>
 #include <algorithm>
 
-#include "platform/linux/gbk_codec.h"
+#include "platform/gbk_codec.h"
 
 namespace plakaru::platform::qt {
 

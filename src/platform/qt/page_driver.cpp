@@ -4,7 +4,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "platform/linux/gbk_codec.h"
+#include "platform/gbk_codec.h"
 #include "platform/qt/page_script.h"
 #include "text/system_texts.h"
 

@@ -9,7 +9,7 @@
 #include <QWebEngineView>
 #include <functional>
 
-#include "platform/linux/gbk_codec.h"
+#include "platform/gbk_codec.h"
 #include "platform/qt/control_factory.h"
 #include "platform/qt/control_text.h"
 #include "platform/qt/gbk_display.h"

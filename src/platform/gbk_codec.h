@@ -1,5 +1,6 @@
 #pragma once
-// Conversion between the program's GBK texts and Unicode (UTF-8) at the backend boundary.
+// Conversion between the program's GBK texts and Unicode (UTF-8) at the backend boundary;
+// each platform builds its own implementation (Linux: iconv, Windows: code page 54936).
 // It uses GB18030, the superset of GBK, so every character a user can type survives the
 // round trip; texts made only of GBK characters give exactly their GBK bytes.
 
