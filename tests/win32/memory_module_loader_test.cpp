@@ -358,8 +358,9 @@ TEST_F(MemoryModuleLoaderTest, NoFileAppearsAnywhere) {
         EXPECT_EQ(Call<int>(loader, "Answer"), 1);
         ASSERT_TRUE(loader.Load(two_));
         EXPECT_EQ(Call<int>(loader, "Answer"), 2);
+        EXPECT_EQ(FilesWhereALoaderMightWrite(), before) << "while loaded";
     }
-    EXPECT_EQ(FilesWhereALoaderMightWrite(), before);
+    EXPECT_EQ(FilesWhereALoaderMightWrite(), before) << "after unloading";
 }
 
 }  // namespace
