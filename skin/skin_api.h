@@ -16,8 +16,8 @@ inline constexpr const char* kAttachExport = "SkinH_AttachRes";
 
 // Arguments: the skin data's address and length in bytes, a text address (null: no text) and
 // three integers (0). The result is one of AttachResult.
-using AttachFunction = int(PLAKARU_SKIN_CALL*)(const unsigned char* data, int length, const char* text, int, int,
-                                               int);
+using AttachFunction = int(PLAKARU_SKIN_CALL*)(const unsigned char* data, int length, const char* text, int,
+                                               int, int);
 
 enum AttachResult : int {
     kAttached = 0,

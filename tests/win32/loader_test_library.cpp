@@ -32,7 +32,6 @@ extern "C" {
 
 // Its initial value is an absolute address, which the relocation table names.
 const char* loaderTestGreeting = "relocated";
-
 }
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {

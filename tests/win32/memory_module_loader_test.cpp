@@ -88,7 +88,8 @@ public:
              at += sizeof(IMAGE_IMPORT_DESCRIPTOR)) {
             const auto descriptor = Get<IMAGE_IMPORT_DESCRIPTOR>(at);
             if (descriptor.Name == 0) break;
-            if (_stricmp(bytes_.data() + FileOffset(descriptor.Name), std::string(module).c_str()) == 0) return at;
+            if (_stricmp(bytes_.data() + FileOffset(descriptor.Name), std::string(module).c_str()) == 0)
+                return at;
         }
         ADD_FAILURE() << "no import of " << module;
         return 0;
@@ -109,13 +110,18 @@ constexpr WORD kOtherOptionalMagic = sizeof(void*) == 8 ? 0x10B : 0x20B;
 const Damage kDamages[] = {
     {"bad DOS magic", [](ImageEditor& e) { e.bytes()[0] = 'X'; }},
     {"NT headers beyond the end",
-     [](ImageEditor& e) { e.Edit<IMAGE_DOS_HEADER>(0, [&](auto& h) { h.e_lfanew = e.bytes().size() - 2; }); }},
+     [](ImageEditor& e) {
+         e.Edit<IMAGE_DOS_HEADER>(0, [&](auto& h) { h.e_lfanew = e.bytes().size() - 2; });
+     }},
     {"bad NT signature", [](ImageEditor& e) { e.EditNt([](auto& h) { h.Signature = 0x00014550; }); }},
-    {"other machine", [](ImageEditor& e) { e.EditNt([](auto& h) { h.FileHeader.Machine = kOtherMachine; }); }},
-    {"not a DLL", [](ImageEditor& e) { e.EditNt([](auto& h) { h.FileHeader.Characteristics &= ~IMAGE_FILE_DLL; }); }},
+    {"other machine",
+     [](ImageEditor& e) { e.EditNt([](auto& h) { h.FileHeader.Machine = kOtherMachine; }); }},
+    {"not a DLL",
+     [](ImageEditor& e) { e.EditNt([](auto& h) { h.FileHeader.Characteristics &= ~IMAGE_FILE_DLL; }); }},
     {"optional header of the other kind",
      [](ImageEditor& e) { e.EditNt([](auto& h) { h.OptionalHeader.Magic = kOtherOptionalMagic; }); }},
-    {"optional header too short", [](ImageEditor& e) { e.EditNt([](auto& h) { h.FileHeader.SizeOfOptionalHeader = 16; }); }},
+    {"optional header too short",
+     [](ImageEditor& e) { e.EditNt([](auto& h) { h.FileHeader.SizeOfOptionalHeader = 16; }); }},
     {"section table beyond the headers",
      [](ImageEditor& e) { e.EditNt([](auto& h) { h.FileHeader.NumberOfSections = 96; }); }},
     {"no sections", [](ImageEditor& e) { e.EditNt([](auto& h) { h.FileHeader.NumberOfSections = 0; }); }},
@@ -134,7 +140,8 @@ const Damage kDamages[] = {
          const DWORD first = e.Section(0).VirtualAddress;
          e.EditSection(1, [&](auto& s) { s.VirtualAddress = first; });
      }},
-    {"image size of 4 GiB", [](ImageEditor& e) { e.EditNt([](auto& h) { h.OptionalHeader.SizeOfImage = 0xFFFFF000; }); }},
+    {"image size of 4 GiB",
+     [](ImageEditor& e) { e.EditNt([](auto& h) { h.OptionalHeader.SizeOfImage = 0xFFFFF000; }); }},
     {"headers larger than the buffer",
      [](ImageEditor& e) {
          const DWORD size = static_cast<DWORD>(e.bytes().size());
@@ -147,7 +154,8 @@ const Damage kDamages[] = {
     {"relocation directory beyond the image",
      [](ImageEditor& e) {
          e.EditNt([](auto& h) {
-             h.OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_BASERELOC].Size = h.OptionalHeader.SizeOfImage;
+             h.OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_BASERELOC].Size =
+                 h.OptionalHeader.SizeOfImage;
          });
      }},
     {"relocation block beyond its directory",
@@ -158,19 +166,22 @@ const Damage kDamages[] = {
      }},
     {"relocation block too short",
      [](ImageEditor& e) {
-         e.Edit<IMAGE_BASE_RELOCATION>(e.FileOffset(e.Directory(IMAGE_DIRECTORY_ENTRY_BASERELOC).VirtualAddress),
-                                       [](auto& block) { block.SizeOfBlock = 4; });
+         e.Edit<IMAGE_BASE_RELOCATION>(
+             e.FileOffset(e.Directory(IMAGE_DIRECTORY_ENTRY_BASERELOC).VirtualAddress),
+             [](auto& block) { block.SizeOfBlock = 4; });
      }},
     {"relocation of a type this machine has not",
      [](ImageEditor& e) {
          const std::size_t block = e.FileOffset(e.Directory(IMAGE_DIRECTORY_ENTRY_BASERELOC).VirtualAddress);
-         e.Edit<WORD>(block + sizeof(IMAGE_BASE_RELOCATION), [](WORD& entry) { entry = (9 << 12) | (entry & 0xFFF); });
+         e.Edit<WORD>(block + sizeof(IMAGE_BASE_RELOCATION),
+                      [](WORD& entry) { entry = (9 << 12) | (entry & 0xFFF); });
      }},
     {"relocation target beyond the image",
      [](ImageEditor& e) {
          const DWORD imageSize = e.Nt().OptionalHeader.SizeOfImage;
-         e.Edit<IMAGE_BASE_RELOCATION>(e.FileOffset(e.Directory(IMAGE_DIRECTORY_ENTRY_BASERELOC).VirtualAddress),
-                                       [&](auto& block) { block.VirtualAddress = imageSize; });
+         e.Edit<IMAGE_BASE_RELOCATION>(
+             e.FileOffset(e.Directory(IMAGE_DIRECTORY_ENTRY_BASERELOC).VirtualAddress),
+             [&](auto& block) { block.VirtualAddress = imageSize; });
      }},
     {"import directory beyond the image",
      [](ImageEditor& e) {
@@ -198,11 +209,10 @@ const Damage kDamages[] = {
     {"TLS callback list outside the image",
      [](ImageEditor& e) {
          const auto nt = e.Nt();
-         e.Edit<IMAGE_TLS_DIRECTORY>(e.FileOffset(e.Directory(IMAGE_DIRECTORY_ENTRY_TLS).VirtualAddress),
-                                     [&](auto& tls) {
-                                         tls.AddressOfCallBacks =
-                                             nt.OptionalHeader.ImageBase + nt.OptionalHeader.SizeOfImage + 0x100;
-                                     });
+         e.Edit<IMAGE_TLS_DIRECTORY>(
+             e.FileOffset(e.Directory(IMAGE_DIRECTORY_ENTRY_TLS).VirtualAddress), [&](auto& tls) {
+                 tls.AddressOfCallBacks = nt.OptionalHeader.ImageBase + nt.OptionalHeader.SizeOfImage + 0x100;
+             });
      }},
     // Cut off at several points: in each header, in the section table and in the sections.
     {"empty", [](ImageEditor& e) { e.bytes().clear(); }},
@@ -210,7 +220,8 @@ const Damage kDamages[] = {
     {"cut in the NT signature", [](ImageEditor& e) { e.bytes().resize(e.NtOffset() + 2); }},
     {"cut in the optional header", [](ImageEditor& e) { e.bytes().resize(e.NtOffset() + 24 + 40); }},
     {"cut in the section table", [](ImageEditor& e) { e.bytes().resize(e.SectionTableOffset() + 60); }},
-    {"cut in the first section", [](ImageEditor& e) { e.bytes().resize(e.Section(0).PointerToRawData + 100); }},
+    {"cut in the first section",
+     [](ImageEditor& e) { e.bytes().resize(e.Section(0).PointerToRawData + 100); }},
     {"last byte of the last section missing",
      [](ImageEditor& e) {
          const IMAGE_SECTION_HEADER last = e.Section(e.SectionCount() - 1);
@@ -237,7 +248,8 @@ TEST_F(MemoryModuleLoaderTest, TheLibraryRunsAsIfTheSystemHadLoadedIt) {
 
     // The image lies in memory of its own, not at the address it was linked for.
     MEMORY_BASIC_INFORMATION region{};
-    ASSERT_NE(::VirtualQuery(reinterpret_cast<void*>(loader.GetExport("Answer")), &region, sizeof region), 0u);
+    ASSERT_NE(::VirtualQuery(reinterpret_cast<void*>(loader.GetExport("Answer")), &region, sizeof region),
+              0u);
     EXPECT_EQ(region.Type, static_cast<DWORD>(MEM_PRIVATE));
     EXPECT_EQ(region.Protect, static_cast<DWORD>(PAGE_EXECUTE_READ)) << "code is not writable";
     const auto preferred = ImageEditor(one_.view()).Nt().OptionalHeader.ImageBase;
@@ -337,9 +349,11 @@ std::map<std::wstring, std::uintmax_t> FilesWhereALoaderMightWrite() {
     const UINT length = ::GetWindowsDirectoryW(windows, MAX_PATH);
     std::error_code error;
     std::map<std::wstring, std::uintmax_t> files;
-    for (const fs::path& folder : {fs::current_path(), fs::temp_directory_path(),
-                                   fs::path(std::wstring(windows, length)) / L"temp"}) {
-        for (fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, error), end;
+    for (const fs::path& folder :
+         {fs::current_path(), fs::temp_directory_path(), fs::path(std::wstring(windows, length)) / L"temp"}) {
+        for (fs::recursive_directory_iterator
+                 it(folder, fs::directory_options::skip_permission_denied, error),
+             end;
              it != end; it.increment(error)) {
             if (error) break;
             const auto written = it->last_write_time(error).time_since_epoch().count();

@@ -19,8 +19,9 @@ __declspec(dllexport) void NTAPI ProbeTlsCallback(PVOID, DWORD, PVOID) {
 PIMAGE_TLS_CALLBACK probeTlsCallbacks[] = {ProbeTlsCallback, nullptr};
 DWORD probeTlsIndex = 0;
 // The linker makes this the image's TLS directory.
-IMAGE_TLS_DIRECTORY _tls_used = {0, 0, reinterpret_cast<ULONG_PTR>(&probeTlsIndex),
-                                 reinterpret_cast<ULONG_PTR>(probeTlsCallbacks), 0, {0}};
+IMAGE_TLS_DIRECTORY _tls_used = {
+    0, 0,  reinterpret_cast<ULONG_PTR>(&probeTlsIndex), reinterpret_cast<ULONG_PTR>(probeTlsCallbacks),
+    0, {0}};
 
 __declspec(dllexport) int ProbeAnswer() {
     return *probeCounterAddress + OrdinalNine(1) + static_cast<int>(GetTickCount());

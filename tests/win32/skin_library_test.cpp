@@ -13,8 +13,8 @@ namespace plakaru::skin {
 namespace {
 
 int Attach(AttachFunction attach, std::string_view data) {
-    return attach(reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()), nullptr, 0, 0,
-                  0);
+    return attach(reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()), nullptr,
+                  0, 0, 0);
 }
 
 TEST(WindowsSkinLibraryTest, LoadsFromMemoryAndItsExportJudgesTheSkinData) {

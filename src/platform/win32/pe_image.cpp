@@ -7,8 +7,8 @@
 namespace plakaru::win32::pe {
 namespace {
 
-constexpr std::uint16_t kDosMagic = 0x5A4D;       // "MZ"
-constexpr std::uint32_t kNtSignature = 0x4550;    // "PE\0\0"
+constexpr std::uint16_t kDosMagic = 0x5A4D;     // "MZ"
+constexpr std::uint32_t kNtSignature = 0x4550;  // "PE\0\0"
 constexpr std::uint16_t kPe32Magic = 0x10B;
 constexpr std::uint16_t kPe32PlusMagic = 0x20B;
 constexpr std::uint16_t kFileRelocsStripped = 0x0001;
@@ -75,10 +75,14 @@ std::uint64_t RoundUp(std::uint64_t value, std::uint32_t alignment) {
 // The smallest size a used directory must have to hold its fixed part.
 std::uint32_t MinimumDirectorySize(std::size_t index, bool wide) {
     switch (index) {
-        case kExportDirectory: return kExportDirectorySize;
-        case kImportDirectory: return kImportDescriptorSize;
-        case kTlsDirectory: return wide ? 40 : 24;
-        default: return 0;
+        case kExportDirectory:
+            return kExportDirectorySize;
+        case kImportDirectory:
+            return kImportDescriptorSize;
+        case kTlsDirectory:
+            return wide ? 40 : 24;
+        default:
+            return 0;
     }
 }
 
@@ -95,7 +99,8 @@ constexpr OptionalLayout kPe32PlusLayout{kPe32PlusMagic, 24, 108, 112};
 std::optional<std::vector<Section>> ReadSections(const Reader& file, std::uint64_t table, std::size_t count,
                                                  const Headers& headers, std::uint32_t sectionAlignment) {
     if (count == 0 || count > kMaxSections) return std::nullopt;
-    if (!file.Holds(table, count * kSectionHeaderSize) || table + count * kSectionHeaderSize > headers.headersSize)
+    if (!file.Holds(table, count * kSectionHeaderSize) ||
+        table + count * kSectionHeaderSize > headers.headersSize)
         return std::nullopt;
     std::vector<Section> sections;
     std::uint64_t previousEnd = headers.headersSize;
@@ -111,7 +116,8 @@ std::optional<std::vector<Section>> ReadSections(const Reader& file, std::uint64
         section.fileSize = std::min(rawSize, section.memorySize);
         if (rawSize != 0 && !file.Holds(section.fileOffset, rawSize)) return std::nullopt;
         // In order, page-aligned, after the headers and each other, and inside the image.
-        if (section.address % sectionAlignment != 0 || section.address < RoundUp(previousEnd, sectionAlignment))
+        if (section.address % sectionAlignment != 0 ||
+            section.address < RoundUp(previousEnd, sectionAlignment))
             return std::nullopt;
         const std::uint64_t end = std::uint64_t{section.address} + section.memorySize;
         if (end > headers.imageSize) return std::nullopt;
@@ -220,7 +226,7 @@ bool ApplyRelocations(std::span<unsigned char> image, const Headers& headers, st
 }
 
 std::optional<std::vector<ImportedModule>> ReadImports(std::span<const unsigned char> image,
-                                                        const Headers& headers) {
+                                                       const Headers& headers) {
     const Reader reader(image);
     const DataDirectory table = headers.directories[kImportDirectory];
     const std::uint64_t thunkSize = headers.wide ? 8 : 4;
@@ -244,8 +250,8 @@ std::optional<std::vector<ImportedModule>> ReadImports(std::span<const unsigned 
             const std::uint64_t entryAt = names + index * thunkSize;
             const std::uint64_t slotAt = slots + index * thunkSize;
             if (!reader.Holds(entryAt, thunkSize) || !reader.Holds(slotAt, thunkSize)) return std::nullopt;
-            const std::uint64_t entry = headers.wide ? *reader.Read<std::uint64_t>(entryAt)
-                                                     : *reader.Read<std::uint32_t>(entryAt);
+            const std::uint64_t entry =
+                headers.wide ? *reader.Read<std::uint64_t>(entryAt) : *reader.Read<std::uint32_t>(entryAt);
             if (entry == 0) break;
             ImportedSymbol symbol;
             symbol.slot = static_cast<std::uint32_t>(slotAt);
@@ -267,7 +273,7 @@ std::optional<std::vector<ImportedModule>> ReadImports(std::span<const unsigned 
 }
 
 std::optional<std::vector<std::uint32_t>> ReadTlsCallbacks(std::span<const unsigned char> image,
-                                                            const Headers& headers, std::uint64_t base) {
+                                                           const Headers& headers, std::uint64_t base) {
     const Reader reader(image);
     const DataDirectory table = headers.directories[kTlsDirectory];
     std::vector<std::uint32_t> callbacks;
@@ -311,21 +317,24 @@ std::optional<std::uint32_t> FindExport(std::span<const unsigned char> image, co
                                         std::string_view name) {
     const Reader reader(image);
     const DataDirectory table = headers.directories[kExportDirectory];
-    if (table.size == 0 || name.empty() || !reader.Holds(table.address, kExportDirectorySize)) return std::nullopt;
+    if (table.size == 0 || name.empty() || !reader.Holds(table.address, kExportDirectorySize))
+        return std::nullopt;
     const std::uint32_t functionCount = *reader.Read<std::uint32_t>(table.address + 20);
     const std::uint32_t nameCount = *reader.Read<std::uint32_t>(table.address + 24);
     const std::uint32_t functions = *reader.Read<std::uint32_t>(table.address + 28);
     const std::uint32_t names = *reader.Read<std::uint32_t>(table.address + 32);
     const std::uint32_t ordinals = *reader.Read<std::uint32_t>(table.address + 36);
     if (!reader.Holds(functions, std::uint64_t{functionCount} * 4) ||
-        !reader.Holds(names, std::uint64_t{nameCount} * 4) || !reader.Holds(ordinals, std::uint64_t{nameCount} * 2))
+        !reader.Holds(names, std::uint64_t{nameCount} * 4) ||
+        !reader.Holds(ordinals, std::uint64_t{nameCount} * 2))
         return std::nullopt;
     for (std::uint64_t index = 0; index < nameCount; ++index) {
         const auto exported = reader.Name(*reader.Read<std::uint32_t>(names + index * 4));
         if (!exported || *exported != name) continue;
         const std::uint16_t functionIndex = *reader.Read<std::uint16_t>(ordinals + index * 2);
         if (functionIndex >= functionCount) return std::nullopt;
-        const std::uint32_t address = *reader.Read<std::uint32_t>(functions + std::uint64_t{functionIndex} * 4);
+        const std::uint32_t address =
+            *reader.Read<std::uint32_t>(functions + std::uint64_t{functionIndex} * 4);
         const bool forwarder = address >= table.address && address - table.address < table.size;
         if (address == 0 || address >= headers.imageSize || forwarder) return std::nullopt;
         return address;

@@ -38,10 +38,10 @@ inline constexpr std::uint32_t kSectionRead = 0x40000000;
 inline constexpr std::uint32_t kSectionWrite = 0x80000000;
 
 struct Section {
-    std::uint32_t address = 0;      // relative to the image's base
-    std::uint32_t memorySize = 0;   // bytes the section spans in memory
-    std::uint32_t fileOffset = 0;   // where its bytes lie in the file image
-    std::uint32_t fileSize = 0;     // bytes copied from there; the rest of memorySize is zero
+    std::uint32_t address = 0;     // relative to the image's base
+    std::uint32_t memorySize = 0;  // bytes the section spans in memory
+    std::uint32_t fileOffset = 0;  // where its bytes lie in the file image
+    std::uint32_t fileSize = 0;    // bytes copied from there; the rest of memorySize is zero
     std::uint32_t characteristics = 0;
 };
 
@@ -90,12 +90,12 @@ struct ImportedModule {
 
 // The import table of a mapped image; nothing when a descriptor, name or thunk lies outside it.
 std::optional<std::vector<ImportedModule>> ReadImports(std::span<const unsigned char> image,
-                                                        const Headers& headers);
+                                                       const Headers& headers);
 
 // Relative addresses of the TLS callbacks of a mapped, relocated image at `base`, in order;
 // nothing when the TLS directory or a callback lies outside the image.
 std::optional<std::vector<std::uint32_t>> ReadTlsCallbacks(std::span<const unsigned char> image,
-                                                            const Headers& headers, std::uint64_t base);
+                                                           const Headers& headers, std::uint64_t base);
 
 // True when every entry of the 64-bit unwind table (begin, end, unwind data) lies inside the
 // mapped image; the system's exception dispatcher reads the table once it is registered.
