@@ -13,13 +13,13 @@ namespace plakaru::picture {
 namespace {
 
 // Writes the picture under the chosen template's title. False when no template is chosen, the
-// title is not a plain file name or the write fails; nothing is written then.
+// title is not a plain file name (or one the platform refuses) or the write fails; nothing is written then.
 bool WriteChosenPicture(Context& ctx) {
     const std::optional<int> row = ChosenTemplateRow(ctx.form);
     if (!row) return false;
     const Text folder = ctx.files.ProgramFolder();
     const Text title = ctx.form.GetCell(catalogue::kCatalogueList, *row, catalogue::kColumnTitle);
-    if (!IsPlainFileName(title)) return false;
+    if (!IsPlainFileName(title) || !ctx.files.AcceptsFileName(title)) return false;
     const Text path = folder + "/" + title + ".gif";
     return ctx.files.WriteFileReplacing(path, ctx.form.GetPicture(kPictureBox));
 }

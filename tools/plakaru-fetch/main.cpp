@@ -15,8 +15,18 @@
 #include <string_view>
 
 #include "console_event_loop.h"
-#include "platform/curl/curl_internet_client.h"
 #include "web/http_fetch.h"
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+
+#include "platform/win32/wininet_client.h"
+using PlatformInternetClient = plakaru::platform::win32::WinInetClient;
+#else
+#include "platform/curl/curl_internet_client.h"
+using PlatformInternetClient = plakaru::platform::curl::CurlInternetClient;
+#endif
 
 namespace {
 
@@ -91,7 +101,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     plakaru::console::ConsoleEventLoop events;
-    plakaru::platform::curl::CurlInternetClient internet(events);
+    PlatformInternetClient internet(events);
     plakaru::Text responseHeaders;
     if (command->printHeaders) command->options.responseHeaders = &responseHeaders;
 
@@ -100,6 +110,10 @@ int main(int argc, char** argv) {
         command->asText ? plakaru::web::HttpFetchText(internet, events, address, command->options).ToBytes()
                         : plakaru::web::HttpFetch(internet, events, address, command->options);
     if (command->printHeaders) std::cerr << responseHeaders.str();
+#ifdef _WIN32
+    // Standard output starts in text mode, which would turn every "\n" of the body into "\r\n".
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
     std::fwrite(body.data(), 1, body.size(), stdout);
     std::fflush(stdout);
     if (body.empty()) {

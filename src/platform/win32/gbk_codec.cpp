@@ -6,7 +6,7 @@
 // remaining code points of the Basic Multilingual Plane in order (surrogates left out) and then
 // every code point past U+FFFF, so they follow from 936's table.
 
-#include <windows.h>
+#include "platform/win32/windows_api.h"
 
 #include <algorithm>
 #include <array>
@@ -274,7 +274,7 @@ private:
 };
 
 const Gb18030From936* Fallback() {
-    static const bool native = IsValidCodePage(win32::kGb18030CodePage) != 0;
+    static const bool native = IsValidCodePage(platform::win32::kGb18030CodePage) != 0;
     if (native) return nullptr;
     static const Gb18030From936 fallback;
     return &fallback;
@@ -282,25 +282,25 @@ const Gb18030From936* Fallback() {
 
 }  // namespace
 
-namespace win32 {
+namespace platform::win32 {
 
 std::wstring GbkToWide(std::string_view gbk) {
     if (const auto* fallback = Fallback()) return fallback->Decode(gbk);
-    return ToWide(kGb18030CodePage, gbk, kReplacement, Gb18030Length);
+    return ToWide(platform::win32::kGb18030CodePage, gbk, kReplacement, Gb18030Length);
 }
 
 std::string WideToGbk(std::wstring_view wide) {
     if (const auto* fallback = Fallback()) return fallback->Encode(wide);
-    return FromWide(kGb18030CodePage, WithoutLoneSurrogates(wide));
+    return FromWide(platform::win32::kGb18030CodePage, WithoutLoneSurrogates(wide));
 }
 
-}  // namespace win32
+}  // namespace platform::win32
 
 namespace platform {
 
 std::string Utf8ToGbk(std::string_view utf8) {
     if (IsAscii(utf8)) return std::string(utf8);
-    return win32::WideToGbk(ToWide(CP_UTF8, utf8, L'?', Utf8Length));
+    return platform::win32::WideToGbk(ToWide(CP_UTF8, utf8, L'?', Utf8Length));
 }
 
 std::string GbkToUtf8(std::string_view gbk) {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace plakaru::win32 {
+namespace plakaru::platform::win32 {
 
 inline constexpr unsigned kGb18030CodePage = 54936;
 
@@ -15,4 +15,4 @@ std::wstring GbkToWide(std::string_view gbk);
 // UTF-16 to GB18030 bytes. An unpaired surrogate becomes '?'.
 std::string WideToGbk(std::wstring_view wide);
 
-}  // namespace plakaru::win32
+}  // namespace plakaru::platform::win32

@@ -1,0 +1,121 @@
+#include "platform/win32/win32_files.h"
+
+#include "platform/win32/windows_api.h"
+
+#include <algorithm>
+#include <array>
+#include <cwctype>
+#include <random>
+#include <string>
+
+#include "platform/win32/owned_win32_handle.h"
+#include "platform/win32/wide_text.h"
+
+namespace plakaru::platform::win32 {
+namespace {
+
+constexpr int kNameAttempts = 16;
+
+std::wstring FolderOf(const std::wstring& path) {
+    const std::size_t slash = path.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? std::wstring(L".") : path.substr(0, slash);
+}
+
+// A new file beside the target, removed again unless it was moved into place.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(const std::wstring& folder) {
+        std::random_device random;
+        for (int attempt = 0; attempt < kNameAttempts && !handle_; ++attempt) {
+            path_ = folder + L"\\.plakaru-" + std::to_wstring(random()) + L".tmp";
+            handle_.reset(CreateFileW(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+            if (handle_.get() == INVALID_HANDLE_VALUE) {
+                handle_.reset();
+                if (GetLastError() != ERROR_FILE_EXISTS) break;
+            }
+        }
+        created_ = static_cast<bool>(handle_);
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    ~TemporaryFile() {
+        handle_.reset();
+        if (created_ && !moved_) DeleteFileW(path_.c_str());
+    }
+
+    // Every byte written and flushed before the file may take the target's place.
+    bool WriteDurably(std::string_view content) {
+        if (!handle_) return false;
+        while (!content.empty()) {
+            const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(content.size(), 1U << 30));
+            DWORD written = 0;
+            if (WriteFile(handle_.get(), content.data(), piece, &written, nullptr) == FALSE || written == 0) {
+                return false;
+            }
+            content.remove_prefix(written);
+        }
+        const bool flushed = FlushFileBuffers(handle_.get()) != FALSE;
+        handle_.reset();
+        return flushed;
+    }
+
+    bool MoveTo(const std::wstring& target) {
+        moved_ = MoveFileExW(path_.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) !=
+                 FALSE;
+        return moved_;
+    }
+
+private:
+    std::wstring path_;
+    OwnedHandle handle_;
+    bool created_ = false;
+    bool moved_ = false;
+};
+
+bool IsDeviceName(std::wstring_view name) {
+    // The part before the first dot names the device: "CON" and "con.txt" alike.
+    std::wstring stem(name.substr(0, name.find(L'.')));
+    while (!stem.empty() && stem.back() == L' ') stem.pop_back();
+    std::transform(stem.begin(), stem.end(), stem.begin(), [](wchar_t c) { return std::towupper(c); });
+    static constexpr std::array<std::wstring_view, 4> kPlain = {L"CON", L"PRN", L"AUX", L"NUL"};
+    if (std::find(kPlain.begin(), kPlain.end(), stem) != kPlain.end()) return true;
+    return stem.size() == 4 && (stem.starts_with(L"COM") || stem.starts_with(L"LPT")) && stem[3] >= L'1' &&
+           stem[3] <= L'9';
+}
+
+}  // namespace
+
+Text Win32Files::ProgramFolder() const {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length == 0) return {};
+        if (length < path.size()) {
+            path.resize(length);
+            break;
+        }
+        path.resize(path.size() * 2);
+    }
+    return Text(WideToGbk(FolderOf(path)));
+}
+
+bool Win32Files::WriteFileReplacing(const Text& path, const Bytes& content) {
+    std::wstring target = GbkToWide(path.view());
+    std::replace(target.begin(), target.end(), L'/', L'\\');
+    const std::size_t slash = target.rfind(L'\\');
+    const std::wstring name = slash == std::wstring::npos ? target : target.substr(slash + 1);
+    if (name.empty() || !AcceptsFileName(Text(WideToGbk(name)))) return false;
+    TemporaryFile temporary(FolderOf(target));
+    return temporary.WriteDurably(content.view()) && temporary.MoveTo(target);
+}
+
+bool Win32Files::AcceptsFileName(const Text& name) const {
+    // Checked in UTF-16: the second byte of a two-byte GBK character may equal '|' or '\'.
+    const std::wstring wide = GbkToWide(name.view());
+    if (wide.find_first_of(L"<>:\"|?*") != std::wstring::npos) return false;
+    if (!wide.empty() && (wide.back() == L'.' || wide.back() == L' ')) return false;
+    return !IsDeviceName(wide);
+}
+
+}  // namespace plakaru::platform::win32

@@ -1,0 +1,130 @@
+// Files on Windows: the atomic replace, the names Windows refuses, and GBK names whose second
+// byte reads as a separator.
+
+#include "platform/win32/win32_files.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/win32/owned_win32_handle.h"
+#include "platform/win32/wide_text.h"
+
+namespace plakaru::platform::win32 {
+namespace {
+
+std::string ReadWhole(const std::wstring& path) {
+    std::ifstream in(path.c_str(), std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// A fresh folder under the temporary folder, removed with everything in it.
+class FilesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        wchar_t temp[MAX_PATH];
+        ASSERT_NE(GetTempPathW(MAX_PATH, temp), 0U);
+        folder_ = std::wstring(temp) + L"plakaru-files-" + std::to_wstring(GetCurrentProcessId());
+        ASSERT_TRUE(CreateDirectoryW(folder_.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+    }
+    void TearDown() override {
+        for (const std::wstring& name : Entries()) DeleteFileW((folder_ + L"\\" + name).c_str());
+        RemoveDirectoryW(folder_.c_str());
+    }
+
+    // The GBK path of `name` inside the folder, joined with "/" as the saving code joins it.
+    [[nodiscard]] Text PathOf(const std::string& gbkName) const { return Text(WideToGbk(folder_) + "/" + gbkName); }
+    [[nodiscard]] std::wstring WidePathOf(const std::string& gbkName) const {
+        return folder_ + L"\\" + GbkToWide(gbkName);
+    }
+    [[nodiscard]] std::vector<std::wstring> Entries() const {
+        std::vector<std::wstring> names;
+        WIN32_FIND_DATAW found;
+        const HANDLE search = FindFirstFileW((folder_ + L"\\*").c_str(), &found);
+        if (search == INVALID_HANDLE_VALUE) return names;
+        do {
+            const std::wstring name = found.cFileName;
+            if (name != L"." && name != L"..") names.push_back(name);
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+        return names;
+    }
+
+    Win32Files files;
+    std::wstring folder_;
+};
+
+TEST_F(FilesTest, ReplacesTheWholeFileAndLeavesNothingElseBehind) {
+    const Text path = PathOf("\xA1\xBEpicture\xA1\xBF.gif");  // 【picture】.gif
+    ASSERT_TRUE(files.WriteFileReplacing(path, Bytes(std::string("old bytes, longer than the new"))));
+    const std::string fresh("new\0bytes\r\n", 11);
+    ASSERT_TRUE(files.WriteFileReplacing(path, Bytes(fresh)));
+    EXPECT_EQ(ReadWhole(WidePathOf("\xA1\xBEpicture\xA1\xBF.gif")), fresh);
+    ASSERT_EQ(Entries().size(), 1U);
+    EXPECT_EQ(Entries()[0], L"\u3010picture\u3011.gif");
+}
+
+// The second byte of 乗 (81 5C) is the byte of '\', that of 亅 (81 7C) the byte of '|'.
+TEST_F(FilesTest, AGbkNameWhoseSecondByteReadsAsASeparatorIsOneName) {
+    const std::string name = "\xA1\xBE\x81\x5C\x81\x7C\xA1\xBF.gif";
+    EXPECT_TRUE(files.AcceptsFileName(Text(name)));
+    ASSERT_TRUE(files.WriteFileReplacing(PathOf(name), Bytes(std::string("gif"))));
+    ASSERT_EQ(Entries().size(), 1U);
+    EXPECT_EQ(Entries()[0], L"\u3010\u4E57\u4E85\u3011.gif");
+    EXPECT_EQ(ReadWhole(WidePathOf(name)), "gif");
+}
+
+TEST_F(FilesTest, RefusesTheNamesWindowsReservesAndWritesNothing) {
+    const struct {
+        const char* name;
+        bool accepted;
+    } rows[] = {
+        {"CON", false},       {"con", false},        {"Prn.gif", false}, {"AUX.tar.gz", false},
+        {"NUL", false},       {"COM1", false},       {"com9.txt", false}, {"LPT1", false},
+        {"lpt9.gif", false},  {"CON .gif", false},   {"a<b", false},      {"a>b", false},
+        {"a:b", false},       {"a\"b", false},       {"a|b", false},      {"a?b", false},
+        {"a*b", false},       {"title.", false},     {"title ", false},   {"COM0", true},
+        {"COM10", true},      {"CONSOLE", true},     {"NULL.gif", true},  {"LPT", true},
+        {"\xA1\xBE" "CON\xA1\xBF.gif", true},  // 【CON】.gif names no device
+        {".hidden", true},    {"a.b c", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(files.AcceptsFileName(Text(row.name)), row.accepted);
+        if (!row.accepted) {
+            EXPECT_FALSE(files.WriteFileReplacing(PathOf(row.name), Bytes(std::string("x"))));
+        }
+    }
+    EXPECT_TRUE(Entries().empty());
+}
+
+// A target that cannot be replaced (held open without sharing) keeps its old bytes, and the
+// temporary file is gone again.
+TEST_F(FilesTest, AFailedReplaceKeepsTheOldFile) {
+    const Text path = PathOf("held.gif");
+    ASSERT_TRUE(files.WriteFileReplacing(path, Bytes(std::string("old"))));
+    {
+        const OwnedHandle held(CreateFileW(WidePathOf("held.gif").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                           FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_NE(held.get(), INVALID_HANDLE_VALUE);
+        EXPECT_FALSE(files.WriteFileReplacing(path, Bytes(std::string("new"))));
+    }
+    EXPECT_EQ(ReadWhole(WidePathOf("held.gif")), "old");
+    EXPECT_EQ(Entries().size(), 1U);
+    EXPECT_FALSE(files.WriteFileReplacing(PathOf("missing folder/x.gif"), Bytes(std::string("x"))));
+}
+
+TEST(Win32Files, TheProgramFolderHoldsTheProgramFile) {
+    const Text folder = Win32Files().ProgramFolder();
+    ASSERT_FALSE(folder.view().empty());
+    EXPECT_NE(folder.view().back(), '\\');
+    const std::wstring program = GbkToWide(folder.view()) + L"\\win32_backend_tests.exe";
+    EXPECT_NE(GetFileAttributesW(program.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+}  // namespace
+}  // namespace plakaru::platform::win32
