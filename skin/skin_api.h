@@ -6,9 +6,18 @@ namespace plakaru::skin {
 
 inline constexpr const char* kAttachExport = "SkinH_AttachRes";
 
+// On 32-bit Windows the export removes its own arguments from the stack (stdcall), as the
+// system's own DLL exports do; its exported name carries no decoration.
+#if defined(_WIN32) && !defined(_WIN64)
+#define PLAKARU_SKIN_CALL __stdcall
+#else
+#define PLAKARU_SKIN_CALL
+#endif
+
 // Arguments: the skin data's address and length in bytes, a text address (null: no text) and
 // three integers (0). The result is one of AttachResult.
-using AttachFunction = int (*)(const unsigned char* data, int length, const char* text, int, int, int);
+using AttachFunction = int(PLAKARU_SKIN_CALL*)(const unsigned char* data, int length, const char* text, int,
+                                               int, int);
 
 enum AttachResult : int {
     kAttached = 0,

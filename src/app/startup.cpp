@@ -11,7 +11,12 @@ constexpr int kLoadingDelayMs = 2000;
 constexpr int kPreviewPollMs = 500;
 
 // The skin library's entry point: skin data, its length, a skin name (none) and three options.
+// On 32-bit Windows the export removes its own arguments from the stack (stdcall).
+#if defined(_WIN32) && !defined(_WIN64)
+using AttachResFunction = int(__stdcall*)(const unsigned char*, int, const char*, int, int, int);
+#else
 using AttachResFunction = int (*)(const unsigned char*, int, const char*, int, int, int);
+#endif
 
 }  // namespace
 

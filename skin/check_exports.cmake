@@ -1,0 +1,23 @@
+# Fails unless the DLL LIBRARY exports exactly the names in EXPORTS (a ;-list), undecorated.
+#   cmake -DOBJDUMP=<objdump> -DLIBRARY=<dll> -DEXPORTS=<names> -P check_exports.cmake
+execute_process(COMMAND ${OBJDUMP} -p ${LIBRARY} OUTPUT_VARIABLE dump RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "cannot read the export table of ${LIBRARY}")
+endif()
+# The names are listed after "[Ordinal/Name Pointer] Table", up to the next blank line.
+string(FIND "${dump}" "[Ordinal/Name Pointer] Table" start)
+if(start EQUAL -1)
+  message(FATAL_ERROR "${LIBRARY} has no export names")
+endif()
+string(SUBSTRING "${dump}" ${start} -1 dump)
+string(FIND "${dump}" "\n\n" end)
+string(SUBSTRING "${dump}" 0 ${end} dump)
+string(REGEX MATCHALL "\\[ *[0-9]+\\] [^\n]*" entries "${dump}")
+set(names)
+foreach(entry IN LISTS entries)
+  string(REGEX REPLACE "^\\[ *[0-9]+\\] " "" name "${entry}")
+  list(APPEND names ${name})
+endforeach()
+if(NOT names STREQUAL EXPORTS)
+  message(FATAL_ERROR "${LIBRARY} exports \"${names}\", expected \"${EXPORTS}\"")
+endif()
