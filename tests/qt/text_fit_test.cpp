@@ -114,8 +114,8 @@ std::optional<Need> TextArea(QWidget* widget) {
     }
     if (auto* group = qobject_cast<QGroupBox*>(widget)) {
         if (group->title().isEmpty()) return std::nullopt;
-        // The title sits in the box's top margin: it must not reach below the box's own top edge
-        // into the controls it holds, nor above the box.
+        // The title is drawn across the box's top edge, unclipped, in the room between the top
+        // of the box and the first control the box holds.
         QStyleOptionGroupBox option;
         option.initFrom(group);
         option.text = group->title();
@@ -125,9 +125,7 @@ std::optional<Need> TextArea(QWidget* widget) {
         int firstChild = group->height();
         for (auto* child : group->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
             firstChild = std::min(firstChild, child->geometry().top());
-        return Need{QRect(title.left(), std::max(title.top(), 0), title.width(),
-                          std::min(title.bottom() + 1, firstChild) - std::max(title.top(), 0)),
-                    group->title()};
+        return Need{QRect(title.left(), 0, title.width(), firstChild), group->title()};
     }
     return std::nullopt;
 }
