@@ -18,6 +18,7 @@
 #include "platform/qt/browser_registry.h"
 #include "platform/qt/page_driver.h"
 #include "platform/qt/qt_event_loop.h"
+#include "platform/qt/qt_file_dialogs.h"
 #include "platform/qt/qt_form.h"
 #include "platform/qt/qt_message_boxes.h"
 #include "skin/embedded_skin.h"
@@ -44,6 +45,7 @@ app::Handlers FeatureHandlers(Context& ctx) {
         .onPageLoaded = [&ctx] { picture::OnPageLoaded(ctx); },
         .chooseTemplate = [&ctx] { picture::ChooseTemplate(ctx); },
         .savePicture = [&ctx] { picture::SavePicture(ctx); },
+        .savePictureAs = [&ctx] { picture::SavePictureAs(ctx); },
     };
 }
 
@@ -70,6 +72,7 @@ int RunPlakaru(const Settings& settings, const Hooks& hooks) {
     platform::qt::QtForm form(browsers, settings.generatorHome);
     platform::curl::CurlInternetClient internet(events);
     platform::PosixFiles files;
+    platform::qt::QtFileDialogs fileDialogs;
 
     // The two process-wide objects: the library loader first, then the page driver. At the
     // end the loader goes first (unloading the skin library), then the page driver.
@@ -77,7 +80,7 @@ int RunPlakaru(const Settings& settings, const Hooks& hooks) {
     auto pageDriver = std::make_unique<platform::qt::QtPageDriver>(browsers, events);
 
     Context ctx{form,          events, messages, internet, *pageDriver,
-                *moduleLoader, files,  clock,    settings, EmbeddedSkin()};
+                *moduleLoader, files,  clock,    settings, EmbeddedSkin(), fileDialogs};
     if (hooks.started) hooks.started();
     const int status = app::RunProgram(ctx, FeatureHandlers(ctx));
     moduleLoader.reset();

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,18 @@ public:
         if (failWrites) return false;
         files[path.str()] = content;
         return true;
+    }
+};
+
+// Records every name offered and answers with `answer` (empty: the user cancels).
+class FakeFileDialogs : public platform::FileDialogs {
+public:
+    std::vector<Text> offered;
+    std::optional<Text> answer;
+
+    std::optional<Text> AskSavePath(const Text& suggestedName) override {
+        offered.push_back(suggestedName);
+        return answer;
     }
 };
 
@@ -179,11 +192,12 @@ struct FakePlatform {
     FakePageDriver pageDriver;
     FakeModuleLoader moduleLoader;
     FakeFiles files;
+    FakeFileDialogs fileDialogs;
     Settings settings{"site.test", "http://generator.test/"};
     SkinResources skin{Bytes(std::string("library image")), Bytes(std::string(".SHE skin data"))};
 
     Context context() {
-        return Context{form, events, messages, web, pageDriver, moduleLoader, files, clock, settings, skin};
+        return Context{form, events, messages, web, pageDriver, moduleLoader, files, clock, settings, skin, fileDialogs};
     }
 };
 

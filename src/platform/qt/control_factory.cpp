@@ -112,7 +112,8 @@ QWidget* MakeEditBox(const ControlRow& row, QWidget* parent) {
 QWidget* MakePictureBox(const ControlRow& row, QWidget* parent) {
     auto* box = new PictureBox(parent);
     ApplyFrame(box, row.border == Border::Default ? Border::None : row.border);
-    if (!row.picture.empty()) box->SetPicture(ResourceBytes(row.picture));
+    if (!row.picture.empty()) box->ShowArtwork(ResourceBytes(row.picture));
+    if (row.pictureMenu) box->EnableMenu();
     return box;
 }
 
@@ -217,7 +218,8 @@ QObject* BuildControl(const ControlRow& row, QWidget* parent, QWidget* window) {
     widget->setFont(LayoutFont(row.font));
     ApplyColours(widget, row);
     if (row.cursor != Cursor::Default) widget->setCursor(CursorShape(row.cursor));
-    widget->setFocusPolicy(row.tabStop ? Qt::StrongFocus : Qt::NoFocus);
+    // A picture box with a menu takes the focus when clicked, so the menu key opens its menu.
+    widget->setFocusPolicy(row.tabStop ? Qt::StrongFocus : row.pictureMenu ? Qt::ClickFocus : Qt::NoFocus);
     if (!row.text.empty()) SetControlText(row.kind, widget, DesignText(row.text));
     widget->setHidden(!row.visible);
     return widget;
