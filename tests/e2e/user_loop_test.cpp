@@ -6,7 +6,6 @@
 
 #include <QClipboard>
 #include <QComboBox>
-#include <QContextMenuEvent>
 #include <QImage>
 #include <QMenu>
 #include <QMimeData>
@@ -167,10 +166,10 @@ TEST(UserLoop, MakeAPictureAndCopyIt) {
                      {
                          {"the generated picture", [&] { return PictureBytes() == expected; },
                           [] {
+                              QWidget* window = Window("MainWindow");
                               QWidget* box = Control<QWidget>("MainWindow", "图片框1");
-                              const QPoint at(100, 100);
-                              QContextMenuEvent click(QContextMenuEvent::Mouse, at, box->mapToGlobal(at));
-                              QCoreApplication::sendEvent(box, &click);
+                              QTest::mouseClick(window->windowHandle(), Qt::RightButton, {},
+                                                box->mapTo(window, QPoint(100, 100)));
                           }},
                          {"the picture's menu", [&] { return menu() && menu()->isVisible(); },
                           [&] {

@@ -164,13 +164,21 @@ TEST_F(PictureBoxTest, MenuEntriesAreEnabledOnlyWhileTheBoxHoldsAReadPicture) {
         EXPECT_EQ(OpenMenu(), row.enabled);
         box->findChild<QMenu*>()->close();
     }
-    // The menu key opens it too, while the box has the focus.
+    // A real right-click on the shown window, and the menu key once a click gave the box the focus.
+    QWidget* window = form.WindowWidget(M);
     form.SetVisible({M, {}}, true);
-    box->setFocus();
-    QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(0, 0), box->mapToGlobal(QPoint(0, 0)));
-    QCoreApplication::sendEvent(box, &key);
-    EXPECT_TRUE(WaitUntil([this] { return box->findChild<QMenu*>()->isVisible(); }));
-    EXPECT_EQ(box->focusPolicy(), Qt::ClickFocus);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QMenu* menu = box->findChild<QMenu*>();
+    QTest::mouseClick(window->windowHandle(), Qt::RightButton, {}, box->mapTo(window, QPoint(20, 20)));
+    EXPECT_TRUE(WaitUntil([menu] { return menu->isVisible(); }));
+    EXPECT_TRUE(menu->actions().value(0)->isEnabled());
+    menu->close();
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, box->mapTo(window, QPoint(20, 20)));
+    EXPECT_TRUE(WaitUntil([this] { return box->hasFocus(); }));
+    QTest::keyClick(window->windowHandle(), Qt::Key_Menu);
+    EXPECT_TRUE(WaitUntil([menu] { return menu->isVisible(); }));
+    menu->close();
 }
 
 TEST_F(PictureBoxTest, CopyLeavesTheShownPictureAndForAGifItsExactBytesOnTheClipboard) {

@@ -2,6 +2,7 @@
 
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QMenu>
@@ -113,13 +114,27 @@ void PictureBox::CopyToClipboard() const {
     QGuiApplication::clipboard()->setMimeData(data);
 }
 
+void PictureBox::OpenMenu(QPoint global) {
+    if (QMenu* menu = Menu(); menu != nullptr && !menu->isVisible()) menu->popup(global);
+}
+
 void PictureBox::contextMenuEvent(QContextMenuEvent* event) {
-    QMenu* menu = Menu();
-    if (menu == nullptr) {
+    if (menu_ == nullptr) {
         QLabel::contextMenuEvent(event);
         return;
     }
-    menu->popup(event->globalPos());
+    OpenMenu(event->globalPos());
+    event->accept();
+}
+
+void PictureBox::keyPressEvent(QKeyEvent* event) {
+    const bool menuKey = event->key() == Qt::Key_Menu ||
+                         (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier);
+    if (menu_ == nullptr || !menuKey) {
+        QLabel::keyPressEvent(event);
+        return;
+    }
+    OpenMenu(mapToGlobal(QPoint(8, 8)));
     event->accept();
 }
 

@@ -54,8 +54,12 @@ public:
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
+    // The menu key (and Shift+F10) open the menu where the windowing system does not turn
+    // them into a context-menu request itself.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void OpenMenu(QPoint global);
     void Show(const Bytes& bytes, bool artwork);
     void Clear();
 
