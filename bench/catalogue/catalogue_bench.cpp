@@ -128,7 +128,8 @@ int main(int argc, char** argv) {
                 unused.files,
                 clock,
                 {Text("127.0.0.1:" + std::to_string(server.port())), "about:blank"},
-                unused.skin};
+                unused.skin,
+                unused.fileDialogs};
 
     double load[2] = {};
     const int sizes[2] = {10'000, 100'000};

@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
     plakaru::platform::qt::SystemClock clock;
     plakaru::Context ctx{
         unused.form,         events,       unused.messages, unused.web,      unused.pageDriver,
-        unused.moduleLoader, unused.files, clock,           unused.settings, unused.skin};
+        unused.moduleLoader, unused.files, clock,           unused.settings, unused.skin, unused.fileDialogs};
 
     const auto pumpingWait = [&ctx] { plakaru::picture::PumpingWait(ctx, 2000); };
     // The reference: Qt's own loop for the same time, handling the same input.

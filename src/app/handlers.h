@@ -17,6 +17,7 @@ struct Handlers {
     Handler onPageLoaded;      // OnPageLoaded
     Handler chooseTemplate;    // ChooseTemplate
     Handler savePicture;       // SavePicture
+    Handler savePictureAs;     // SavePictureAs
 };
 
 // Runs the handler when one is bound.

@@ -32,6 +32,7 @@ struct MainWindowHandlers {
     platform::Handler previewTimerTick;  // 时钟1
     platform::Handler onPageLoaded;      // 超文本浏览框1
     platform::Handler chooseTemplate;    // 组合框1
+    platform::Handler savePictureAs;     // 图片框1, its menu's "另存为…"
     platform::Handler destroyed;         // the window is gone: the program ends
 };
 

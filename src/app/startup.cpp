@@ -73,6 +73,7 @@ int RunProgram(Context& ctx, const Handlers& handlers) {
                               .previewTimerTick = handlers.previewTimerTick,
                               .onPageLoaded = handlers.onPageLoaded,
                               .chooseTemplate = handlers.chooseTemplate,
+                              .savePictureAs = handlers.savePictureAs,
                               .destroyed = [&ctx] { ctx.events.Quit(0); },
                           }));
     const int status = ctx.events.Run();

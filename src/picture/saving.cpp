@@ -5,6 +5,7 @@
 #include "catalogue/catalogue.h"
 #include "picture/file_name.h"
 #include "picture/main_window_controls.h"
+#include "picture/picture_format.h"
 #include "picture/template_choice.h"
 #include "text/system_texts.h"
 
@@ -33,6 +34,18 @@ bool WriteChosenPicture(Context& ctx) {
 void SavePicture(Context& ctx) {
     const bool saved = WriteChosenPicture(ctx);
     ctx.messages.Show(saved ? texts::kSaveSucceeded : texts::kSaveFailed, texts::kSaveTitle);
+}
+
+void SavePictureAs(Context& ctx) {
+    const Bytes picture = ctx.form.GetPicture(kPictureBox);
+    if (picture.empty()) return;
+    const std::optional<int> row = ChosenTemplateRow(ctx.form);
+    const Text title = row ? ctx.form.GetCell(catalogue::kCatalogueList, *row, catalogue::kColumnTitle) : Text();
+    // The dialog is modal and lets events through: the bytes written are the ones offered.
+    const std::optional<platform::SaveTarget> target = ctx.fileDialogs.AskSavePath(SaveAsFileName(title, picture));
+    if (!target || target->name.empty()) return;
+    const bool saved = ctx.files.WriteFileReplacing(target->folder, target->name, picture);
+    ctx.messages.Show(saved ? texts::kSaveAsSucceeded : texts::kSaveFailed, texts::kSaveTitle);
 }
 
 }  // namespace plakaru::picture

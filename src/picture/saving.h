@@ -8,4 +8,10 @@ namespace plakaru::picture {
 // 【title】.gif, named after the chosen template, and tells the user how that went.
 void SavePicture(Context& ctx);
 
+// "另存为…" in 图片框1's menu: offers the picture under the chosen template's title with the
+// extension of its real format in the platform's save dialog, writes the bytes unchanged where
+// the user chose, replacing a file there atomically, and tells the user how that went in the
+// box 保存 uses. A cancelled dialog, or a box without bytes, does nothing.
+void SavePictureAs(Context& ctx);
+
 }  // namespace plakaru::picture

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/event_loop.h"
+#include "platform/file_dialogs.h"
 #include "platform/files.h"
 #include "platform/form.h"
 #include "platform/internet_client.h"
@@ -40,6 +41,7 @@ struct Context {
     platform::Clock& clock;
     Settings settings;
     SkinResources skin;
+    platform::FileDialogs& fileDialogs;
 };
 
 }  // namespace plakaru

@@ -69,6 +69,7 @@ struct ControlRow {
     std::vector<std::string_view> items{};  // design-time items (combo box)
     std::vector<Column> columns{};          // report list columns
     int timerPeriod = 0;                    // timers: design-time period in ms
+    bool pictureMenu = false;               // picture boxes: the copy / save-as menu
 };
 
 enum class Frame { FixedWithCaption, None };
@@ -84,7 +85,8 @@ struct WindowLayout {
     std::vector<ControlRow> controls;
 };
 
-enum class EventKind { Created, Clicked, Tick, PageLoaded, SelectionChanged, Destroyed };
+// SaveAsChosen: "另存为…" was chosen in a picture box's menu.
+enum class EventKind { Created, Clicked, Tick, PageLoaded, SelectionChanged, SaveAsChosen, Destroyed };
 
 using Handler = std::function<void()>;
 

@@ -19,6 +19,7 @@
 #include "platform/qt/browser_registry.h"
 #include "platform/qt/page_driver.h"
 #include "platform/qt/qt_event_loop.h"
+#include "platform/qt/qt_file_dialogs.h"
 #include "platform/qt/qt_form.h"
 #include "platform/qt/qt_message_boxes.h"
 #include "platform/qt/sealed_browser.h"
@@ -47,6 +48,7 @@ app::Handlers FeatureHandlers(Context& ctx) {
         .onPageLoaded = [&ctx] { picture::OnPageLoaded(ctx); },
         .chooseTemplate = [&ctx] { picture::ChooseTemplate(ctx); },
         .savePicture = [&ctx] { picture::SavePicture(ctx); },
+        .savePictureAs = [&ctx] { picture::SavePictureAs(ctx); },
     };
 }
 
@@ -75,6 +77,7 @@ int RunPlakaru(const Settings& settings, const Hooks& hooks) {
                                   Text(texts::kStatusBrowserReopened));
     platform::curl::CurlInternetClient internet(events);
     platform::PosixFiles files;
+    platform::qt::QtFileDialogs fileDialogs;
 
     // The two process-wide objects: the library loader first, then the page driver. At the
     // end the loader goes first (unloading the skin library), then the page driver.
@@ -83,7 +86,7 @@ int RunPlakaru(const Settings& settings, const Hooks& hooks) {
                                                                    platform::qt::EndUnansweringRenderer);
 
     Context ctx{form,          events, messages, internet, *pageDriver,
-                *moduleLoader, files,  clock,    settings, EmbeddedSkin()};
+                *moduleLoader, files,  clock,    settings, EmbeddedSkin(), fileDialogs};
     if (hooks.started) hooks.started();
     const int status = app::RunProgram(ctx, FeatureHandlers(ctx));
     moduleLoader.reset();

@@ -55,9 +55,10 @@ TEST(LayoutRows, EveryBoundEventBelongsToAControlOfTheRightKind) {
     const std::map<EventKind, ControlKind> kindOf = {{EventKind::Clicked, ControlKind::Button},
                                                      {EventKind::Tick, ControlKind::Timer},
                                                      {EventKind::PageLoaded, ControlKind::Browser},
-                                                     {EventKind::SelectionChanged, ControlKind::ComboBox}};
+                                                     {EventKind::SelectionChanged, ControlKind::ComboBox},
+                                                     {EventKind::SaveAsChosen, ControlKind::PictureBox}};
     const platform::Handler any = [] {};
-    const MainWindowHandlers main{any, any, any, any, any, any, any, any, any, any};
+    const MainWindowHandlers main{any, any, any, any, any, any, any, any, any, any, any};
     const LoadingWindowHandlers loading{any, any, any};
     const std::pair<platform::WindowLayout, platform::EventTable> windows[] = {
         {MainWindowLayout(), MainWindowEvents(main)}, {LoadingWindowLayout(), LoadingWindowEvents(loading)}};
@@ -72,8 +73,8 @@ TEST(LayoutRows, EveryBoundEventBelongsToAControlOfTheRightKind) {
             EXPECT_EQ(rows.at(binding.control)->kind, kindOf.at(binding.event));
         }
     }
-    // Every handler of the main window's table is bound: eight control events and two of the window.
-    EXPECT_EQ(MainWindowEvents(main).size(), 10U);
+    // Every handler of the main window's table is bound: nine control events and two of the window.
+    EXPECT_EQ(MainWindowEvents(main).size(), 11U);
     EXPECT_TRUE(MainWindowEvents({}).empty());
 }
 

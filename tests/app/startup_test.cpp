@@ -84,7 +84,7 @@ protected:
         fakes::FakePlatform p;
         TracingLoader loader;
         Context ctx{p.form, p.events, p.messages, p.web,      p.pageDriver,
-                    loader, p.files,  p.clock,    p.settings, p.skin};
+                    loader, p.files,  p.clock,    p.settings, p.skin, p.fileDialogs};
     };
 
     void Fresh() {
@@ -165,7 +165,8 @@ TEST_F(StartUp, MainWindowControlEventsRunTheirHandlers) {
                 .previewTimerTick = named("PreviewTimerTick"),
                 .onPageLoaded = named("OnPageLoaded"),
                 .chooseTemplate = named("ChooseTemplate"),
-                .savePicture = named("SavePicture")};
+                .savePicture = named("SavePicture"),
+                .savePictureAs = named("SavePictureAs")};
     PostLoadingTick();
     Run();  // the hand-off, then an idle loop: MainWindow stays
     ASSERT_EQ(ran, (std::vector<std::string>{"LoadCatalogue", "CheckVersion"}));
@@ -183,6 +184,7 @@ TEST_F(StartUp, MainWindowControlEventsRunTheirHandlers) {
         {"时钟1", EventKind::Tick, "PreviewTimerTick"},
         {"超文本浏览框1", EventKind::PageLoaded, "OnPageLoaded"},
         {"组合框1", EventKind::SelectionChanged, "ChooseTemplate"},
+        {"图片框1", EventKind::SaveAsChosen, "SavePictureAs"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.control);

@@ -98,7 +98,8 @@ std::vector<Step> MakePictureSteps(int item, const Lines& lines) {
          }},
         {"the template's preview read",
          [] {
-             return PictureBytes().starts_with("\xFF\xD8") &&
+             const std::string preview = PictureBytes();  // a still or an animated template
+             return (preview.starts_with("\xFF\xD8") || preview.starts_with("GIF8")) &&
                     Caption("标签15") == QStringLiteral("读取成功……请查看图片");
          },
          [lines] {

@@ -4,7 +4,12 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
+#include <QClipboard>
 #include <QComboBox>
+#include <QImage>
+#include <QMenu>
+#include <QMimeData>
+#include <QTest>
 #include <QTextEdit>
 #include <filesystem>
 #include <fstream>
@@ -124,6 +129,75 @@ TEST(UserLoop, ChooseTypeGenerateAndSave) {
     EXPECT_TRUE(shown == expected);
     EXPECT_TRUE(ReadFile(saved) == expected) << saved;
     std::filesystem::remove(saved);
+}
+
+// The picture made goes out through the clipboard: right-click on it, "复制图片", and what
+// another program reads back is the picture as an image, and its GIF file.
+TEST(UserLoop, MakeAPictureAndCopyIt) {
+    SiteProcess site;
+    ASSERT_NE(site.port(), 0) << "the demo site did not start";
+    const Lines lines{QStringLiteral("复制我"), QStringLiteral("Copy 2026"), QStringLiteral("贴到聊天里"),
+                      QStringLiteral("OK")};
+    // The animated template: a target that understands GIF gets the animation.
+    int item = 1;
+    while (demosite::Templates()[item - 1].format != demosite::PictureFormat::AnimatedGif) ++item;
+    const std::string expected =
+        Download(demosite::PictureAddress("http://" + QString::fromStdString(site.hostAndPort()),
+                                          demosite::Templates()[item - 1], lines)
+                     .toStdString());
+    const QImage expectedImage = QImage::fromData(QByteArray::fromStdString(expected));
+    ASSERT_FALSE(expectedImage.isNull());
+
+    const auto menu = [] {
+        QWidget* box = Control<QWidget>("MainWindow", "图片框1");
+        return box ? box->findChild<QMenu*>() : nullptr;
+    };
+    std::unique_ptr<User> user;
+    QImage pasted;
+    QByteArray pastedGif;
+    program::Hooks hooks;
+    hooks.started = [&] {
+        std::vector<Step> steps = {
+            {"the catalogue", [] { return Caption("标签_图片数量") != "0"; },
+             [] { QGuiApplication::clipboard()->clear(); }},
+        };
+        for (Step& step : MakePictureSteps(item, lines)) steps.push_back(std::move(step));
+        steps.insert(steps.end(),
+                     {
+                         {"the generated picture", [&] { return PictureBytes() == expected; },
+                          [] {
+                              QWidget* window = Window("MainWindow");
+                              QWidget* box = Control<QWidget>("MainWindow", "图片框1");
+                              QTest::mouseClick(window->windowHandle(), Qt::RightButton, {},
+                                                box->mapTo(window, QPoint(100, 100)));
+                          }},
+                         {"the picture's menu", [&] { return menu() && menu()->isVisible(); },
+                          [&] {
+                              QAction* copy = menu()->actions().value(0);
+                              ASSERT_NE(copy, nullptr);
+                              EXPECT_EQ(copy->text(), QStringLiteral("复制图片"));
+                              menu()->setActiveAction(copy);
+                              QTest::keyClick(menu(), Qt::Key_Return);
+                          }},
+                         {"the clipboard", [] { return !QGuiApplication::clipboard()->image().isNull(); },
+                          [&] {
+                              pasted = QGuiApplication::clipboard()->image();
+                              pastedGif = QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("image/gif"));
+                              Window("MainWindow")->close();
+                          }},
+                     });
+        user = std::make_unique<User>(std::move(steps), kPatienceMs);
+    };
+
+    const int status = program::RunPlakaru(SettingsFor(site), hooks);
+
+    EXPECT_EQ(user->stuckAt(), "");
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(pasted.size(), expectedImage.size());
+    EXPECT_EQ(pasted.convertToFormat(QImage::Format_RGB32).pixel(pasted.width() / 2, pasted.height() / 2),
+              expectedImage.convertToFormat(QImage::Format_RGB32)
+                  .pixel(expectedImage.width() / 2, expectedImage.height() / 2));
+    EXPECT_TRUE(pastedGif.toStdString() == expected);
 }
 
 TEST(UserLoop, AnotherPublishedVersionEndsTheProgram) {

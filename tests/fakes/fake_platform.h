@@ -85,6 +85,23 @@ public:
     }
 };
 
+// Records every name offered and answers with the path `answer`, split at its last "/" into
+// folder and name (empty: the user cancels).
+class FakeFileDialogs : public platform::FileDialogs {
+public:
+    std::vector<Text> offered;
+    std::optional<Text> answer;
+
+    std::optional<platform::SaveTarget> AskSavePath(const Text& suggestedName) override {
+        offered.push_back(suggestedName);
+        if (!answer) return std::nullopt;
+        const std::string path = answer->str();
+        const std::size_t slash = path.rfind('/');
+        if (slash == std::string::npos) return platform::SaveTarget{{}, *answer};
+        return platform::SaveTarget{{path.substr(0, slash)}, Text(path.substr(slash + 1))};
+    }
+};
+
 class FakePageDriver : public platform::PageDriver {
 public:
     std::vector<std::string> calls;  // e.g. "SetInputValue Id==text1 <text>"
@@ -185,11 +202,12 @@ struct FakePlatform {
     FakePageDriver pageDriver;
     FakeModuleLoader moduleLoader;
     FakeFiles files;
+    FakeFileDialogs fileDialogs;
     Settings settings{"site.test", "http://generator.test/"};
     SkinResources skin{Bytes(std::string("library image")), Bytes(std::string(".SHE skin data"))};
 
     Context context() {
-        return Context{form, events, messages, web, pageDriver, moduleLoader, files, clock, settings, skin};
+        return Context{form, events, messages, web, pageDriver, moduleLoader, files, clock, settings, skin, fileDialogs};
     }
 };
 

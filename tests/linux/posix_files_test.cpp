@@ -66,7 +66,7 @@ public:
     // The message SavePicture showed; it must show exactly one, titled 保存提示.
     Text Save() {
         Context ctx{fakes.form,         fakes.events, fakes.messages, fakes.web,      fakes.pageDriver,
-                    fakes.moduleLoader, files_,       fakes.clock,    fakes.settings, fakes.skin};
+                    fakes.moduleLoader, files_,       fakes.clock,    fakes.settings, fakes.skin, fakes.fileDialogs};
         picture::SavePicture(ctx);
         if (fakes.messages.shown.size() != 1 || fakes.messages.shown[0].title != Text(texts::kSaveTitle))
             return Text("no single 保存提示 box");

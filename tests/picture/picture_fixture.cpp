@@ -92,6 +92,7 @@ PictureTest::PictureTest() {
     const platform::EventTable events = {
         {"按钮1", EventKind::Clicked, [this] { GeneratePicture(ctx); }},
         {"按钮3", EventKind::Clicked, [this] { SavePicture(ctx); }},
+        {"图片框1", EventKind::SaveAsChosen, [this] { SavePictureAs(ctx); }},
         {"按钮5", EventKind::Clicked, [this] { ReadPreview(ctx); }},
         {"时钟1", EventKind::Tick, [this] { PreviewTimerTick(ctx); }},
         {"超文本浏览框1", EventKind::PageLoaded, [this] { OnPageLoaded(ctx); }},

@@ -68,7 +68,7 @@ protected:
     LoggingPageDriver page{form.log, fakes.clock};
     LoggingWeb web{form.log};
     Context ctx{form,        fakes.events, fakes.messages, web,       page, fakes.moduleLoader,
-                fakes.files, fakes.clock,  fakes.settings, fakes.skin};
+                fakes.files, fakes.clock,  fakes.settings, fakes.skin, fakes.fileDialogs};
 
     static inline const Bytes kDesignPicture{std::string("design-time JPEG")};
     static constexpr const char* kHome = "http://generator.test/";

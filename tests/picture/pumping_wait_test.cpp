@@ -40,7 +40,7 @@ protected:
     fakes::FakePlatform fakes;
     CountingEventLoop events{fakes.clock};
     Context ctx{fakes.form,         events,      fakes.messages, fakes.web,      fakes.pageDriver,
-                fakes.moduleLoader, fakes.files, fakes.clock,    fakes.settings, fakes.skin};
+                fakes.moduleLoader, fakes.files, fakes.clock,    fakes.settings, fakes.skin, fakes.fileDialogs};
     int eventsRun = 0;
 };
 
@@ -126,7 +126,7 @@ TEST_F(PumpingWaitTest, ReturnsAtOnceWhenTheProgramEnds) {
         fakes::FakeClock clock;
         CountingEventLoop loop{clock};
         Context local{fakes.form,         loop,        fakes.messages, fakes.web,      fakes.pageDriver,
-                      fakes.moduleLoader, fakes.files, clock,          fakes.settings, fakes.skin};
+                      fakes.moduleLoader, fakes.files, clock,          fakes.settings, fakes.skin, fakes.fileDialogs};
         loop.failTimers = row.failTimers;
         // The program ends from an event that arrives while the wait sleeps.
         loop.Post([&loop] { loop.Post([&loop] { loop.Quit(0); }); });

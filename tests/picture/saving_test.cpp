@@ -101,5 +101,76 @@ TEST_F(SavingTest, AfterAReadThatBroughtNothingAnEmptyFileIsSaved) {
     ExpectMessage(texts::kSaveSucceeded);
 }
 
+struct SaveAsCase {
+    const char* name;
+    std::string title;  // the 标题 cell of the second catalogue row
+    int item;           // the chosen combo item
+    Bytes picture;
+    std::optional<Text> answer;  // the dialog's answer; empty: cancelled
+    bool failWrites;
+    std::string offered;  // the name the dialog offers; empty: no dialog
+    std::string_view message;  // empty: no message
+};
+
+// "另存为…": the name offered comes from the title and the picture's first bytes; the bytes go
+// unchanged to the path the user chose; the result is told in 保存's box.
+TEST_F(SavingTest, SaveAsOffersTheTitleWithTheRealExtensionAndWritesWhereTheUserChose) {
+    const std::string red = kOpen + "Red board" + kClose;
+    const std::string plain(texts::kSaveAsPlainName);
+    const Bytes gif87{std::string("GIF87a\x01\x00", 8)};
+    const Bytes jpeg{std::string("\xFF\xD8\xFF\xE0\0\x10JFIF", 10)};
+    const Bytes png{std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16)};
+    const Bytes bmp{std::string("BM\x3A\0\0\0", 6)};
+    const Bytes almostPng{std::string("\x89PNG\r\n\x1A", 7)};
+    const Text chosen = "/home/user/Pictures/mine.pic";
+    const std::string_view ok = texts::kSaveAsSucceeded;
+    const SaveAsCase cases[] = {
+        {"GIF", red, 2, kPicture, chosen, false, red + ".gif", ok},
+        {"GIF87a", red, 2, gif87, chosen, false, red + ".gif", ok},
+        {"JPEG", red, 2, jpeg, chosen, false, red + ".jpg", ok},
+        {"PNG", red, 2, png, chosen, false, red + ".png", ok},
+        {"another format keeps .gif", red, 2, bmp, chosen, false, red + ".gif", ok},
+        {"a cut PNG signature is no PNG", red, 2, almostPng, chosen, false, red + ".gif", ok},
+        {"a title 保存 refuses gives the plain name", kOpen + "a/../b" + kClose, 2, png, chosen, false,
+         plain + ".png", ok},
+        {"no template chosen gives the plain name", red, 0, jpeg, chosen, false, plain + ".jpg", ok},
+        {"an empty title gives the plain name", "", 2, kPicture, chosen, false, plain + ".gif", ok},
+        {"cancelled", red, 2, kPicture, std::nullopt, false, red + ".gif", ""},
+        {"the write fails", red, 2, kPicture, chosen, true, red + ".gif", texts::kSaveFailed},
+        {"no bytes: no dialog", red, 2, Bytes(), chosen, false, "", ""},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        fakes.files.files.clear();
+        fakes.messages.shown.clear();
+        fakes.fileDialogs.offered.clear();
+        fakes.fileDialogs.answer = row.answer;
+        fakes.files.failWrites = row.failWrites;
+        form.SetCell({kMainWindow, "超级列表框1"}, 1, 1, Text(row.title));
+        Control("组合框1").selectedIndex = row.item;
+        Control("图片框1").picture = row.picture;
+        Fire("图片框1", EventKind::SaveAsChosen);
+
+        if (row.offered.empty()) {
+            EXPECT_TRUE(fakes.fileDialogs.offered.empty());
+        } else {
+            EXPECT_EQ(fakes.fileDialogs.offered, std::vector<Text>{Text(row.offered)});
+        }
+        const bool written = row.message == ok;
+        if (written) {
+            ASSERT_EQ(fakes.files.files.size(), 1U);
+            EXPECT_EQ(fakes.files.files.begin()->first, chosen.str());
+            EXPECT_EQ(fakes.files.files.begin()->second, row.picture);
+        } else {
+            EXPECT_TRUE(fakes.files.files.empty());
+        }
+        if (row.message.empty()) {
+            EXPECT_TRUE(fakes.messages.shown.empty());
+        } else {
+            ExpectMessage(row.message);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace plakaru::picture::testing

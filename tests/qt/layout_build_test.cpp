@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -202,8 +203,9 @@ TEST_F(LayoutBuild, EveryControlMatchesTheWindowDescription) {
         EXPECT_EQ(widget->font().pixelSize(), e.pixels);
         EXPECT_EQ(widget->font().weight(), e.weight);
         // The face actually used can draw Chinese.
-        EXPECT_TRUE(QFontInfo(widget->font()).family().contains(QStringLiteral("CJK")))
-            << QFontInfo(widget->font()).family().toStdString();
+        const QString family = QFontInfo(widget->font()).family();
+        EXPECT_TRUE(QFontDatabase::writingSystems(family).contains(QFontDatabase::SimplifiedChinese))
+            << family.toStdString();
     }
     // No control beyond the described ones.
     for (const auto& layout : {app::MainWindowLayout(), app::LoadingWindowLayout()}) {

@@ -165,7 +165,7 @@ protected:
     fakes::FakePlatform fakes;
     fakes::FakeWeb& web = fakes.web;
     Context ctx{form,        events,      fakes.messages, web,       driver, fakes.moduleLoader,
-                fakes.files, fakes.clock, fakes.settings, fakes.skin};
+                fakes.files, fakes.clock, fakes.settings, fakes.skin, fakes.fileDialogs};
     int loads = 0;
     std::set<QWidget*> known;
     QTimer watcher;

@@ -100,7 +100,7 @@ public:  // the table of endings arranges runs through these
     platform::qt::QtMessageBoxes messages{events};
     platform::qt::QtForm form{browsers, Text("about:blank")};
     Context ctx{form,        events,      messages,       fakes.web, fakes.pageDriver, fakes.moduleLoader,
-                fakes.files, fakes.clock, fakes.settings, fakes.skin};
+                fakes.files, fakes.clock, fakes.settings, fakes.skin, fakes.fileDialogs};
     app::Handlers handlers;
     std::function<void()> duringCatalogue;
     std::function<void()> duringVersionCheck;

@@ -70,7 +70,7 @@ protected:
     Context context() {
         Context ctx = fakes.context();
         return Context{ctx.form,  events,    ctx.messages, ctx.internet, ctx.pageDriver, ctx.moduleLoader,
-                       ctx.files, clock,     ctx.settings, ctx.skin};
+                       ctx.files, clock,     ctx.settings, ctx.skin, ctx.fileDialogs};
     }
     std::chrono::milliseconds Timed(const std::function<void()>& action) const {
         const auto start = SteadyClock::now();

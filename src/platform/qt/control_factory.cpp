@@ -112,7 +112,8 @@ QWidget* MakeEditBox(const ControlRow& row, QWidget* parent) {
 QWidget* MakePictureBox(const ControlRow& row, QWidget* parent) {
     auto* box = new PictureBox(parent);
     ApplyFrame(box, row.border == Border::Default ? Border::None : row.border);
-    if (!row.picture.empty()) box->SetPicture(ResourceBytes(row.picture));
+    if (!row.picture.empty()) box->ShowArtwork(ResourceBytes(row.picture));
+    if (row.pictureMenu) box->EnableMenu();
     return box;
 }
 
@@ -186,9 +187,14 @@ QTimer* MakeTimer(const ControlRow& row, QWidget* window) {
 QFont LayoutFont(const std::optional<Font>& font) {
     const Font f = font.value_or(Font{});
     QStringList families;
-    // A named face first; "宋体" is a Song (serif) face, so a serif CJK face stands in for it.
-    if (!f.face.empty())
-        families << QString::fromUtf8(f.face.data(), f.face.size()) << QStringLiteral("Noto Serif CJK SC");
+    // The layouts were drawn for a compact Song face at 12-16 px: "宋体", which is also the
+    // system's default face for GB2312 text. Where it is missing, AR PL UMing stands in: a Song
+    // face whose line height is its pixel size and which carries hand-made bitmaps for small
+    // sizes. The Noto CJK faces come last: their tall line metrics, made for body text, do not
+    // fit the layouts' 16 px rows.
+    if (!f.face.empty()) families << QString::fromUtf8(f.face.data(), f.face.size());
+    families << QStringLiteral("AR PL UMing CN") << QStringLiteral("AR PL UMing TW");
+    if (!f.face.empty()) families << QStringLiteral("Noto Serif CJK SC");
     families << QStringLiteral("Noto Sans CJK SC") << QStringLiteral("WenQuanYi Zen Hei");
     QFont qfont;
     qfont.setFamilies(families);
@@ -212,7 +218,8 @@ QObject* BuildControl(const ControlRow& row, QWidget* parent, QWidget* window) {
     widget->setFont(LayoutFont(row.font));
     ApplyColours(widget, row);
     if (row.cursor != Cursor::Default) widget->setCursor(CursorShape(row.cursor));
-    widget->setFocusPolicy(row.tabStop ? Qt::StrongFocus : Qt::NoFocus);
+    // A picture box with a menu takes the focus when clicked, so the menu key opens its menu.
+    widget->setFocusPolicy(row.tabStop ? Qt::StrongFocus : row.pictureMenu ? Qt::ClickFocus : Qt::NoFocus);
     if (!row.text.empty()) SetControlText(row.kind, widget, DesignText(row.text));
     widget->setHidden(!row.visible);
     return widget;

@@ -11,8 +11,9 @@
 
 namespace plakaru::platform::qt {
 
-// The row's font: pixel height and weight, the named face (falling back to an installed CJK
-// face) or the default face for Chinese text. No font in the row: the default, 12 px normal.
+// The row's font: pixel height and weight, the named face or the default face for Chinese
+// text, falling back to a compact Song face, then to any installed CJK face. No font in the
+// row: the default, 12 px normal.
 QFont LayoutFont(const std::optional<Font>& font);
 
 // Embedded artwork by resource name, as bytes.

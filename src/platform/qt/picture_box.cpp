@@ -1,10 +1,40 @@
 #include "platform/qt/picture_box.h"
 
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QMenu>
+#include <QMimeData>
+
+#include "platform/qt/gbk_display.h"
+#include "text/system_texts.h"
+
 namespace plakaru::platform::qt {
+
+namespace {
+
+// Every decoder Qt runs, also the one inside a movie, refuses an image buffer above this many
+// MiB: a frame larger than its file's header declared cannot make a large allocation either.
+constexpr int kAllocationLimitMiB = 64;
+
+// True when the picture the reader sees declares a size the box may decode.
+bool SafeToDecode(QImageReader& reader) {
+    if (!reader.canRead()) return false;
+    const QSize size = reader.size();  // from the header; nothing is decoded yet
+    if (!size.isValid()) return false;
+    return size.width() <= PictureBox::kMaxSide && size.height() <= PictureBox::kMaxSide &&
+           static_cast<qint64>(size.width()) * size.height() <= PictureBox::kMaxPixels;
+}
+
+}  // namespace
 
 PictureBox::PictureBox(QWidget* parent) : QLabel(parent) {
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setScaledContents(false);
+    if (QImageReader::allocationLimit() == 0 || QImageReader::allocationLimit() > kAllocationLimitMiB)
+        QImageReader::setAllocationLimit(kAllocationLimitMiB);
 }
 
 PictureBox::~PictureBox() {
@@ -15,23 +45,97 @@ void PictureBox::Clear() {
     QLabel::clear();
     movie_.reset();
     buffer_.reset();
+    format_.clear();
 }
 
 void PictureBox::SetPicture(const Bytes& picture) {
+    Show(picture, false);
+}
+
+void PictureBox::ShowArtwork(const Bytes& artwork) {
+    Show(artwork, true);
+}
+
+void PictureBox::Show(const Bytes& bytes, bool artwork) {
     Clear();
-    bytes_ = picture;
+    bytes_ = bytes;
+    artwork_ = artwork;
     buffer_ = std::make_unique<QBuffer>();
-    buffer_->setData(picture.data(), static_cast<qsizetype>(picture.size()));
+    buffer_->setData(bytes.data(), static_cast<qsizetype>(bytes.size()));
     buffer_->open(QIODevice::ReadOnly);
+    {
+        QImageReader probe(buffer_.get());
+        if (!SafeToDecode(probe)) {
+            buffer_.reset();
+            return;
+        }
+        format_ = probe.format();
+    }
+    buffer_->seek(0);
     // One path for every format: a still picture is a movie of one frame.
-    movie_ = std::make_unique<QMovie>(buffer_.get());
+    movie_ = std::make_unique<QMovie>(buffer_.get(), format_);
     if (!movie_->isValid()) {
-        movie_.reset();
-        buffer_.reset();
+        Clear();
         return;
     }
     setMovie(movie_.get());
-    movie_->start();
+    movie_->start();  // decodes the first frame now
+    if (movie_->currentImage().isNull()) Clear();  // not even one frame decodes
+}
+
+void PictureBox::EnableMenu() {
+    if (menu_ != nullptr) return;
+    menu_ = new QMenu(this);
+    QAction* copy = menu_->addAction(ToDisplay(texts::kMenuCopyPicture));
+    QAction* saveAsAction = menu_->addAction(ToDisplay(texts::kMenuSaveAs));
+    QObject::connect(copy, &QAction::triggered, this, [this] { CopyToClipboard(); });
+    QObject::connect(saveAsAction, &QAction::triggered, this, [this] {
+        // A copy: the handler may destroy the box's window, and the box with it.
+        const std::function<void()> saveAs = saveAs_;
+        if (HoldsPicture() && saveAs) saveAs();
+    });
+}
+
+QMenu* PictureBox::Menu() const {
+    if (menu_ != nullptr) {
+        for (QAction* action : menu_->actions()) action->setEnabled(HoldsPicture());
+    }
+    return menu_;
+}
+
+void PictureBox::CopyToClipboard() const {
+    if (!HoldsPicture()) return;
+    auto* data = new QMimeData;
+    data->setImageData(movie_->currentImage());
+    if (format_ == "gif") {
+        data->setData(QStringLiteral("image/gif"),
+                      QByteArray(bytes_.data(), static_cast<qsizetype>(bytes_.size())));
+    }
+    QGuiApplication::clipboard()->setMimeData(data);
+}
+
+void PictureBox::OpenMenu(QPoint global) {
+    if (QMenu* menu = Menu(); menu != nullptr && !menu->isVisible()) menu->popup(global);
+}
+
+void PictureBox::contextMenuEvent(QContextMenuEvent* event) {
+    if (menu_ == nullptr) {
+        QLabel::contextMenuEvent(event);
+        return;
+    }
+    OpenMenu(event->globalPos());
+    event->accept();
+}
+
+void PictureBox::keyPressEvent(QKeyEvent* event) {
+    const bool menuKey = event->key() == Qt::Key_Menu ||
+                         (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier);
+    if (menu_ == nullptr || !menuKey) {
+        QLabel::keyPressEvent(event);
+        return;
+    }
+    OpenMenu(mapToGlobal(QPoint(8, 8)));
+    event->accept();
 }
 
 }  // namespace plakaru::platform::qt

@@ -1,33 +1,76 @@
 #pragma once
 // A picture box: shows the JPEG, PNG or (animated) GIF held in a byte buffer, unscaled and
 // from the top-left corner, and gives back exactly the bytes last set, picture or not.
+//
+// Bytes come from outside (a generator page names the picture's address), so they are read
+// with care: bytes that are no picture, or that declare a picture larger than a box could ever
+// need, show nothing and allocate nothing; a cut picture shows what decodes of it.
+//
+// A box may carry a menu ("复制图片", "另存为…", right-click or the menu key), enabled while it
+// shows a picture that was set at run time (design-time artwork does not count).
 
 #include <QBuffer>
+#include <QByteArray>
 #include <QLabel>
 #include <QMovie>
+#include <functional>
 #include <memory>
 
 #include "text/text.h"
+
+class QMenu;
 
 namespace plakaru::platform::qt {
 
 class PictureBox : public QLabel {
 public:
+    // The largest picture shown, in pixels (64 MiB as 32-bit pixels, e.g. 4096 x 4096), and the
+    // longest side. Larger pictures are kept as bytes but not decoded.
+    static constexpr qint64 kMaxPixels = 4096LL * 4096LL;
+    static constexpr int kMaxSide = 16384;
+
     explicit PictureBox(QWidget* parent);
     ~PictureBox() override;
 
+    // A picture read at run time.
     void SetPicture(const Bytes& picture);
+    // Design-time artwork: shown like a picture, but the menu stays disabled for it.
+    void ShowArtwork(const Bytes& artwork);
     [[nodiscard]] const Bytes& Picture() const { return bytes_; }
     // The animation shown now; null when the bytes are not a picture.
     [[nodiscard]] QMovie* Animation() const { return movie_.get(); }
+    // True when the bytes set at run time show a picture: what the menu offers.
+    [[nodiscard]] bool HoldsPicture() const { return movie_ != nullptr && !artwork_; }
+
+    // Gives the box its menu.
+    void EnableMenu();
+    // Runs when "另存为…" is chosen.
+    void OnSaveAs(std::function<void()> saveAs) { saveAs_ = std::move(saveAs); }
+    // The menu (null without one), its entries enabled as they would be when it opens now.
+    [[nodiscard]] QMenu* Menu() const;
+    // "复制图片": the frame shown as an image on the clipboard, and for a GIF also the file's
+    // bytes under "image/gif", so a target that understands it gets the animation.
+    void CopyToClipboard() const;
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    // The menu key (and Shift+F10) open the menu where the windowing system does not turn
+    // them into a context-menu request itself.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void OpenMenu(QPoint global);
+    void Show(const Bytes& bytes, bool artwork);
     void Clear();
 
     Bytes bytes_;
+    bool artwork_ = false;
+    QByteArray format_;  // the decoder's name for the picture shown ("gif", "jpeg", ...)
     // The movie reads from the buffer for as long as it plays, so the buffer outlives it.
     std::unique_ptr<QBuffer> buffer_;
     std::unique_ptr<QMovie> movie_;
+    QMenu* menu_ = nullptr;  // a child of the box
+    std::function<void()> saveAs_;
 };
 
 }  // namespace plakaru::platform::qt

@@ -175,6 +175,9 @@ void QtForm::ConnectEvents(const std::string& window, const std::string& control
                              });
             break;
         }
+        case ControlKind::PictureBox:  // "另存为…" of its menu, where it has one
+            static_cast<PictureBox*>(object)->OnSaveAs(fire(EventKind::SaveAsChosen));
+            break;
         case ControlKind::ComboBox:  // `activated` comes only from the user, never from code
             QObject::connect(static_cast<QComboBox*>(object), &QComboBox::activated, &signalContext_,
                              fire(EventKind::SelectionChanged));
