@@ -94,7 +94,7 @@ TEST_F(PumpingWaitTest, InputThatNeverStopsDoesNotStretchTheWait) {
         fakes::FakeClock clock;
         CountingEventLoop loop{clock};
         Context local{fakes.form,         loop,        fakes.messages, fakes.web,      fakes.pageDriver,
-                      fakes.moduleLoader, fakes.files, clock,          fakes.settings, fakes.skin};
+                      fakes.moduleLoader, fakes.files, clock,          fakes.settings, fakes.skin, fakes.fileDialogs};
         loop.eventCost = kEventCost;
         loop.failTimers = row.failTimers;
         loop.failWaits = row.failWaits;

@@ -355,7 +355,7 @@ TEST_F(PictureBoxTest, BrokenAndHostileBytesShowSafelyAndSaveUnchanged) {
         {"a PNG claiming 5000 x 5000", PngDeclaring(5000, 5000), false},
         {"a PNG claiming 1 x 100000000", PngDeclaring(1, 100000000), false},
     };
-    const std::filesystem::path saved = files.ProgramFolder().str() + "/" + kTitle + ".gif";
+    const std::filesystem::path saved = files.ProgramFolder().value().native + "/" + kTitle + ".gif";
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
 #if defined(PLAKARU_ALLOCATION_HOOKS)

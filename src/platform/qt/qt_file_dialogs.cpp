@@ -32,8 +32,8 @@ std::optional<SaveTarget> QtFileDialogs::AskSavePath(const Text& suggestedName) 
     const QFileInfo info(chosen);
     std::string folder = QFile::encodeName(info.absolutePath()).toStdString();
     if (folder == "/") folder.clear();
-    const QByteArray name = info.fileName().toUtf8();
-    return SaveTarget{{folder}, Text(Utf8ToGbk(std::string_view(name.constData(), static_cast<std::size_t>(name.size()))))};
+    const QByteArray fileName = info.fileName().toUtf8();
+    return SaveTarget{{folder}, Text(Utf8ToGbk(std::string_view(fileName.constData(), static_cast<std::size_t>(fileName.size()))))};
 }
 
 }  // namespace plakaru::platform::qt
