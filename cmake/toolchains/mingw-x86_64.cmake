@@ -1,15 +1,4 @@
-# Cross-compiles Plakaru for 64-bit Windows with Debian's MinGW-w64 (the posix thread model,
-# so std::thread and std::mutex work).
-set(CMAKE_SYSTEM_NAME Windows)
+# Cross-compiles Plakaru for 64-bit Windows with Debian's MinGW-w64.
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
-
 set(PLAKARU_MINGW_TRIPLE x86_64-w64-mingw32)
-set(CMAKE_C_COMPILER ${PLAKARU_MINGW_TRIPLE}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${PLAKARU_MINGW_TRIPLE}-g++-posix)
-set(CMAKE_RC_COMPILER ${PLAKARU_MINGW_TRIPLE}-windres)
-
-set(CMAKE_FIND_ROOT_PATH /usr/${PLAKARU_MINGW_TRIPLE})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-common.cmake)
