@@ -1,0 +1,201 @@
+// Soak benchmark: one run of the whole program against the demo site on loopback, driven as the
+// end-to-end tests drive it, through many rounds of choose a template -> type -> 生成 -> 保存.
+// Prints the program's resident memory, open descriptors and child processes as the rounds go
+// on. A benchmark, run by hand: it asserts nothing and only reports.
+//
+// usage: soak_bench [ROUNDS]    (default 300; build the asan preset and run it with
+//                               ASAN_OPTIONS=detect_leaks=1 to see leaks reported at exit)
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <QComboBox>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "program/program.h"
+#include "site_process.h"
+#include "templates.h"
+#include "user.h"
+
+using namespace plakaru::testing;
+
+namespace {
+
+constexpr int kSampleEvery = 10;
+constexpr int kPatienceMs = 3 * 3600 * 1000;  // the whole run; each step waits on its condition
+
+// Resident memory of a process in KiB, 0 when it is gone.
+long ResidentKiB(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+    }
+    return 0;
+}
+
+std::string Executable(pid_t pid) {
+    std::error_code error;
+    return std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error).filename().string();
+}
+
+// Every process below this one except the demo site (the benchmark's own helper): the
+// browser engine's helper processes and anything else the program started.
+std::vector<pid_t> ProgramChildren() {
+    std::map<pid_t, pid_t> parentOf;
+    std::unique_ptr<DIR, decltype(&closedir)> proc(opendir("/proc"), closedir);
+    while (dirent* entry = readdir(proc.get())) {
+        const pid_t pid = std::atoi(entry->d_name);
+        if (pid <= 0) continue;
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const std::size_t close = text.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(text.substr(close + 2));
+        char state = 0;
+        pid_t parent = 0;
+        rest >> state >> parent;
+        parentOf[pid] = parent;
+    }
+    std::set<pid_t> below = {getpid()};
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const auto& [pid, parent] : parentOf) {
+            if (below.count(parent) && !below.count(pid) && Executable(pid) != "plakaru-demo-site") {
+                below.insert(pid);
+                grew = true;
+            }
+        }
+    }
+    below.erase(getpid());
+    return {below.begin(), below.end()};
+}
+
+int OpenDescriptors() {
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
+    return count - 1;  // the iterator's own
+}
+
+struct Sample {
+    int round;
+    long ownKiB;
+    long totalKiB;  // with the child processes
+    int descriptors;
+    int children;
+};
+
+Sample Measure(int round) {
+    const std::vector<pid_t> children = ProgramChildren();
+    Sample sample{round, ResidentKiB(getpid()), ResidentKiB(getpid()), OpenDescriptors(),
+                  static_cast<int>(children.size())};
+    for (const pid_t child : children) sample.totalKiB += ResidentKiB(child);
+    std::printf("round %4d  resident %7ld KiB  with children %8ld KiB  descriptors %4d  child processes %d\n",
+                sample.round, sample.ownKiB, sample.totalKiB, sample.descriptors, sample.children);
+    std::fflush(stdout);
+    return sample;
+}
+
+int SavesConfirmed(const User& user) {
+    int count = 0;
+    for (const SeenMessage& message : user.messages()) count += message.title == QStringLiteral("保存提示");
+    return count;
+}
+
+std::filesystem::path ProgramFolder() {
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int rounds = argc > 1 ? std::atoi(argv[1]) : 300;
+    SiteProcess site;
+    if (site.port() == 0) {
+        std::fputs("soak_bench: the demo site did not start\n", stderr);
+        return 1;
+    }
+    const std::string host = site.hostAndPort();
+    const plakaru::Settings settings{plakaru::Text(host), plakaru::Text("http://" + host + "/")};
+    // Pictures already in the folder stay; the ones the rounds save are removed at the end.
+    std::set<std::filesystem::path> before;
+    for (const auto& entry : std::filesystem::directory_iterator(ProgramFolder())) before.insert(entry.path());
+
+    std::unique_ptr<User> user;
+    std::vector<Sample> samples;
+    int templates = 0;
+    plakaru::program::Hooks hooks;
+    hooks.started = [&] {
+        std::vector<Step> steps = {
+            {"the catalogue",
+             [] {
+                 auto* combo = Control<QComboBox>("MainWindow", "组合框1");
+                 return Window("MainWindow") && Window("MainWindow")->isVisible() && combo && combo->count() > 1;
+             },
+             [&] {
+                 templates = Control<QComboBox>("MainWindow", "组合框1")->count() - 1;
+                 samples.push_back(Measure(0));
+             }},
+        };
+        for (int round = 1; round <= rounds; ++round) {
+            // Every template in turn; the texts change each round, so every picture is new.
+            const int item = 1 + (round - 1) % static_cast<int>(plakaru::demosite::Templates().size());
+            const Lines lines{QStringLiteral("举牌%1").arg(round), QStringLiteral("Round %1").arg(round),
+                              QStringLiteral("我永远支持你"), QStringLiteral("YES!")};
+            for (Step& step : MakePictureSteps(item, lines)) {
+                step.name += " (round " + std::to_string(round) + ")";
+                steps.push_back(std::move(step));
+            }
+            steps.push_back({"the generated picture (round " + std::to_string(round) + ")",
+                             [] {
+                                 return PictureBytes().starts_with("GIF8") &&
+                                        Caption("标签15") == QStringLiteral("读取成功……请查看图片");
+                             },
+                             [] { Press("按钮3"); }});
+            steps.push_back({"the save confirmed (round " + std::to_string(round) + ")",
+                             [&user, round] { return SavesConfirmed(*user) == round; },
+                             [&, round] {
+                                 if (round % kSampleEvery == 0 || round == 30 || round == rounds)
+                                     samples.push_back(Measure(round));
+                                 if (round == rounds) Window("MainWindow")->close();
+                             }});
+        }
+        user = std::make_unique<User>(std::move(steps), kPatienceMs);
+    };
+    const int status = plakaru::program::RunPlakaru(settings, hooks);
+
+    for (const auto& entry : std::filesystem::directory_iterator(ProgramFolder())) {
+        if (!before.count(entry.path()) && entry.path().extension() == ".gif") std::filesystem::remove(entry.path());
+    }
+    if (!user->stuckAt().empty()) {
+        std::fprintf(stderr, "soak_bench: stopped while waiting for %s\n", user->stuckAt().c_str());
+        return 1;
+    }
+    std::printf("templates %d, rounds %d, saves confirmed %d, exit status %d\n", templates, rounds,
+                SavesConfirmed(*user), status);
+    const auto at = [&](int round) {
+        for (const Sample& sample : samples)
+            if (sample.round == round) return sample;
+        return samples.back();
+    };
+    if (rounds >= 30) {
+        const Sample early = at(30);
+        const Sample late = at(rounds);
+        std::printf("resident memory, round 30 -> %d: %ld -> %ld KiB (%+.1f %%); with children %ld -> %ld KiB "
+                    "(%+.1f %%)\n",
+                    rounds, early.ownKiB, late.ownKiB, 100.0 * (late.ownKiB - early.ownKiB) / early.ownKiB,
+                    early.totalKiB, late.totalKiB, 100.0 * (late.totalKiB - early.totalKiB) / early.totalKiB);
+        std::printf("descriptors %d -> %d, child processes %d -> %d\n", early.descriptors, late.descriptors,
+                    early.children, late.children);
+    }
+    return status;
+}
