@@ -4,7 +4,7 @@
 // on. A benchmark, run by hand: it asserts nothing and only reports.
 //
 // usage: soak_bench [ROUNDS]    (default 300; build the asan preset and run it with
-//                               ASAN_OPTIONS=detect_leaks=1 to see leaks reported at exit)
+//        ASAN_OPTIONS=detect_leaks=1:suppressions=bench/soak/lsan.supp for leaks at exit)
 
 #include <dirent.h>
 #include <unistd.h>
@@ -31,7 +31,8 @@ using namespace plakaru::testing;
 namespace {
 
 constexpr int kSampleEvery = 10;
-constexpr int kPatienceMs = 3 * 3600 * 1000;  // the whole run; each step waits on its condition
+// The user's patience for the whole run: a minute per round.
+constexpr int kPatiencePerRoundMs = 60'000;
 
 // Resident memory of a process in KiB, 0 when it is gone.
 long ResidentKiB(pid_t pid) {
@@ -52,7 +53,10 @@ std::string Executable(pid_t pid) {
 // browser engine's helper processes and anything else the program started.
 std::vector<pid_t> ProgramChildren() {
     std::map<pid_t, pid_t> parentOf;
-    std::unique_ptr<DIR, decltype(&closedir)> proc(opendir("/proc"), closedir);
+    struct DirCloser {
+        void operator()(DIR* dir) const { closedir(dir); }
+    };
+    const std::unique_ptr<DIR, DirCloser> proc(opendir("/proc"));
     while (dirent* entry = readdir(proc.get())) {
         const pid_t pid = std::atoi(entry->d_name);
         if (pid <= 0) continue;
@@ -133,6 +137,14 @@ int main(int argc, char** argv) {
     std::unique_ptr<User> user;
     std::vector<Sample> samples;
     int templates = 0;
+    std::string preview;
+    // The combo items of the templates whose preview is a JPEG picture, which the end-to-end
+    // user waits for before typing.
+    std::vector<int> items;
+    for (std::size_t i = 0; i < plakaru::demosite::Templates().size(); ++i) {
+        if (plakaru::demosite::Templates()[i].format == plakaru::demosite::PictureFormat::Jpeg)
+            items.push_back(static_cast<int>(i) + 1);
+    }
     plakaru::program::Hooks hooks;
     hooks.started = [&] {
         std::vector<Step> steps = {
@@ -148,16 +160,22 @@ int main(int argc, char** argv) {
         };
         for (int round = 1; round <= rounds; ++round) {
             // Every template in turn; the texts change each round, so every picture is new.
-            const int item = 1 + (round - 1) % static_cast<int>(plakaru::demosite::Templates().size());
+            const int item = items[(round - 1) % items.size()];
             const Lines lines{QStringLiteral("举牌%1").arg(round), QStringLiteral("Round %1").arg(round),
                               QStringLiteral("我永远支持你"), QStringLiteral("YES!")};
-            for (Step& step : MakePictureSteps(item, lines)) {
+            std::vector<Step> making = MakePictureSteps(item, lines);
+            // The template's preview as it stood when 生成 was pressed: the new picture replaces it.
+            making.back().act = [act = making.back().act, &preview] {
+                preview = PictureBytes();
+                act();
+            };
+            for (Step& step : making) {
                 step.name += " (round " + std::to_string(round) + ")";
                 steps.push_back(std::move(step));
             }
             steps.push_back({"the generated picture (round " + std::to_string(round) + ")",
-                             [] {
-                                 return PictureBytes().starts_with("GIF8") &&
+                             [&preview] {
+                                 return PictureBytes() != preview &&
                                         Caption("标签15") == QStringLiteral("读取成功……请查看图片");
                              },
                              [] { Press("按钮3"); }});
@@ -169,7 +187,7 @@ int main(int argc, char** argv) {
                                  if (round == rounds) Window("MainWindow")->close();
                              }});
         }
-        user = std::make_unique<User>(std::move(steps), kPatienceMs);
+        user = std::make_unique<User>(std::move(steps), kPatiencePerRoundMs * (rounds + 1));
     };
     const int status = plakaru::program::RunPlakaru(settings, hooks);
 
@@ -197,5 +215,7 @@ int main(int argc, char** argv) {
         std::printf("descriptors %d -> %d, child processes %d -> %d\n", early.descriptors, late.descriptors,
                     early.children, late.children);
     }
+    // LeakSanitizer ends the process at exit without flushing standard output.
+    std::fflush(stdout);
     return status;
 }
