@@ -3,8 +3,9 @@
 // Prints the program's resident memory, open descriptors and child processes as the rounds go
 // on. A benchmark, run by hand: it asserts nothing and only reports.
 //
-// usage: soak_bench [ROUNDS]    (default 300; build the asan preset and run it with
-//        ASAN_OPTIONS=detect_leaks=1:suppressions=bench/soak/lsan.supp for leaks at exit)
+// usage: soak_bench [ROUNDS]    (default 300). Built in the asan preset and run with
+//   ASAN_OPTIONS=detect_leaks=1:quarantine_size_mb=0 LSAN_OPTIONS=suppressions=bench/soak/lsan.supp
+// it reports leaks at exit; without the quarantine, freed memory leaves the resident figure.
 
 #include <dirent.h>
 #include <unistd.h>
