@@ -1,6 +1,6 @@
 // GBK (GB18030) <-> Unicode conversion at the backend boundary, on any bytes either way.
-// Valid GB18030 round-trips to exactly its bytes, valid UTF-8 to exactly its bytes, and any
-// bytes give well-formed output.
+// Valid GB18030 round-trips to exactly its bytes, valid UTF-8 to exactly its bytes (but for the
+// few characters without a GB18030 form), and any bytes give well-formed output.
 
 #include <iconv.h>
 
@@ -41,6 +41,14 @@ bool IsGb18030(std::string_view bytes) {
     return StrictConvert(fromGb18030, bytes).has_value();
 }
 
+// Valid UTF-8 whose every character has a GB18030 form. The C library's GB18030 table gives
+// none to 24 private-use code points (U+E78D..U+E796, U+E816..U+E864 in part), whose characters
+// GB18030 has since given standard code points; they convert to '?'.
+bool HasGb18030Form(std::string_view bytes) {
+    static const Converter toGb18030(iconv_open("GB18030", "UTF-8"));
+    return StrictConvert(toGb18030, bytes).has_value();
+}
+
 bool IsUtf8(std::string_view bytes) {
     static const Converter fromUtf8(iconv_open("UTF-32LE", "UTF-8"));
     return StrictConvert(fromUtf8, bytes).has_value();
@@ -56,9 +64,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(IsUtf8(unicode));
     if (IsGb18030(bytes)) FUZZ_CHECK(platform::Utf8ToGbk(unicode) == bytes);
 
-    // The bytes read as UTF-8: always valid GB18030; valid UTF-8 comes back unchanged.
+    // The bytes read as UTF-8: always valid GB18030; valid UTF-8 comes back unchanged when every
+    // character has a GB18030 form.
     const std::string gbk = platform::Utf8ToGbk(bytes);
     FUZZ_CHECK(IsGb18030(gbk));
-    if (IsUtf8(bytes)) FUZZ_CHECK(platform::GbkToUtf8(gbk) == bytes);
+    if (HasGb18030Form(bytes)) FUZZ_CHECK(platform::GbkToUtf8(gbk) == bytes);
     return 0;
 }
