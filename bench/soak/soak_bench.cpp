@@ -8,6 +8,7 @@
 // it reports leaks at exit; without the quarantine, freed memory leaves the resident figure.
 
 #include <dirent.h>
+#include <execinfo.h>
 #include <unistd.h>
 
 #include <QComboBox>
@@ -21,6 +22,12 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#ifdef __SANITIZE_ADDRESS__
+// From the sanitizer runtime (its header does not ship with gcc).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#define PLAKARU_SOAK_HEAP_FIGURE 1
+#endif
 
 #include "program/program.h"
 #include "site_process.h"
@@ -97,15 +104,27 @@ struct Sample {
     long totalKiB;  // with the child processes
     int descriptors;
     int children;
+    long heapKiB;  // live malloc memory of the program's process; -1 without AddressSanitizer
 };
+
+// What the program holds through malloc and new, as opposed to memory the browser engine maps
+// for itself: tells a growing heap apart from other resident growth.
+long HeapKiB() {
+#ifdef PLAKARU_SOAK_HEAP_FIGURE
+    return static_cast<long>(__sanitizer_get_current_allocated_bytes() / 1024);
+#else
+    return -1;
+#endif
+}
 
 Sample Measure(int round) {
     const std::vector<pid_t> children = ProgramChildren();
     Sample sample{round, ResidentKiB(getpid()), ResidentKiB(getpid()), OpenDescriptors(),
-                  static_cast<int>(children.size())};
+                  static_cast<int>(children.size()), HeapKiB()};
     for (const pid_t child : children) sample.totalKiB += ResidentKiB(child);
-    std::printf("round %4d  resident %7ld KiB  with children %8ld KiB  descriptors %4d  child processes %d\n",
-                sample.round, sample.ownKiB, sample.totalKiB, sample.descriptors, sample.children);
+    std::printf("round %4d  resident %7ld KiB  with children %8ld KiB  heap %7ld KiB  descriptors %4d  "
+                "child processes %d\n",
+                sample.round, sample.ownKiB, sample.totalKiB, sample.heapKiB, sample.descriptors, sample.children);
     std::fflush(stdout);
     return sample;
 }
@@ -114,6 +133,12 @@ int SavesConfirmed(const User& user) {
     int count = 0;
     for (const SeenMessage& message : user.messages()) count += message.title == QStringLiteral("保存提示");
     return count;
+}
+
+// Frames on the stack of the GUI thread, where the user's polls run.
+int StackDepth() {
+    void* frames[4096];
+    return backtrace(frames, 4096);
 }
 
 std::filesystem::path ProgramFolder() {
@@ -139,6 +164,7 @@ int main(int argc, char** argv) {
     std::vector<Sample> samples;
     int templates = 0;
     std::string preview;
+    int pressDepth = 0;
     // The combo items of the templates whose preview is a JPEG picture, which the end-to-end
     // user waits for before typing.
     std::vector<int> items;
@@ -166,6 +192,12 @@ int main(int argc, char** argv) {
                               QStringLiteral("我永远支持你"), QStringLiteral("YES!")};
             std::vector<Step> making = MakePictureSteps(item, lines);
             // The template's preview as it stood when 生成 was pressed: the new picture replaces it.
+            // And the stack depth the user acted from: 生成 lets events through while it waits
+            // (2000 ms after its click), and the user's polls run inside that wait deeper down.
+            making.back().ready = [ready = std::move(making.back().ready), &pressDepth] {
+                pressDepth = StackDepth();
+                return ready();
+            };
             making.back().act = [act = making.back().act, &preview] {
                 preview = PictureBytes();
                 act();
@@ -175,9 +207,13 @@ int main(int argc, char** argv) {
                 steps.push_back(std::move(step));
             }
             steps.push_back({"the generated picture (round " + std::to_string(round) + ")",
-                             [&preview] {
+                             // The preview timer can show the new picture while 生成 still waits:
+                             // the round goes on once the handler has returned, so one round's
+                             // 生成 never runs inside the last one's wait.
+                             [&preview, &pressDepth] {
                                  return PictureBytes() != preview &&
-                                        Caption("标签15") == QStringLiteral("读取成功……请查看图片");
+                                        Caption("标签15") == QStringLiteral("读取成功……请查看图片") &&
+                                        StackDepth() <= pressDepth;
                              },
                              [] { Press("按钮3"); }});
             steps.push_back({"the save confirmed (round " + std::to_string(round) + ")",
@@ -213,8 +249,8 @@ int main(int argc, char** argv) {
                     "(%+.1f %%)\n",
                     rounds, early.ownKiB, late.ownKiB, 100.0 * (late.ownKiB - early.ownKiB) / early.ownKiB,
                     early.totalKiB, late.totalKiB, 100.0 * (late.totalKiB - early.totalKiB) / early.totalKiB);
-        std::printf("descriptors %d -> %d, child processes %d -> %d\n", early.descriptors, late.descriptors,
-                    early.children, late.children);
+        std::printf("heap %ld -> %ld KiB, descriptors %d -> %d, child processes %d -> %d\n", early.heapKiB,
+                    late.heapKiB, early.descriptors, late.descriptors, early.children, late.children);
     }
     // LeakSanitizer ends the process at exit without flushing standard output.
     std::fflush(stdout);
