@@ -14,3 +14,10 @@ function(plakaru_add_parts base)
     endif()
   endforeach()
 endfunction()
+
+# The fuzz preset (clang): coverage instrumentation for libFuzzer in every target; the fuzz
+# targets themselves link libFuzzer (fuzz/CMakeLists.txt).
+option(PLAKARU_FUZZ "Instrument the code for libFuzzer (clang only)" OFF)
+if(PLAKARU_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()

@@ -47,6 +47,7 @@ public:
         return true;
     }
     [[nodiscard]] bool AtEnd() const { return rest_.empty(); }
+    [[nodiscard]] std::size_t Remaining() const { return rest_.size(); }
 
 private:
     std::string_view rest_;
@@ -79,6 +80,9 @@ Decoded Decode(std::string_view data) {
     if (!reader.U16(version)) return {FormatError::Truncated, {}};
     if (version != kVersion) return {FormatError::BadVersion, {}};
     if (!reader.U16(count)) return {FormatError::Truncated, {}};
+    // Every entry takes at least its three length bytes: a count the data cannot hold is cut-off
+    // data, found before eight bytes can make room for 65535 entries.
+    if (count > reader.Remaining() / 3) return {FormatError::Truncated, {}};
     Decoded decoded;
     decoded.entries.resize(count);
     for (auto& entry : decoded.entries) {

@@ -9,7 +9,9 @@
 
 namespace plakaru::platform {
 
-// Unicode to GB18030 bytes. Invalid UTF-8 sequences are replaced by '?'.
+// Unicode to GB18030 bytes. Invalid UTF-8 sequences are replaced by '?', and so are the 24
+// private-use characters the C library's GB18030 table has no bytes for (U+E78D..U+E796 and
+// fourteen between U+E816 and U+E864, whose glyphs GB18030 now gives standard code points).
 std::string Utf8ToGbk(std::string_view utf8);
 
 // GB18030 bytes to UTF-8. Bytes that are not valid GB18030 become U+FFFD.
