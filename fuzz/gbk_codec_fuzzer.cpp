@@ -9,7 +9,7 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "platform/linux/gbk_codec.h"
+#include "platform/gbk_codec.h"
 
 using namespace plakaru;
 

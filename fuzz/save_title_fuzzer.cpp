@@ -7,7 +7,7 @@
 
 #include "fuzz_support.h"
 #include "picture_fixture.h"
-#include "platform/linux/gbk_codec.h"
+#include "platform/gbk_codec.h"
 #include "text/system_texts.h"
 
 using namespace plakaru;
@@ -20,7 +20,7 @@ constexpr std::string_view kFolder = "/opt/plakaru";
 class SaveWindow : public picture::testing::PictureTest {
 public:
     explicit SaveWindow(const Text& title) {
-        fakes.files.folder = Text(kFolder);
+        fakes.files.folder = std::string(kFolder);
         Control("图片框1").picture = Bytes(std::string("GIF89a picture"));
         AddTemplate(title, "http://generator.test/1.html");
         Control("组合框1").selectedIndex = 1;
