@@ -31,14 +31,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Text left(fields[1]);
     const Text right(fields[2]);
 
-    // TextBefore: the source up to the marker's first occurrence, which stands right after it.
+    // TextBefore: the source up to an occurrence of the marker, which stands right after it. The
+    // search goes by character, so a byte-wise occurrence that straddles two characters is skipped
+    // and the one found need not be the first byte-wise one; none can come earlier than it.
     const Text before = catalogue::TextBefore(source, left);
-    const std::size_t first = source.view().find(left.view());
-    if (before.empty()) {
-        FUZZ_CHECK(first == std::string_view::npos || first == 0);
-    } else {
-        FUZZ_CHECK(first == before.size());
+    if (!before.empty()) {
         FUZZ_CHECK(source.view().starts_with(before.view()));
+        FUZZ_CHECK(source.view().substr(before.size()).starts_with(left.view()));
+        FUZZ_CHECK(source.view().find(left.view()) <= before.size());
     }
 
     // TextBetween: a piece of the source enclosed by the two markers.
