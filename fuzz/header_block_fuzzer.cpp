@@ -6,14 +6,18 @@
 
 #include "fuzz_support.h"
 #include "text/system_texts.h"
+#include "web/ascii_case.h"
 #include "web/header_block.h"
 
 using namespace plakaru;
 
 namespace {
 
+// A header name (ASCII) found where a character of the block starts, letter case ignored: the
+// block's search goes by GBK character, so a name whose first letter is the trail byte of a
+// double-byte character does not count.
 bool ContainsName(std::string_view block, std::string_view name) {
-    for (std::size_t at = 0; at + name.size() <= block.size(); ++at) {
+    for (std::size_t at = 0; at + name.size() <= block.size(); at += web::GbkCharacterLength(block, at)) {
         if (fuzz::SameIgnoringAsciiCase(block.substr(at, name.size()), name)) return true;
     }
     return false;
@@ -40,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Every default name is present afterwards, whether the caller gave it or the routine added it.
     for (const std::string_view name :
          {texts::kHttpAcceptName, texts::kHttpRefererName, texts::kHttpAcceptLanguageName}) {
-        FUZZ_CHECK(ContainsName(out, name));
+        FUZZ_CHECK(ContainsName(input.extraHeaders.view(), name) || ContainsName(added, name));
     }
     // A POST with data ends with its form type and its exact length.
     const std::string postLines = input.post && !input.postData.empty()
