@@ -13,7 +13,12 @@
 
 namespace plakaru::testing {
 
-enum class ClientKind { Curl, WinInet };
+enum class ClientKind {
+    Curl,
+    WinInet,
+    // WinINet as Wine provides it, which differs from Windows' own where a row says so.
+    WinInetUnderWine,
+};
 
 // The client this test program tests.
 ClientKind ClientUnderTest();

@@ -3,6 +3,8 @@
 
 #include "platform/win32/wininet_client.h"
 
+#include "platform/win32/windows_api.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,7 +17,12 @@
 namespace plakaru {
 namespace testing {
 
-ClientKind ClientUnderTest() { return ClientKind::WinInet; }
+// Wine's ntdll names its version; Windows' own has no such export.
+ClientKind ClientUnderTest() {
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    const bool wine = ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+    return wine ? ClientKind::WinInetUnderWine : ClientKind::WinInet;
+}
 
 std::unique_ptr<platform::InternetClient> MakeClientUnderTest(platform::EventLoop& events,
                                                               std::optional<std::chrono::milliseconds> timeout) {
