@@ -8,10 +8,10 @@ namespace plakaru::testing {
 
 ClientKind ClientUnderTest() { return ClientKind::Curl; }
 
-std::unique_ptr<platform::InternetClient> MakeClientUnderTest(platform::EventLoop& events,
-                                                              std::optional<std::chrono::milliseconds> timeout) {
-    return std::make_unique<platform::curl::CurlInternetClient>(events,
-                                                                 platform::curl::CurlClientOptions{.timeoutOverride = timeout});
+std::unique_ptr<platform::InternetClient> MakeClientUnderTest(
+    platform::EventLoop& events, std::optional<std::chrono::milliseconds> timeout) {
+    return std::make_unique<platform::curl::CurlInternetClient>(
+        events, platform::curl::CurlClientOptions{.timeoutOverride = timeout});
 }
 
 }  // namespace plakaru::testing

@@ -24,10 +24,10 @@ ClientKind ClientUnderTest() {
     return wine ? ClientKind::WinInetUnderWine : ClientKind::WinInet;
 }
 
-std::unique_ptr<platform::InternetClient> MakeClientUnderTest(platform::EventLoop& events,
-                                                              std::optional<std::chrono::milliseconds> timeout) {
-    return std::make_unique<platform::win32::WinInetClient>(events,
-                                                             platform::win32::WinInetClientOptions{.timeoutOverride = timeout});
+std::unique_ptr<platform::InternetClient> MakeClientUnderTest(
+    platform::EventLoop& events, std::optional<std::chrono::milliseconds> timeout) {
+    return std::make_unique<platform::win32::WinInetClient>(
+        events, platform::win32::WinInetClientOptions{.timeoutOverride = timeout});
 }
 
 }  // namespace testing

@@ -85,7 +85,8 @@ bool IsDeviceName(std::wstring_view name) {
 }  // namespace
 
 NativeFolder FolderFromWide(std::wstring_view path) {
-    return NativeFolder{std::string(reinterpret_cast<const char*>(path.data()), path.size() * sizeof(wchar_t))};
+    return NativeFolder{
+        std::string(reinterpret_cast<const char*>(path.data()), path.size() * sizeof(wchar_t))};
 }
 
 std::wstring WideFromFolder(const NativeFolder& folder) {
@@ -116,7 +117,8 @@ bool Win32Files::WriteFileReplacing(const NativeFolder& folder, const Text& name
     // Only the name is converted; the folder's UTF-16 path is used as it came.
     const std::wstring inFolder = WideFromFolder(folder);
     TemporaryFile temporary(inFolder);
-    return temporary.WriteDurably(content.view()) && temporary.MoveTo(inFolder + L"\\" + GbkToWide(name.view()));
+    return temporary.WriteDurably(content.view()) &&
+           temporary.MoveTo(inFolder + L"\\" + GbkToWide(name.view()));
 }
 
 bool Win32Files::AcceptsFileName(const Text& name) const {
