@@ -6,7 +6,7 @@
 
 #include "pages.h"
 #include "picture.h"
-#include "platform/linux/gbk_codec.h"
+#include "platform/gbk_codec.h"
 #include "sign_lines.h"
 #include "templates.h"
 
