@@ -36,8 +36,10 @@ protected:
         RemoveDirectoryW(folder_.c_str());
     }
 
-    // The GBK path of `name` inside the folder, joined with "/" as the saving code joins it.
-    [[nodiscard]] Text PathOf(const std::string& gbkName) const { return Text(WideToGbk(folder_) + "/" + gbkName); }
+    [[nodiscard]] NativeFolder Folder() const { return FolderFromWide(folder_); }
+    bool Write(const std::string& gbkName, std::string_view content) {
+        return files.WriteFileReplacing(Folder(), Text(gbkName), Bytes(content));
+    }
     [[nodiscard]] std::wstring WidePathOf(const std::string& gbkName) const {
         return folder_ + L"\\" + GbkToWide(gbkName);
     }
@@ -59,10 +61,10 @@ protected:
 };
 
 TEST_F(FilesTest, ReplacesTheWholeFileAndLeavesNothingElseBehind) {
-    const Text path = PathOf("\xA1\xBEpicture\xA1\xBF.gif");  // 【picture】.gif
-    ASSERT_TRUE(files.WriteFileReplacing(path, Bytes(std::string("old bytes, longer than the new"))));
+    const std::string name = "\xA1\xBEpicture\xA1\xBF.gif";  // 【picture】.gif
+    ASSERT_TRUE(Write(name, "old bytes, longer than the new"));
     const std::string fresh("new\0bytes\r\n", 11);
-    ASSERT_TRUE(files.WriteFileReplacing(path, Bytes(fresh)));
+    ASSERT_TRUE(Write(name, fresh));
     EXPECT_EQ(ReadWhole(WidePathOf("\xA1\xBEpicture\xA1\xBF.gif")), fresh);
     ASSERT_EQ(Entries().size(), 1U);
     EXPECT_EQ(Entries()[0], L"\u3010picture\u3011.gif");
@@ -72,7 +74,7 @@ TEST_F(FilesTest, ReplacesTheWholeFileAndLeavesNothingElseBehind) {
 TEST_F(FilesTest, AGbkNameWhoseSecondByteReadsAsASeparatorIsOneName) {
     const std::string name = "\xA1\xBE\x81\x5C\x81\x7C\xA1\xBF.gif";
     EXPECT_TRUE(files.AcceptsFileName(Text(name)));
-    ASSERT_TRUE(files.WriteFileReplacing(PathOf(name), Bytes(std::string("gif"))));
+    ASSERT_TRUE(Write(name, "gif"));
     ASSERT_EQ(Entries().size(), 1U);
     EXPECT_EQ(Entries()[0], L"\u3010\u4E57\u4E85\u3011.gif");
     EXPECT_EQ(ReadWhole(WidePathOf(name)), "gif");
@@ -90,13 +92,14 @@ TEST_F(FilesTest, RefusesTheNamesWindowsReservesAndWritesNothing) {
         {"a*b", false},       {"title.", false},     {"title ", false},   {"COM0", true},
         {"COM10", true},      {"CONSOLE", true},     {"NULL.gif", true},  {"LPT", true},
         {"\xA1\xBE" "CON\xA1\xBF.gif", true},  // 【CON】.gif names no device
-        {".hidden", true},    {"a.b c", true},
+        {"a\\b", false},      {"a/b", false},        {"a\tb", false},     {".hidden", true},
+        {"a.b c", true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(files.AcceptsFileName(Text(row.name)), row.accepted);
         if (!row.accepted) {
-            EXPECT_FALSE(files.WriteFileReplacing(PathOf(row.name), Bytes(std::string("x"))));
+            EXPECT_FALSE(Write(row.name, "x"));
         }
     }
     EXPECT_TRUE(Entries().empty());
@@ -105,24 +108,41 @@ TEST_F(FilesTest, RefusesTheNamesWindowsReservesAndWritesNothing) {
 // A target that cannot be replaced (held open without sharing) keeps its old bytes, and the
 // temporary file is gone again.
 TEST_F(FilesTest, AFailedReplaceKeepsTheOldFile) {
-    const Text path = PathOf("held.gif");
-    ASSERT_TRUE(files.WriteFileReplacing(path, Bytes(std::string("old"))));
+    ASSERT_TRUE(Write("held.gif", "old"));
     {
         const OwnedHandle held(CreateFileW(WidePathOf("held.gif").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                                            FILE_ATTRIBUTE_NORMAL, nullptr));
         ASSERT_NE(held.get(), INVALID_HANDLE_VALUE);
-        EXPECT_FALSE(files.WriteFileReplacing(path, Bytes(std::string("new"))));
+        EXPECT_FALSE(Write("held.gif", "new"));
     }
     EXPECT_EQ(ReadWhole(WidePathOf("held.gif")), "old");
     EXPECT_EQ(Entries().size(), 1U);
-    EXPECT_FALSE(files.WriteFileReplacing(PathOf("missing folder/x.gif"), Bytes(std::string("x"))));
+    EXPECT_FALSE(files.WriteFileReplacing(FolderFromWide(folder_ + L"\\missing folder"), Text("x.gif"),
+                                          Bytes(std::string_view("x"))));
+}
+
+// The folder goes to the file system as its UTF-16 units, never through GBK: a name outside
+// GBK's characters is written to under its own name, and even an unpaired surrogate (which the
+// GB18030 code page cannot carry, and Wine's file system cannot hold) keeps its unit.
+TEST_F(FilesTest, AFolderWithoutAGbkNameIsWrittenToUnderItsOwnName) {
+    const std::wstring sub = folder_ + L"\\\U0001F600 \u00E9";
+    ASSERT_TRUE(CreateDirectoryW(sub.c_str(), nullptr));
+    EXPECT_TRUE(files.WriteFileReplacing(FolderFromWide(sub), Text("a.gif"), Bytes(std::string_view("in"))));
+    EXPECT_EQ(ReadWhole(sub + L"\\a.gif"), "in");
+    DeleteFileW((sub + L"\\a.gif").c_str());
+    EXPECT_TRUE(RemoveDirectoryW(sub.c_str()));
+
+    const std::wstring unpaired = folder_ + L"\\half \xD800";
+    EXPECT_EQ(WideFromFolder(FolderFromWide(unpaired)), unpaired);
 }
 
 TEST(Win32Files, TheProgramFolderHoldsTheProgramFile) {
-    const Text folder = Win32Files().ProgramFolder();
-    ASSERT_FALSE(folder.view().empty());
-    EXPECT_NE(folder.view().back(), '\\');
-    const std::wstring program = GbkToWide(folder.view()) + L"\\win32_backend_tests.exe";
+    const std::optional<NativeFolder> folder = Win32Files().ProgramFolder();
+    ASSERT_TRUE(folder);
+    const std::wstring path = WideFromFolder(*folder);
+    ASSERT_FALSE(path.empty());
+    EXPECT_NE(path.back(), L'\\');
+    const std::wstring program = path + L"\\win32_backend_tests.exe";
     EXPECT_NE(GetFileAttributesW(program.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 

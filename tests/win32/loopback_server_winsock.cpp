@@ -5,6 +5,8 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -77,13 +79,26 @@ std::size_t ContentLength(std::string_view head) {
     return 0;
 }
 
-void WriteAll(SOCKET fd, std::string_view bytes) {
+// False when the client went away.
+bool WriteAll(SOCKET fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const int piece = static_cast<int>(std::min<std::size_t>(bytes.size(), 1 << 20));
         const int written = send(fd, bytes.data(), piece, 0);
-        if (written <= 0) return;  // the client went away
+        if (written <= 0) return false;
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
+    return true;
+}
+
+// True once the stop socket is readable within `interval`: the server is stopping.
+bool StopsWithin(SOCKET stop, std::chrono::milliseconds interval) {
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(stop, &readable);
+    timeval wait{};
+    wait.tv_sec = static_cast<long>(interval.count() / 1000);
+    wait.tv_usec = static_cast<long>(interval.count() % 1000 * 1000);
+    return select(0, &readable, nullptr, nullptr, &wait) != 0;
 }
 
 }  // namespace
@@ -167,7 +182,17 @@ void LoopbackServer::Serve(int connection) {
         WriteAll(fd, reply.bytes);
         if (reply.shared) WriteAll(fd, *reply.shared);
         if (reply.more) WriteAll(fd, reply.more());
+        if (!reply.repeat.empty()) {
+            while (WriteAll(fd, reply.repeat) && !StopsWithin(AsSocket(stopPipe_[0]), reply.interval)) {
+            }
+        }
         if (reply.keepOpen) static_cast<void>(WaitReadable(stopPipe_[0]));
+        if (reply.reset) {
+            const linger abort = {1, 0};  // closing now sends a reset
+            setsockopt(fd, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&abort), sizeof abort);
+            closesocket(fd);
+            return;
+        }
     }
     shutdown(fd, SD_SEND);
     closesocket(fd);

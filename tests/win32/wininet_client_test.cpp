@@ -1,253 +1,53 @@
-// The request routine on WinINet, against the loopback server that records the
-// exact bytes of every request.
+// The request routine's cases (tests/curl/internet_client_cases.cpp) run on the WinINet client,
+// and what only the WinINet client has to do itself.
 
 #include "platform/win32/wininet_client.h"
 
+#include "platform/win32/windows_api.h"
+
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <future>
 #include <string>
-#include <thread>
 
 #include "console_event_loop.h"
+#include "curl/internet_client_cases.h"
 #include "curl/loopback_server.h"
-#include "web/http_fetch.h"
 #include "web/request_lines.h"
 
 namespace plakaru {
+namespace testing {
+
+// Wine's ntdll names its version; Windows' own has no such export.
+ClientKind ClientUnderTest() {
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    const bool wine = ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+    return wine ? ClientKind::WinInetUnderWine : ClientKind::WinInet;
+}
+
+std::unique_ptr<platform::InternetClient> MakeClientUnderTest(
+    platform::EventLoop& events, std::optional<std::chrono::milliseconds> timeout) {
+    return std::make_unique<platform::win32::WinInetClient>(
+        events, platform::win32::WinInetClientOptions{.timeoutOverride = timeout});
+}
+
+}  // namespace testing
+
 namespace {
 
-using namespace std::chrono_literals;
-using namespace std::string_literals;
 using platform::win32::WinInetClient;
 using testing::HttpResponse;
 using testing::LoopbackServer;
 using testing::Reply;
-using web::FetchOptions;
-
-const std::string kAgentLine = "User-Agent: " + web::testing::kAgent + "\r\n";
-const std::string& kAccept = web::testing::kAcceptLine;
-const std::string& kLanguage = web::testing::kLanguageLine;
 
 LoopbackServer::Responder Answering(std::string response) {
     return [response](const std::string&, int) { return Reply{response}; };
 }
 
-// Opens once: a server thread waits on it, and it opens by itself at the end of the test at the latest.
-class Gate {
-public:
-    Gate() = default;
-    ~Gate() { Open(); }
-    Gate(const Gate&) = delete;
-    Gate& operator=(const Gate&) = delete;
-    Gate(Gate&&) = delete;
-    Gate& operator=(Gate&&) = delete;
-    void Open() {
-        if (!opened_) promise_.set_value();
-        opened_ = true;
-    }
-    void Wait() const { future_.wait(); }
-
-private:
-    std::promise<void> promise_;
-    std::shared_future<void> future_ = promise_.get_future().share();
-    bool opened_ = false;
-};
-
-class WinInetClientTest : public ::testing::Test {
-protected:
-    // Time-outs shortened from 18 s so that a silent server fails the request within a second.
-    static constexpr std::chrono::milliseconds kTimeout = 1000ms;
-
-    Bytes Fetch(const std::string& address, const FetchOptions& options = {}) {
-        return web::HttpFetch(internet, events, Text(address), options);
-    }
-    std::string Head(const LoopbackServer& server, const std::string& requestLine) const {
-        return requestLine + "\r\nHost: 127.0.0.1:" + std::to_string(server.port()) + "\r\n" + kAgentLine;
-    }
-
-    std::function<void()> onPass;
-    console::ConsoleEventLoop events{[this] {
-        if (onPass) onPass();
-    }};
-    WinInetClient internet{events, {.timeoutOverride = kTimeout}};
-    WinInetClient& client = internet;
-};
-
-TEST_F(WinInetClientTest, PutExactlyTheRequestLineHostAgentAndHeaderBlockOnTheWire) {
-    const std::string& form = web::testing::kFormTypeLine;
-    const struct {
-        const char* path;
-        const char* method;
-        const char* extraHeaders;
-        const char* postData;
-        std::string requestLine;
-        std::string afterDefaults;  // the lines and body after the three default lines
-        // What WinINet adds of its own: a length line after Host for a POST without data, and
-        // a blank after the colon of an empty header.
-        std::string afterHost = {};
-        std::string extraOnTheWire = {};
-    } rows[] = {
-        {"/a/b.html", "", "", "", "GET /a/b.html HTTP/1.1", "\r\n"},
-        {"/p?x=1", "", "", "a=1", "GET /p?x=1 HTTP/1.1", "\r\n"},
-        {"/form", "post", "", "a=1&b=2", "POST /form HTTP/1.1", form + "Content-Length: 7\r\n\r\na=1&b=2"},
-        {"/form", "POST", "", "", "POST /form HTTP/1.1", "\r\n", "Content-Length: 0\r\n"},
-        {"/x", "", "X-Empty:\r\nX-Two: 2\r\n", "", "GET /x HTTP/1.1", "\r\n", "", "X-Empty: \r\nX-Two: 2\r\n"},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.requestLine + " " + row.postData);
-        const LoopbackServer server(Answering(HttpResponse("200 OK", "fine")));
-        const std::string address = server.Address(row.path);
-        FetchOptions options;
-        options.method = row.method;
-        options.extraHeaders = row.extraHeaders;
-        options.postData = row.postData;
-        EXPECT_EQ(Fetch(address, options), Bytes("fine"s));
-        const std::string defaults = kAccept + "Referer: " + address + "\r\n" + kLanguage;
-        ASSERT_EQ(server.Requests().size(), 1U);
-        const std::string extra = row.extraOnTheWire.empty() ? row.extraHeaders : row.extraOnTheWire;
-        std::string head = Head(server, row.requestLine);
-        head.insert(head.find(kAgentLine), row.afterHost);
-        EXPECT_EQ(server.Requests()[0], head + extra + defaults + row.afterDefaults);
-    }
-}
-
-TEST_F(WinInetClientTest, DeliversEveryBodyByteInOrderAndTheTextUpToTheFirstZero) {
-    std::string body(1300, '\0');
-    for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>('A' + i % 50);
-    body[10] = '\0';
-    std::string large(700 * 1024, '\0');
-    for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>(i * 7 % 251);
-    for (const std::string& sent : {body, large}) {
-        SCOPED_TRACE(sent.size());
-        const LoopbackServer server(Answering(HttpResponse("200 OK", sent)));
-        EXPECT_EQ(Fetch(server.Address("/body")), Bytes(sent));
-        EXPECT_EQ(web::HttpFetchText(internet, events, Text(server.Address("/body"))),
-                  Text(sent.substr(0, 10)));
-    }
-}
-
-TEST_F(WinInetClientTest, ReturnsTheBodyOfAnErrorPageAndItsHeadersWhenAsked) {
-    const std::string response = HttpResponse("404 Not Found", "<p>gone</p>");
-    const LoopbackServer server(Answering(response));
-    Text headers;
-    FetchOptions options;
-    options.responseHeaders = &headers;
-    EXPECT_EQ(Fetch(server.Address("/missing"), options), Bytes("<p>gone</p>"s));
-    EXPECT_EQ(headers, Text(response.substr(0, response.find("\r\n\r\n") + 4)));
-}
-
-TEST_F(WinInetClientTest, GivesEmptyWhenTheServerRefusesOrNeverAnswers) {
-    WinInetClient unshortened(events);  // a refused connection must not wait for any time-out
-    EXPECT_TRUE(web::HttpFetch(unshortened, events,
-                               Text("http://127.0.0.1:" + std::to_string(testing::RefusingPort()) + "/"))
-                    .empty());
-
-    const LoopbackServer silent([](const std::string&, int) { return Reply("", {}, true); });
-    EXPECT_TRUE(Fetch(silent.Address("/slow")).empty());
-    EXPECT_EQ(silent.Requests().size(), 1U);
-}
-
-TEST_F(WinInetClientTest, FollowsARedirectKeepingCookiesWithinTheOneCall) {
-    const LoopbackServer server([](const std::string& request, int) {
-        if (request.starts_with("GET /old ")) {
-            return Reply{
-                HttpResponse("302 Found", "not this", "Location: /new\r\nSet-Cookie: s=1; Path=/\r\n")};
-        }
-        return Reply{HttpResponse("200 OK", "moved here")};
-    });
-    Text headers;
-    FetchOptions options;
-    options.responseHeaders = &headers;
-    EXPECT_EQ(Fetch(server.Address("/old"), options), Bytes("moved here"s));
-    EXPECT_EQ(headers, Text("HTTP/1.1 200 OK\r\nContent-Length: 10\r\nConnection: close\r\n\r\n"));
-    EXPECT_EQ(Fetch(server.Address("/new")), Bytes("moved here"s));
-
-    const auto requests = server.Requests();
-    ASSERT_EQ(requests.size(), 3U);
-    EXPECT_TRUE(requests[1].starts_with("GET /new HTTP/1.1\r\n")) << requests[1];
-    EXPECT_NE(requests[1].find("\r\nCookie: s=1\r\n"), std::string::npos) << requests[1];
-    EXPECT_EQ(requests[2].find("Cookie:"), std::string::npos) << requests[2];
-}
-
-TEST_F(WinInetClientTest, GoesThroughAGivenProxyAndFailsWithAnEmptyOne) {
-    const LoopbackServer proxy(Answering(HttpResponse("200 OK", "via proxy")));
-    FetchOptions options;
-    options.proxy = Text("127.0.0.1:" + std::to_string(proxy.port()));
-    EXPECT_EQ(Fetch("http://plakaru.test/p", options), Bytes("via proxy"s));
-    ASSERT_EQ(proxy.Requests().size(), 1U);
-    EXPECT_TRUE(proxy.Requests()[0].starts_with(
-        "GET http://plakaru.test:80/p HTTP/1.1\r\nHost: plakaru.test\r\n" + kAgentLine + kAccept))
-        << proxy.Requests()[0];
-    EXPECT_EQ(proxy.Requests()[0].find("Proxy-Connection"), std::string::npos);
-
-    options.proxy = Text("");
-    EXPECT_TRUE(Fetch(proxy.Address("/p"), options).empty());
-    EXPECT_EQ(proxy.Requests().size(), 1U);
-}
-
-TEST_F(WinInetClientTest, AFetchFromInsideAnotherFetchsEventPassCompletesAndTheOuterKeepsItsBytes) {
-    const std::string outerBody(5000, 'o');
-    const LoopbackServer server([&](const std::string& request, int) {
-        return Reply{HttpResponse("200 OK", request.starts_with("GET /inner ") ? "inner bytes" : outerBody)};
-    });
-    Bytes inner;
-    int passes = 0;
-    onPass = [&] {
-        if (++passes == 2) inner = Fetch(server.Address("/inner"));
-    };
-    EXPECT_EQ(Fetch(server.Address("/outer")), Bytes(outerBody));
-    EXPECT_EQ(inner, Bytes("inner bytes"s));
-    EXPECT_EQ(server.Requests().size(), 2U);
-}
-
-// Only time spent waiting for bytes counts towards the receive time-out, not time spent in an
-// event pass: here a nested fetch waits out a silent server's whole time-out in the middle.
-TEST_F(WinInetClientTest, ASlowEventPassDoesNotTimeOutTheFetchAroundIt) {
-    const std::string first(600, 'f');
-    const std::string rest(1400, 'r');
-    Gate restMayGo;
-    const LoopbackServer server([&](const std::string& request, int) {
-        if (request.starts_with("GET /silent ")) return Reply("", {}, true);
-        return Reply("HTTP/1.1 200 OK\r\nContent-Length: 2000\r\n\r\n" + first, [&] {
-            restMayGo.Wait();
-            std::this_thread::sleep_for(100ms);  // the reader is back to waiting before the rest comes
-            return rest;
-        });
-    });
-    int passes = 0;
-    Bytes inner("unset"s);
-    onPass = [&] {
-        if (++passes != 3) return;
-        inner = Fetch(server.Address("/silent"));
-        restMayGo.Open();
-    };
-    EXPECT_EQ(Fetch(server.Address("/outer")), Bytes(first + rest));
-    EXPECT_TRUE(inner.empty());
-}
-
-TEST_F(WinInetClientTest, ReadsEndAtOnceWhenTheProgramIsEnding) {
-    const std::string first(600, 'f');
-    Gate rest;
-    const LoopbackServer server([&](const std::string&, int) {
-        return Reply{"HTTP/1.1 200 OK\r\nContent-Length: 2000\r\n\r\n" + first, [&] {
-                         rest.Wait();
-                         return std::string(1400, 'r');
-                     }};
-    });
-    int passes = 0;
-    onPass = [&] {
-        if (++passes < 3) return;
-        events.Quit(0);  // the window is gone: the fetch must not wait for the rest
-        rest.Open();
-    };
-    EXPECT_EQ(Fetch(server.Address("/")), Bytes(first));
-}
-
 // WinINet hands back a body cut short by the server as if it were whole; the client compares
 // what arrived with Content-Length and reports the end of a short body as a failed read.
-TEST_F(WinInetClientTest, TheEndOfABodyShorterThanItsLengthIsAFailedRead) {
+TEST(WinInetClient, TheEndOfABodyShorterThanItsLengthIsAFailedRead) {
+    console::ConsoleEventLoop events{[] {}};
+    WinInetClient client(events);
     const struct {
         const char* name;
         std::string response;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <cwctype>
 #include <random>
 #include <string>
@@ -15,11 +16,8 @@ namespace plakaru::platform::win32 {
 namespace {
 
 constexpr int kNameAttempts = 16;
-
-std::wstring FolderOf(const std::wstring& path) {
-    const std::size_t slash = path.find_last_of(L"\\/");
-    return slash == std::wstring::npos ? std::wstring(L".") : path.substr(0, slash);
-}
+// The longest path Windows hands out (32767 UTF-16 units and the terminating zero).
+constexpr std::size_t kLongestPath = 32768;
 
 // A new file beside the target, removed again unless it was moved into place.
 class TemporaryFile {
@@ -86,34 +84,48 @@ bool IsDeviceName(std::wstring_view name) {
 
 }  // namespace
 
-Text Win32Files::ProgramFolder() const {
+NativeFolder FolderFromWide(std::wstring_view path) {
+    return NativeFolder{
+        std::string(reinterpret_cast<const char*>(path.data()), path.size() * sizeof(wchar_t))};
+}
+
+std::wstring WideFromFolder(const NativeFolder& folder) {
+    std::wstring path(folder.native.size() / sizeof(wchar_t), L'\0');
+    std::memcpy(path.data(), folder.native.data(), path.size() * sizeof(wchar_t));
+    return path;
+}
+
+std::optional<NativeFolder> Win32Files::ProgramFolder() const {
     std::wstring path(MAX_PATH, L'\0');
     for (;;) {
         const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (length == 0) return {};
+        if (length == 0) return std::nullopt;
         if (length < path.size()) {
             path.resize(length);
             break;
         }
+        if (path.size() >= kLongestPath) return std::nullopt;  // cut short even at the longest
         path.resize(path.size() * 2);
     }
-    return Text(WideToGbk(FolderOf(path)));
+    const std::size_t slash = path.find_last_of(L"\\/");
+    if (slash == std::wstring::npos) return std::nullopt;  // not a path at all
+    return FolderFromWide(std::wstring_view(path).substr(0, slash));
 }
 
-bool Win32Files::WriteFileReplacing(const Text& path, const Bytes& content) {
-    std::wstring target = GbkToWide(path.view());
-    std::replace(target.begin(), target.end(), L'/', L'\\');
-    const std::size_t slash = target.rfind(L'\\');
-    const std::wstring name = slash == std::wstring::npos ? target : target.substr(slash + 1);
-    if (name.empty() || !AcceptsFileName(Text(WideToGbk(name)))) return false;
-    TemporaryFile temporary(FolderOf(target));
-    return temporary.WriteDurably(content.view()) && temporary.MoveTo(target);
+bool Win32Files::WriteFileReplacing(const NativeFolder& folder, const Text& name, const Bytes& content) {
+    if (name.empty() || !AcceptsFileName(name)) return false;
+    // Only the name is converted; the folder's UTF-16 path is used as it came.
+    const std::wstring inFolder = WideFromFolder(folder);
+    TemporaryFile temporary(inFolder);
+    return temporary.WriteDurably(content.view()) &&
+           temporary.MoveTo(inFolder + L"\\" + GbkToWide(name.view()));
 }
 
 bool Win32Files::AcceptsFileName(const Text& name) const {
     // Checked in UTF-16: the second byte of a two-byte GBK character may equal '|' or '\'.
     const std::wstring wide = GbkToWide(name.view());
-    if (wide.find_first_of(L"<>:\"|?*") != std::wstring::npos) return false;
+    if (wide.find_first_of(L"<>:\"|?*\\/") != std::wstring::npos) return false;
+    if (std::any_of(wide.begin(), wide.end(), [](wchar_t c) { return c < L' '; })) return false;
     if (!wide.empty() && (wide.back() == L'.' || wide.back() == L' ')) return false;
     return !IsDeviceName(wide);
 }

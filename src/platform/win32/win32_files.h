@@ -1,20 +1,31 @@
 #pragma once
-// Files on Windows. Paths arrive as GBK texts and become UTF-16 file names here.
+// Files on Windows. A folder is kept as its UTF-16 path (the bytes of its code units), so a
+// folder name with no GBK form, even an unpaired surrogate, is written to under its own name;
+// a GBK file name becomes UTF-16 through the GB18030 code page here.
+
+#include <string>
+#include <string_view>
 
 #include "platform/files.h"
 
 namespace plakaru::platform::win32 {
 
+// The folder's UTF-16 path and back: the code units' bytes in the machine's order.
+NativeFolder FolderFromWide(std::wstring_view path);
+std::wstring WideFromFolder(const NativeFolder& folder);
+
 class Win32Files final : public Files {
 public:
-    // The folder of the program file (GetModuleFileNameW), without a trailing separator.
-    [[nodiscard]] Text ProgramFolder() const override;
-    // Writes a temporary file beside the target, flushes it and moves it over the target
+    // The folder of the program file (GetModuleFileNameW), without a trailing separator; absent
+    // when the path cannot be read.
+    [[nodiscard]] std::optional<NativeFolder> ProgramFolder() const override;
+    // Writes a temporary file in the folder, flushes it and moves it over folder "\" name
     // (MoveFileExW, replacing, write-through): the target is either the old file or the new one.
-    bool WriteFileReplacing(const Text& path, const Bytes& content) override;
+    // A name this file system cannot hold (see AcceptsFileName) writes nothing.
+    bool WriteFileReplacing(const NativeFolder& folder, const Text& name, const Bytes& content) override;
     // Refuses what Windows cannot hold in a file name: the device names (CON, PRN, AUX, NUL,
-    // COM1-COM9, LPT1-LPT9, alone or with an extension), the characters <>:"|?* and a trailing
-    // dot or blank.
+    // COM1-COM9, LPT1-LPT9, alone or with an extension), the characters <>:"|?*, the separators
+    // \ and /, control characters, and a trailing dot or blank.
     [[nodiscard]] bool AcceptsFileName(const Text& name) const override;
 };
 

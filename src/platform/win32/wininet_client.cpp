@@ -4,6 +4,10 @@
 #include <wininet.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <cstdlib>
 #include <string>
 
@@ -32,6 +36,16 @@ bool NamesAProxy(std::string_view list) {
     return false;
 }
 
+// A send running on its own thread; shared with it, since it may outlive the request.
+struct PendingSend {
+    std::string headers;
+    std::string body;
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    bool sent = false;
+};
+
 }  // namespace
 
 WinInetClient::WinInetClient(EventLoop& events, WinInetClientOptions options)
@@ -58,25 +72,69 @@ InternetHandle WinInetClient::OpenRequest(InternetHandle connection, const Text&
                                           const Text& version, std::uint32_t flags) {
     const InternetHandle request = FromHandle(HttpOpenRequestA(AsHandle(connection), OrNull(method), OrNull(path),
                                                                OrNull(version), nullptr, nullptr, flags, 0));
-    if (request != 0) delivered_[request] = 0;
+    if (request != 0) requests_[request] = RequestState{};
     return request;
 }
 
 bool WinInetClient::SetOption(InternetHandle request, InternetOption option, std::uint32_t value) {
     DWORD timeout = value;
     if (options_.timeoutOverride) timeout = static_cast<DWORD>(options_.timeoutOverride->count());
+    const auto state = requests_.find(request);
+    if (state != requests_.end()) state->second.headerTime += std::chrono::milliseconds(timeout);
     return InternetSetOptionA(AsHandle(request), static_cast<DWORD>(option), &timeout, sizeof timeout) != FALSE;
 }
 
 bool WinInetClient::SendRequest(InternetHandle request, const Text& headers, const Bytes& body) {
-    std::string bodyBytes(body.view());  // WinINet takes the body through a non-const pointer
-    return HttpSendRequestA(AsHandle(request), OrNull(headers), static_cast<DWORD>(headers.size()),
-                            bodyBytes.empty() ? nullptr : bodyBytes.data(),
-                            static_cast<DWORD>(bodyBytes.size())) != FALSE;
+    const auto state = requests_.find(request);
+    if (state == requests_.end()) return false;
+    // WinINet's own time-outs bound each wait for bytes, not the header block as a whole: a
+    // server that sends one header line after another would hold HttpSendRequest for ever. So the
+    // send runs on a thread of its own, and the request is given up once the time-outs set on it
+    // have passed together. Closing the handle then ends the send where WinINet allows it; where
+    // it does not (Wine), the thread ends with the connection, holding only its own copies.
+    const auto send = std::make_shared<PendingSend>();
+    send->headers = std::string(headers.view());
+    send->body = std::string(body.view());
+    std::thread([send, handle = AsHandle(request)] {
+        const BOOL sent = HttpSendRequestA(handle, send->headers.empty() ? nullptr : send->headers.data(),
+                                           static_cast<DWORD>(send->headers.size()),
+                                           send->body.empty() ? nullptr : send->body.data(),
+                                           static_cast<DWORD>(send->body.size()));
+        const std::lock_guard lock(send->mutex);
+        send->sent = sent != FALSE;
+        send->done = true;
+        send->finished.notify_all();
+    }).detach();
+    std::unique_lock lock(send->mutex);
+    const auto done = [&] { return send->done; };
+    if (state->second.headerTime.count() > 0) {
+        send->finished.wait_for(lock, state->second.headerTime, done);
+    } else {
+        send->finished.wait(lock, done);
+    }
+    state->second.failed = !send->done || !send->sent || IsUnfollowedRedirect(request);
+    return !state->second.failed;
+}
+
+bool WinInetClient::IsUnfollowedRedirect(InternetHandle request) const {
+    DWORD status = 0;
+    DWORD size = sizeof status;
+    if (HttpQueryInfoA(AsHandle(request), HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size,
+                       nullptr) == FALSE) {
+        return false;
+    }
+    if (status != 301 && status != 302 && status != 303 && status != 307 && status != 308) return false;
+    // WinINet follows every redirect it may; one that still names where to go was refused.
+    char location[2048];
+    size = sizeof location;
+    return HttpQueryInfoA(AsHandle(request), HTTP_QUERY_LOCATION, location, &size, nullptr) != FALSE ||
+           GetLastError() == ERROR_INSUFFICIENT_BUFFER;
 }
 
 bool WinInetClient::ReadFile(InternetHandle request, char* buffer, std::size_t capacity, std::size_t& read) {
     read = 0;
+    const auto state = requests_.find(request);
+    if (state != requests_.end() && state->second.failed) return false;
     // The window is gone: the rest of the body is not waited for.
     if (events_.Ending()) return false;
     // InternetReadFile waits until it can fill the whole piece; asking first what has arrived
@@ -87,31 +145,32 @@ bool WinInetClient::ReadFile(InternetHandle request, char* buffer, std::size_t c
     DWORD got = 0;
     if (InternetReadFile(AsHandle(request), buffer, wanted, &got) == FALSE) return false;
     read = got;
-    const auto counted = delivered_.find(request);
-    if (counted != delivered_.end()) counted->second += got;
+    if (state != requests_.end()) state->second.delivered += got;
     // WinINet reports a body cut short by the server as ended; the announced length tells.
     return got != 0 || !ShorterThanAnnounced(request);
 }
 
 bool WinInetClient::ShorterThanAnnounced(InternetHandle request) const {
-    const auto counted = delivered_.find(request);
-    if (counted == delivered_.end()) return false;
+    const auto state = requests_.find(request);
+    if (state == requests_.end()) return false;
     char digits[32] = {};
     DWORD size = sizeof digits;
     if (HttpQueryInfoA(AsHandle(request), HTTP_QUERY_CONTENT_LENGTH, digits, &size, nullptr) == FALSE) return false;
     char* end = nullptr;
     const unsigned long long announced = std::strtoull(digits, &end, 10);
-    return end != digits && counted->second < announced;
+    return end != digits && state->second.delivered < announced;
 }
 
 bool WinInetClient::QueryRawHeaders(InternetHandle request, char* buffer, std::size_t capacity) {
     if (capacity == 0) return false;
+    const auto state = requests_.find(request);
+    if (state != requests_.end() && state->second.failed) return false;
     DWORD size = static_cast<DWORD>(capacity);
     return HttpQueryInfoA(AsHandle(request), HTTP_QUERY_RAW_HEADERS_CRLF, buffer, &size, nullptr) != FALSE;
 }
 
 void WinInetClient::CloseHandle(InternetHandle handle) {
-    delivered_.erase(handle);
+    requests_.erase(handle);
     InternetCloseHandle(AsHandle(handle));
     // WinINet keeps cookies for the whole process; a request's cookies end with its session,
     // so that nothing survives from one fetch to the next.

@@ -30,6 +30,11 @@ public:
     InternetHandle OpenRequest(InternetHandle connection, const Text& method, const Text& path,
                                const Text& version, std::uint32_t flags) override;
     bool SetOption(InternetHandle request, InternetOption option, std::uint32_t value) override;
+    // Returns once the final response's header block is in, or false once the connect, send and
+    // receive time-outs set on the request have passed together (a header block that never ends)
+    // or when the final response is a redirect WinINet did not follow (to a scheme other than
+    // http or https, or past its redirect limit). After a false return the request reads and
+    // queries nothing.
     bool SendRequest(InternetHandle request, const Text& headers, const Bytes& body) override;
     // A read that fails, or the end of a body shorter than its Content-Length, gives false.
     bool ReadFile(InternetHandle request, char* buffer, std::size_t capacity, std::size_t& read) override;
@@ -38,11 +43,17 @@ public:
 
 private:
     [[nodiscard]] bool ShorterThanAnnounced(InternetHandle request) const;
+    [[nodiscard]] bool IsUnfollowedRedirect(InternetHandle request) const;
+
+    struct RequestState {
+        std::uint64_t delivered = 0;  // body bytes delivered so far
+        std::chrono::milliseconds headerTime{0};  // the time-outs set, taken together
+        bool failed = false;  // the send failed or was given up: nothing more is asked of WinINet
+    };
 
     EventLoop& events_;
     WinInetClientOptions options_;
-    // Body bytes delivered so far, per open request.
-    std::unordered_map<InternetHandle, std::uint64_t> delivered_;
+    std::unordered_map<InternetHandle, RequestState> requests_;
     // Open Internet handles; the session cookies go when the last one closes.
     std::unordered_set<InternetHandle> sessions_;
 };
