@@ -1,49 +1,68 @@
 #include "loopback_server.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <strings.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
+#include <cstdint>
 #include <cstdlib>
 #include <stdexcept>
+
+#include "loopback_socket.h"
 
 namespace plakaru::testing {
 namespace {
 
+using loopback::AsSocket;
+using loopback::FromSocket;
+using loopback::Socket;
+
 constexpr std::string_view kHeadEnd = "\r\n\r\n";
 
-int BindLoopback(int port) {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) throw std::runtime_error("socket failed");
-    const int yes = 1;
-    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+Socket BindLoopback(int port) {
+    const Socket fd = loopback::OpenStream();
+    if (fd == loopback::kNoSocket) throw std::runtime_error("socket failed");
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = htons(static_cast<std::uint16_t>(port));
     if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        close(fd);
+        loopback::CloseSocket(fd);
         throw std::runtime_error("bind to 127.0.0.1 failed");
     }
     return fd;
 }
 
-int PortOf(int fd) {
+int PortOf(Socket fd) {
     sockaddr_in address{};
-    socklen_t length = sizeof address;
+    loopback::AddressLength length = sizeof address;
     getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
     return ntohs(address.sin_port);
+}
+
+// The stop channel's read end (0) and write end (1): a pipe, or on Winsock, which waits on
+// sockets only, a connected pair of loopback sockets.
+void OpenStopChannel(int ends[2]) {
+#ifdef _WIN32
+    const Socket listener = BindLoopback(0);
+    listen(listener, 1);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<std::uint16_t>(PortOf(listener)));
+    const Socket writer = loopback::OpenStream();
+    if (connect(writer, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+        throw std::runtime_error("connect failed");
+    const Socket reader = loopback::AcceptConnection(listener);
+    loopback::CloseSocket(listener);
+    ends[0] = FromSocket(reader);
+    ends[1] = FromSocket(writer);
+#else
+    if (pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("listen failed");
+#endif
 }
 
 std::size_t ContentLength(std::string_view head) {
     constexpr std::string_view kName = "\r\ncontent-length:";
     for (std::size_t at = head.find("\r\n"); at != std::string_view::npos; at = head.find("\r\n", at + 2)) {
         if (head.size() - at >= kName.size() &&
-            strncasecmp(head.data() + at, kName.data(), kName.size()) == 0) {
+            loopback::SameIgnoringCase(head.data() + at, kName.data(), kName.size())) {
             return std::strtoul(std::string(head.substr(at + kName.size())).c_str(), nullptr, 10);
         }
     }
@@ -51,9 +70,9 @@ std::size_t ContentLength(std::string_view head) {
 }
 
 // False when the client went away.
-bool WriteAll(int fd, std::string_view bytes) {
+bool WriteAll(Socket fd, std::string_view bytes) {
     while (!bytes.empty()) {
-        const ssize_t written = send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        const auto written = loopback::SendSome(fd, bytes.data(), bytes.size());
         if (written <= 0) return false;
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
@@ -63,21 +82,21 @@ bool WriteAll(int fd, std::string_view bytes) {
 }  // namespace
 
 LoopbackServer::LoopbackServer(Responder responder) : responder_(std::move(responder)) {
-    listener_ = BindLoopback(0);
-    port_ = PortOf(listener_);
-    if (listen(listener_, 16) != 0 || pipe2(stopPipe_, O_CLOEXEC) != 0)
-        throw std::runtime_error("listen failed");
+    const Socket listener = BindLoopback(0);
+    listener_ = FromSocket(listener);
+    port_ = PortOf(listener);
+    if (listen(listener, 16) != 0) throw std::runtime_error("listen failed");
+    OpenStopChannel(stopPipe_);
     acceptor_ = std::thread([this] { AcceptLoop(); });
 }
 
 LoopbackServer::~LoopbackServer() {
-    const char stop = 's';
-    static_cast<void>(write(stopPipe_[1], &stop, 1));
+    loopback::SignalStop(AsSocket(stopPipe_[1]));
     acceptor_.join();
     for (std::thread& connection : connections_) connection.join();
-    close(listener_);
-    close(stopPipe_[0]);
-    close(stopPipe_[1]);
+    loopback::CloseSocket(AsSocket(listener_));
+    loopback::CloseSocket(AsSocket(stopPipe_[0]));
+    loopback::CloseSocket(AsSocket(stopPipe_[1]));
 }
 
 std::string LoopbackServer::Address(std::string_view path) const {
@@ -89,19 +108,16 @@ std::vector<std::string> LoopbackServer::Requests() const {
     return requests_;
 }
 
-// True when the fd has data; false once the server is stopping.
+// True when the socket has data (or a connection waits); false once the server is stopping.
 bool LoopbackServer::WaitReadable(int fd) const {
-    pollfd watched[2] = {{fd, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
-    while (poll(watched, 2, -1) < 0) {
-    }
-    return (watched[1].revents & POLLIN) == 0;
+    return !loopback::WaitForStop(AsSocket(fd), AsSocket(stopPipe_[0]));
 }
 
 void LoopbackServer::AcceptLoop() {
     while (WaitReadable(listener_)) {
-        const int connection = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (connection < 0) continue;
-        connections_.emplace_back([this, connection] { Serve(connection); });
+        const Socket connection = loopback::AcceptConnection(AsSocket(listener_));
+        if (connection == loopback::kNoSocket) continue;
+        connections_.emplace_back([this, connection] { Serve(FromSocket(connection)); });
     }
 }
 
@@ -110,7 +126,7 @@ bool LoopbackServer::ReadRequest(int connection, std::string& request) const {
     std::size_t wanted = std::string::npos;
     while (request.size() < wanted) {
         if (!WaitReadable(connection)) return false;
-        const ssize_t got = recv(connection, chunk, sizeof chunk, 0);
+        const auto got = loopback::ReceiveSome(AsSocket(connection), chunk, sizeof chunk);
         if (got <= 0) return false;
         request.append(chunk, static_cast<std::size_t>(got));
         const std::size_t headEnd = request.find(kHeadEnd);
@@ -123,6 +139,7 @@ bool LoopbackServer::ReadRequest(int connection, std::string& request) const {
 }
 
 void LoopbackServer::Serve(int connection) {
+    const Socket fd = AsSocket(connection);
     std::string request;
     if (ReadRequest(connection, request)) {
         int number = 0;
@@ -132,31 +149,28 @@ void LoopbackServer::Serve(int connection) {
             requests_.push_back(request);
         }
         const Reply reply = responder_(request, number);
-        WriteAll(connection, reply.bytes);
-        if (reply.shared) WriteAll(connection, *reply.shared);
-        if (reply.more) WriteAll(connection, reply.more());
+        WriteAll(fd, reply.bytes);
+        if (reply.shared) WriteAll(fd, *reply.shared);
+        if (reply.more) WriteAll(fd, reply.more());
         if (!reply.repeat.empty()) {
-            pollfd stop = {stopPipe_[0], POLLIN, 0};
-            while (WriteAll(connection, reply.repeat) &&
-                   poll(&stop, 1, static_cast<int>(reply.interval.count())) == 0) {
+            while (WriteAll(fd, reply.repeat) && !loopback::StopsWithin(AsSocket(stopPipe_[0]), reply.interval)) {
             }
         }
         if (reply.keepOpen) static_cast<void>(WaitReadable(stopPipe_[0]));
         if (reply.reset) {
-            const linger abort = {1, 0};  // closing now sends a reset
-            setsockopt(connection, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
-            close(connection);
+            loopback::ResetOnClose(fd);
+            loopback::CloseSocket(fd);
             return;
         }
     }
-    shutdown(connection, SHUT_WR);
-    close(connection);
+    loopback::ShutdownSending(fd);
+    loopback::CloseSocket(fd);
 }
 
 int RefusingPort() {
-    const int fd = BindLoopback(0);
+    const Socket fd = BindLoopback(0);
     const int port = PortOf(fd);
-    close(fd);  // bound but never listening, then released: connections are refused
+    loopback::CloseSocket(fd);  // bound but never listening, then released: connections are refused
     return port;
 }
 
