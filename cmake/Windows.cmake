@@ -26,6 +26,8 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 8)
   set(PLAKARU_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine/console)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh ${PLAKARU_WINE_PREFIX})
   set(PLAKARU_RUN_WINDOWS_TESTS ON)
+  # Programs with windows: their own prefix, one at a time, each on a virtual display.
+  set(PLAKARU_WINE_GUI_PREFIX ${CMAKE_BINARY_DIR}/wine/gui)
 else()
   set(PLAKARU_RUN_WINDOWS_TESTS OFF)
 endif()
@@ -38,3 +40,9 @@ if(BUILD_TESTING)
   # It names its targets GTest::gtest, GTest::gmock and so on, as the installed package does.
   add_subdirectory(${PLAKARU_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
 endif()
+
+# Registers `name`: runs `program` (and `args`) under Wine on a virtual display, in the GUI prefix.
+function(plakaru_add_wine_gui_test name program)
+  add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/cmake/wine-gui-run.sh ${PLAKARU_WINE_GUI_PREFIX} ${program} ${ARGN})
+  set_tests_properties(${name} PROPERTIES RESOURCE_LOCK wine_gui_prefix)
+endfunction()

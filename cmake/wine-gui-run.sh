@@ -1,0 +1,33 @@
+#!/bin/sh
+# Runs a 64-bit Windows program with windows under Wine, on a virtual X display of its own.
+# usage: wine-gui-run.sh PREFIX PROGRAM [ARGS...]
+# Wine picks its display driver when the first program of a prefix starts, so GUI programs use
+# a prefix of their own (never the console tests' one). Each run ends the prefix's server
+# afterwards: the next run brings a new display, which a lingering server would not see.
+# The prefix maps the Chinese Song face names to a Song face installed on the machine, so the
+# layouts' fonts draw their glyphs.
+set -eu
+prefix=$1
+shift
+here=$(cd "$(dirname "$0")" && pwd)
+loader=${PLAKARU_WINE_LOADER:-/usr/lib/wine/wine64}
+server=${PLAKARU_WINE_SERVER:-/usr/lib/wine/wineserver64}
+export WINEPREFIX="$prefix"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="winemenubuilder.exe,mscoree,mshtml=d"
+export LANG=C.UTF-8
+mkdir -p "$(dirname "$prefix")"
+exec 9>"$prefix.lock"
+flock 9
+if [ ! -f "$prefix/.plakaru-fonts" ]; then
+    "$loader" wineboot --init >/dev/null 2>&1 || true
+    for face in SimSun 宋体 NSimSun 新宋体; do
+        "$loader" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /d "AR PL UMing CN" /f >/dev/null 2>&1
+    done
+    "$server" -w || true
+    touch "$prefix/.plakaru-ready" "$prefix/.plakaru-fonts"
+fi
+status=0
+xvfb-run -a -s "-screen 0 1280x1024x24" "$here/wine-run.sh" "$prefix" "$@" || status=$?
+"$server" -k >/dev/null 2>&1 || true
+exit $status

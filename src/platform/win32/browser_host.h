@@ -1,0 +1,39 @@
+#pragma once
+// The system's web browser control, hosted in a child window of ours by a small OLE container
+// that keeps the hidden browser sealed: no dialogs, no new windows, no downloads, http(s) only.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/win32/windows_api.h"
+
+struct IWebBrowser2;
+
+namespace plakaru::platform::win32 {
+
+class BrowserHost {
+public:
+    virtual ~BrowserHost() = default;
+
+    // Creates the host window as a child of `parent` at `bounds` and the control inside it.
+    // `documentComplete` runs each time the top document has finished loading. Null when the
+    // control cannot be created (the window is still made by the caller's choice: see Window()).
+    static std::unique_ptr<BrowserHost> Create(HWND parent, const RECT& bounds,
+                                               std::function<void()> documentComplete);
+
+    // The host window; the form's handle for the control.
+    [[nodiscard]] virtual HWND Window() const = 0;
+    // Opens an http(s) address; any other scheme is refused.
+    virtual void Navigate(std::wstring_view address) = 0;
+    // The address the control shows now, empty when none.
+    [[nodiscard]] virtual std::wstring Address() const = 0;
+    // The control itself, for the page driver (not add-ref'd; lives as long as the host).
+    [[nodiscard]] virtual IWebBrowser2* Browser() const = 0;
+};
+
+// The browser hosts alive now, found by their host window (the form's native handle).
+BrowserHost* FindBrowserHost(HWND window);
+
+}  // namespace plakaru::platform::win32
