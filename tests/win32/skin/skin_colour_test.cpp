@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -319,6 +320,40 @@ int Attach(AttachFunction attach, std::string_view data) {
                   0, 0);
 }
 
+// Sees faults of code lying near `address` (in the image of an unloaded library) while it
+// lives. Wine swallows faults inside window callbacks, so a hook or subclass left pointing into
+// the unloaded image would go unnoticed without it.
+class FaultWatch {
+public:
+    explicit FaultWatch(const void* address) {
+        constexpr std::uintptr_t kImageReach = 4 << 20;
+        const auto at = reinterpret_cast<std::uintptr_t>(address);
+        low_ = at - kImageReach;
+        high_ = at + kImageReach;
+        seen_ = false;
+        handler_ = AddVectoredExceptionHandler(1, &FaultWatch::Handler);
+    }
+    ~FaultWatch() { RemoveVectoredExceptionHandler(handler_); }
+    FaultWatch(const FaultWatch&) = delete;
+    FaultWatch& operator=(const FaultWatch&) = delete;
+
+    [[nodiscard]] bool Seen() const { return seen_; }
+
+private:
+    static LONG CALLBACK Handler(EXCEPTION_POINTERS* exception) {
+        const auto at = reinterpret_cast<std::uintptr_t>(exception->ExceptionRecord->ExceptionAddress);
+        if (exception->ExceptionRecord->ExceptionCode == EXCEPTION_ACCESS_VIOLATION && at >= low_ && at < high_) {
+            seen_ = true;
+        }
+        return EXCEPTION_CONTINUE_SEARCH;
+    }
+
+    static inline std::atomic<std::uintptr_t> low_{0};
+    static inline std::atomic<std::uintptr_t> high_{0};
+    static inline std::atomic<bool> seen_{false};
+    void* handler_ = nullptr;
+};
+
 class SkinColourTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -357,13 +392,14 @@ TEST_F(SkinColourTest, WindowsShowTheSystemColoursBeforeAndTheSkinsAfterAttachin
 }
 
 // A second attach sets no second hook: once the library is unloaded no call reaches its code
-// (a hook left behind would run unloaded code at the next window's creation), and the windows
-// show the system's colours again.
+// (a hook or subclass left behind would run unloaded code at the next window's creation or
+// painting), and the windows show the system's colours again.
 TEST_F(SkinColourTest, UnloadingTakesTheSkinOffAfterASecondAttach) {
     Form skinned(0, 0);
     ASSERT_TRUE(skinned.Created());
     ASSERT_EQ(Attach(attach_, testSkin_), kAttached);
     ASSERT_EQ(Attach(attach_, testSkin_), kAttached);
+    const FaultWatch watch(reinterpret_cast<const void*>(attach_));
     ASSERT_TRUE(loader_.Unload());
     {
         SCOPED_TRACE("the window skinned before the library was unloaded");
@@ -371,8 +407,11 @@ TEST_F(SkinColourTest, UnloadingTakesTheSkinOffAfterASecondAttach) {
     }
     Form later(0, 320);
     ASSERT_TRUE(later.Created());
-    SCOPED_TRACE("a window created after the library was unloaded");
-    ExpectColours(later, Phase::System, kTestScheme);
+    {
+        SCOPED_TRACE("a window created after the library was unloaded");
+        ExpectColours(later, Phase::System, kTestScheme);
+    }
+    EXPECT_FALSE(watch.Seen()) << "the unloaded library's code was called";
 }
 
 // The skin the program carries, as the program attaches it.
