@@ -119,7 +119,8 @@ ControlColours SkinColoursFor(UINT message, HWND control) {
         case WM_CTLCOLORSTATIC:
             // Read-only and disabled edits ask as statics; they stay edits to look at.
             if (ClassIs(control, WC_EDITW)) return onEdit;
-            if (ClassIs(control, WC_BUTTONW) && IsGroupBox(control)) return {look.accent, look.window, onWindow.brush};
+            if (ClassIs(control, WC_BUTTONW) && IsGroupBox(control))
+                return {look.accent, look.window, onWindow.brush};
             return onWindow;
         default:  // buttons' surroundings, dialogs
             return onWindow;
@@ -150,7 +151,8 @@ void ColourListView(HWND list) {
         ::SendMessageW(list, LVM_SETBKCOLOR, 0, static_cast<LPARAM>(look.edit));
         ::SendMessageW(list, LVM_SETTEXTBKCOLOR, 0, static_cast<LPARAM>(look.edit));
     }
-    if (!HasMark(list, kLayoutTextColourMark)) ::SendMessageW(list, LVM_SETTEXTCOLOR, 0, static_cast<LPARAM>(look.editText));
+    if (!HasMark(list, kLayoutTextColourMark))
+        ::SendMessageW(list, LVM_SETTEXTCOLOR, 0, static_cast<LPARAM>(look.editText));
 }
 
 // --- Push buttons and group boxes, painted by the skin ---------------------------------------
@@ -207,9 +209,9 @@ int Blend(int from, int to, int step, int steps) {
 void FillGradient(HDC dc, const RECT& area, COLORREF top, COLORREF bottom) {
     const int steps = area.bottom - area.top - 1;
     for (int row = 0; row <= steps; ++row) {
-        const COLORREF colour =
-            RGB(Blend(GetRValue(top), GetRValue(bottom), row, steps), Blend(GetGValue(top), GetGValue(bottom), row, steps),
-                Blend(GetBValue(top), GetBValue(bottom), row, steps));
+        const COLORREF colour = RGB(Blend(GetRValue(top), GetRValue(bottom), row, steps),
+                                    Blend(GetGValue(top), GetGValue(bottom), row, steps),
+                                    Blend(GetBValue(top), GetBValue(bottom), row, steps));
         FillSolid(dc, {area.left, area.top + row, area.right, area.top + row + 1}, colour);
     }
 }
@@ -272,7 +274,8 @@ void PaintPushButton(HWND button, HDC dc) {
     // Outside the rounded corners the parent's background shows.
     ::FillRect(dc, &area, AskParent(button, dc, WM_CTLCOLORBTN));
     const int diameter = 2 * look.radius;
-    const HRGN face = ::CreateRoundRectRgn(area.left, area.top, area.right + 1, area.bottom + 1, diameter, diameter);
+    const HRGN face =
+        ::CreateRoundRectRgn(area.left, area.top, area.right + 1, area.bottom + 1, diameter, diameter);
     ::SelectClipRgn(dc, face);
     if (pushed) {
         FillSolid(dc, area, look.buttonPressed);
@@ -418,7 +421,8 @@ LRESULT CALLBACK SkinProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     }
     // A combo box passes its edit's and list's colour messages on to its parent.
     if (IsColourMessage(message) && kind != Kind::ComboBox) {
-        return ColourControl(window, message, wParam, lParam, ::DefSubclassProc(window, message, wParam, lParam));
+        return ColourControl(window, message, wParam, lParam,
+                             ::DefSubclassProc(window, message, wParam, lParam));
     }
     switch (kind) {
         case Kind::Button:

@@ -33,11 +33,21 @@ using platform::win32::kLayoutTextColourMark;
 // colour put in the wrong place shows. The gradient's ends are close: the rows near them are
 // compared with a tolerance.
 const Entries kTestScheme = {
-    {"window", "#d8e8c8"},         {"window.text", "#203060"},     {"frame", "#a04000"},
-    {"accent", "#c000c0"},         {"accent.text", "#f0f0f0"},     {"button.top", "#f8e0a0"},
-    {"button.bottom", "#d8c080"},  {"button.hover", "#e0f0ff"},    {"button.pressed", "#90a0b0"},
-    {"button.text", "#006040"},    {"edit", "#fff0d0"},            {"edit.text", "#600030"},
-    {"scroll.track", "#d0d0f0"},   {"scroll.handle", "#9090c0"},   {"scroll.handle.hover", "#7070a0"},
+    {"window", "#d8e8c8"},
+    {"window.text", "#203060"},
+    {"frame", "#a04000"},
+    {"accent", "#c000c0"},
+    {"accent.text", "#f0f0f0"},
+    {"button.top", "#f8e0a0"},
+    {"button.bottom", "#d8c080"},
+    {"button.hover", "#e0f0ff"},
+    {"button.pressed", "#90a0b0"},
+    {"button.text", "#006040"},
+    {"edit", "#fff0d0"},
+    {"edit.text", "#600030"},
+    {"scroll.track", "#d0d0f0"},
+    {"scroll.handle", "#9090c0"},
+    {"scroll.handle.hover", "#7070a0"},
     {"radius", "3"},
 };
 constexpr int kGradientTolerance = 6;
@@ -133,19 +143,22 @@ constexpr int kClientHeight = 260;
 // A top-level window of the form's class with one control of each kind, shown and painted.
 class Form {
 public:
-    Form(int left, int top) : font_(CreateFontW(-36, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0, 0,
-                                                NONANTIALIASED_QUALITY, 0, L"Tahoma")) {
+    Form(int left, int top)
+        : font_(CreateFontW(-36, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0, 0,
+                            NONANTIALIASED_QUALITY, 0, L"Tahoma")) {
         RECT outer{0, 0, kClientWidth, kClientHeight};
         const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
         AdjustWindowRect(&outer, style, FALSE);
-        window_ = CreateWindowExW(0, kFormClass, L"skin", style, left, top, outer.right - outer.left,
-                                  outer.bottom - outer.top, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+        window_ =
+            CreateWindowExW(0, kFormClass, L"skin", style, left, top, outer.right - outer.left,
+                            outer.bottom - outer.top, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
         controls_[kWindow] = window_;
         for (int index = kLabel; index < kControlCount; ++index) {
             const ControlSpec& spec = kControls[index];
-            HWND control = CreateWindowExW(0, spec.className, kCaption, spec.style, spec.place.left, spec.place.top,
-                                           spec.place.right - spec.place.left, spec.place.bottom - spec.place.top,
-                                           window_, nullptr, GetModuleHandleW(nullptr), nullptr);
+            HWND control =
+                CreateWindowExW(0, spec.className, kCaption, spec.style, spec.place.left, spec.place.top,
+                                spec.place.right - spec.place.left, spec.place.bottom - spec.place.top,
+                                window_, nullptr, GetModuleHandleW(nullptr), nullptr);
             SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
             if (spec.textMark) SetPropW(control, kLayoutTextColourMark, reinterpret_cast<HANDLE>(1));
             if (spec.backgroundMark) SetPropW(control, kLayoutBackgroundMark, reinterpret_cast<HANDLE>(1));
@@ -175,7 +188,8 @@ public:
         RedrawWindow(window_, nullptr, nullptr,
                      RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
         BITMAPINFO info{};
-        info.bmiHeader = {sizeof(BITMAPINFOHEADER), kClientWidth, -kClientHeight, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+        info.bmiHeader = {
+            sizeof(BITMAPINFOHEADER), kClientWidth, -kClientHeight, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
         void* bits = nullptr;
         HDC windowDc = GetDC(window_);
         HDC memoryDc = CreateCompatibleDC(windowDc);
@@ -273,15 +287,19 @@ const Probe kProbes[] = {
     {"read-only edit background", kReadOnlyEdit, false, -6, -6, System(COLOR_BTNFACE), Scheme("edit"), 0},
     {"read-only edit text", kReadOnlyEdit, true, 0, 0, System(COLOR_WINDOWTEXT), Scheme("edit.text"), 0},
     {"list box background", kListBox, false, -6, -6, System(COLOR_WINDOW), Scheme("edit"), 0},
-    {"button face, top", kButton, false, 8, 3, System(COLOR_BTNFACE), Scheme("button.top"), kGradientTolerance},
-    {"button face, bottom", kButton, false, 8, -4, System(COLOR_BTNFACE), Scheme("button.bottom"), kGradientTolerance},
+    {"button face, top", kButton, false, 8, 3, System(COLOR_BTNFACE), Scheme("button.top"),
+     kGradientTolerance},
+    {"button face, bottom", kButton, false, 8, -4, System(COLOR_BTNFACE), Scheme("button.bottom"),
+     kGradientTolerance},
     {"button text", kButton, true, 0, 0, System(COLOR_BTNTEXT), Scheme("button.text"), 0},
     {"button border", kButton, false, 0, 25, System(COLOR_BTNHIGHLIGHT), Scheme("frame"), 0},
     {"group box title", kGroupBox, true, 0, 0, System(COLOR_WINDOWTEXT), Scheme("accent"), 0},
     {"group box frame", kGroupBox, false, 0, 70, System(COLOR_BTNSHADOW), Scheme("frame"), 0},
-    {"marked label background", kMarkedLabel, false, -6, -6, Layout(kLayoutBackground), Layout(kLayoutBackground), 0},
+    {"marked label background", kMarkedLabel, false, -6, -6, Layout(kLayoutBackground),
+     Layout(kLayoutBackground), 0},
     {"marked label text", kMarkedLabel, true, 0, 0, Layout(kLayoutText), Layout(kLayoutText), 0},
-    {"text-marked label background", kTextMarkedLabel, false, -6, -6, System(COLOR_BTNFACE), Scheme("window"), 0},
+    {"text-marked label background", kTextMarkedLabel, false, -6, -6, System(COLOR_BTNFACE), Scheme("window"),
+     0},
     {"text-marked label text", kTextMarkedLabel, true, 0, 0, Layout(kLayoutText), Layout(kLayoutText), 0},
     {"marked button face", kMarkedButton, false, 8, 3, System(COLOR_BTNFACE), System(COLOR_BTNFACE), 0},
 };
@@ -310,14 +328,15 @@ void ExpectColours(Form& form, Phase phase, const Entries& scheme) {
             EXPECT_TRUE(form.Shows(probe.control, expected)) << "no pixel of " << Hex(expected);
         } else {
             const COLORREF actual = form.Pixel(probe.control, probe.x, probe.y);
-            EXPECT_TRUE(Near(actual, expected, probe.tolerance)) << Hex(actual) << " instead of " << Hex(expected);
+            EXPECT_TRUE(Near(actual, expected, probe.tolerance))
+                << Hex(actual) << " instead of " << Hex(expected);
         }
     }
 }
 
 int Attach(AttachFunction attach, std::string_view data) {
-    return attach(reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()), nullptr, 0,
-                  0, 0);
+    return attach(reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()), nullptr,
+                  0, 0, 0);
 }
 
 // Sees faults of code lying near `address` (in the image of an unloaded library) while it
@@ -342,7 +361,8 @@ public:
 private:
     static LONG CALLBACK Handler(EXCEPTION_POINTERS* exception) {
         const auto at = reinterpret_cast<std::uintptr_t>(exception->ExceptionRecord->ExceptionAddress);
-        if (exception->ExceptionRecord->ExceptionCode == EXCEPTION_ACCESS_VIOLATION && at >= low_ && at < high_) {
+        if (exception->ExceptionRecord->ExceptionCode == EXCEPTION_ACCESS_VIOLATION && at >= low_ &&
+            at < high_) {
             seen_ = true;
         }
         return EXCEPTION_CONTINUE_SEARCH;
