@@ -117,6 +117,7 @@ enum Control {
 struct ControlSpec {
     const wchar_t* className;
     DWORD style;
+    DWORD extendedStyle;
     RECT place;  // left, top, right, bottom in the client area
     bool textMark;
     bool backgroundMark;
@@ -125,17 +126,18 @@ struct ControlSpec {
 // Thick capital I's in a large bold face: their middles are pure text colour.
 constexpr wchar_t kCaption[] = L"IIII";
 constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
+constexpr DWORD kSunken = WS_EX_CLIENTEDGE;
 const ControlSpec kControls[kControlCount] = {
     {},
-    {L"Static", kChild | SS_LEFT, {10, 10, 170, 60}, false, false},
-    {L"Edit", kChild | ES_LEFT, {10, 70, 170, 120}, false, false},
-    {L"Edit", kChild | ES_LEFT | ES_READONLY, {10, 130, 170, 180}, false, false},
-    {L"ListBox", kChild | LBS_NOINTEGRALHEIGHT, {10, 190, 170, 240}, false, false},
-    {L"Button", kChild | BS_PUSHBUTTON, {190, 10, 350, 60}, false, false},
-    {L"Button", kChild | BS_GROUPBOX, {190, 70, 350, 180}, false, false},
-    {L"Static", kChild | SS_LEFT, {370, 10, 530, 60}, true, true},
-    {L"Static", kChild | SS_LEFT, {370, 70, 530, 120}, true, false},
-    {L"Button", kChild | BS_PUSHBUTTON, {370, 130, 530, 180}, true, true},
+    {L"Static", kChild | SS_LEFT | WS_BORDER, 0, {10, 10, 170, 60}, false, false},
+    {L"Edit", kChild | ES_LEFT, kSunken, {10, 70, 170, 120}, false, false},
+    {L"Edit", kChild | ES_LEFT | ES_READONLY, kSunken, {10, 130, 170, 180}, false, false},
+    {L"ListBox", kChild | LBS_NOINTEGRALHEIGHT, kSunken, {10, 190, 170, 240}, false, false},
+    {L"Button", kChild | BS_PUSHBUTTON, 0, {190, 10, 350, 60}, false, false},
+    {L"Button", kChild | BS_GROUPBOX, 0, {190, 70, 350, 180}, false, false},
+    {L"Static", kChild | SS_LEFT, 0, {370, 10, 530, 60}, true, true},
+    {L"Static", kChild | SS_LEFT, 0, {370, 70, 530, 120}, true, false},
+    {L"Button", kChild | BS_PUSHBUTTON, 0, {370, 130, 530, 180}, true, true},
 };
 constexpr int kClientWidth = 560;
 constexpr int kClientHeight = 260;
@@ -155,10 +157,10 @@ public:
         controls_[kWindow] = window_;
         for (int index = kLabel; index < kControlCount; ++index) {
             const ControlSpec& spec = kControls[index];
-            HWND control =
-                CreateWindowExW(0, spec.className, kCaption, spec.style, spec.place.left, spec.place.top,
-                                spec.place.right - spec.place.left, spec.place.bottom - spec.place.top,
-                                window_, nullptr, GetModuleHandleW(nullptr), nullptr);
+            HWND control = CreateWindowExW(
+                spec.extendedStyle, spec.className, kCaption, spec.style, spec.place.left, spec.place.top,
+                spec.place.right - spec.place.left, spec.place.bottom - spec.place.top, window_, nullptr,
+                GetModuleHandleW(nullptr), nullptr);
             SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
             if (spec.textMark) SetPropW(control, kLayoutTextColourMark, reinterpret_cast<HANDLE>(1));
             if (spec.backgroundMark) SetPropW(control, kLayoutBackgroundMark, reinterpret_cast<HANDLE>(1));
@@ -212,8 +214,20 @@ public:
         return area;
     }
 
+    // The control's whole window, its border included, in the form's client coordinates.
+    [[nodiscard]] RECT Outline(Control control) const {
+        RECT outline;
+        GetWindowRect(controls_[control], &outline);
+        MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&outline), 2);
+        return outline;
+    }
+
     // The captured colour at (x, y) of the control's client area.
     [[nodiscard]] COLORREF Pixel(Control control, int x, int y) const { return Pixel(Area(control), x, y); }
+    // ... and of its whole window.
+    [[nodiscard]] COLORREF BorderPixel(Control control, int x, int y) const {
+        return Pixel(Outline(control), x, y);
+    }
 
     // True when a captured pixel of the control is exactly `colour`.
     [[nodiscard]] bool Shows(Control control, COLORREF colour) const {
@@ -264,12 +278,16 @@ COLORREF ColourFrom(const Source& source, const Entries& scheme) {
     return source.layout;
 }
 
-// A spot of one control: a pixel at (x, y) (negative: from the right or bottom edge), or with
-// `anywhere` any pixel of the control (text).
+enum class Spot {
+    kClient,    // the pixel at (x, y) of the client area (negative: from the right or bottom edge)
+    kOutline,   // the pixel at (x, y) of the whole window, border included
+    kAnywhere,  // any pixel of the client area (text)
+};
+
 struct Probe {
     const char* what;
     Control control;
-    bool anywhere;
+    Spot spot;
     int x;
     int y;
     Source system;  // before the skin, and after the library is gone
@@ -279,29 +297,37 @@ struct Probe {
 
 // The labels' and edits' text stays at their left, so their right ends show the background.
 const Probe kProbes[] = {
-    {"window background", kWindow, false, -6, -6, System(COLOR_BTNFACE), Scheme("window"), 0},
-    {"label background", kLabel, false, -6, -6, System(COLOR_BTNFACE), Scheme("window"), 0},
-    {"label text", kLabel, true, 0, 0, System(COLOR_WINDOWTEXT), Scheme("window.text"), 0},
-    {"edit background", kEdit, false, -6, -6, System(COLOR_WINDOW), Scheme("edit"), 0},
-    {"edit text", kEdit, true, 0, 0, System(COLOR_WINDOWTEXT), Scheme("edit.text"), 0},
-    {"read-only edit background", kReadOnlyEdit, false, -6, -6, System(COLOR_BTNFACE), Scheme("edit"), 0},
-    {"read-only edit text", kReadOnlyEdit, true, 0, 0, System(COLOR_WINDOWTEXT), Scheme("edit.text"), 0},
-    {"list box background", kListBox, false, -6, -6, System(COLOR_WINDOW), Scheme("edit"), 0},
-    {"button face, top", kButton, false, 8, 3, System(COLOR_BTNFACE), Scheme("button.top"),
-     kGradientTolerance},
-    {"button face, bottom", kButton, false, 8, -4, System(COLOR_BTNFACE), Scheme("button.bottom"),
-     kGradientTolerance},
-    {"button text", kButton, true, 0, 0, System(COLOR_BTNTEXT), Scheme("button.text"), 0},
-    {"button border", kButton, false, 0, 25, System(COLOR_BTNHIGHLIGHT), Scheme("frame"), 0},
-    {"group box title", kGroupBox, true, 0, 0, System(COLOR_WINDOWTEXT), Scheme("accent"), 0},
-    {"group box frame", kGroupBox, false, 0, 70, System(COLOR_BTNSHADOW), Scheme("frame"), 0},
-    {"marked label background", kMarkedLabel, false, -6, -6, Layout(kLayoutBackground),
-     Layout(kLayoutBackground), 0},
-    {"marked label text", kMarkedLabel, true, 0, 0, Layout(kLayoutText), Layout(kLayoutText), 0},
-    {"text-marked label background", kTextMarkedLabel, false, -6, -6, System(COLOR_BTNFACE), Scheme("window"),
+    {"window background", kWindow, Spot::kClient, -6, -6, System(COLOR_BTNFACE), Scheme("window"), 0},
+    {"label background", kLabel, Spot::kClient, -6, -6, System(COLOR_BTNFACE), Scheme("window"), 0},
+    {"label text", kLabel, Spot::kAnywhere, 0, 0, System(COLOR_WINDOWTEXT), Scheme("window.text"), 0},
+    {"label border", kLabel, Spot::kOutline, 0, 25, System(COLOR_WINDOWFRAME), Scheme("frame"), 0},
+    {"edit background", kEdit, Spot::kClient, -6, -6, System(COLOR_WINDOW), Scheme("edit"), 0},
+    {"edit text", kEdit, Spot::kAnywhere, 0, 0, System(COLOR_WINDOWTEXT), Scheme("edit.text"), 0},
+    {"edit border, outer pixel", kEdit, Spot::kOutline, 0, 25, System(COLOR_BTNSHADOW), Scheme("frame"), 0},
+    {"edit border, inner pixel", kEdit, Spot::kOutline, 1, 25, System(COLOR_3DDKSHADOW), Scheme("edit"), 0},
+    {"read-only edit background", kReadOnlyEdit, Spot::kClient, -6, -6, System(COLOR_BTNFACE), Scheme("edit"),
      0},
-    {"text-marked label text", kTextMarkedLabel, true, 0, 0, Layout(kLayoutText), Layout(kLayoutText), 0},
-    {"marked button face", kMarkedButton, false, 8, 3, System(COLOR_BTNFACE), System(COLOR_BTNFACE), 0},
+    {"read-only edit text", kReadOnlyEdit, Spot::kAnywhere, 0, 0, System(COLOR_WINDOWTEXT),
+     Scheme("edit.text"), 0},
+    {"list box background", kListBox, Spot::kClient, -6, -6, System(COLOR_WINDOW), Scheme("edit"), 0},
+    {"list box border", kListBox, Spot::kOutline, 0, 25, System(COLOR_BTNSHADOW), Scheme("frame"), 0},
+    {"button face, top", kButton, Spot::kClient, 8, 3, System(COLOR_BTNFACE), Scheme("button.top"),
+     kGradientTolerance},
+    {"button face, bottom", kButton, Spot::kClient, 8, -4, System(COLOR_BTNFACE), Scheme("button.bottom"),
+     kGradientTolerance},
+    {"button text", kButton, Spot::kAnywhere, 0, 0, System(COLOR_BTNTEXT), Scheme("button.text"), 0},
+    {"button border", kButton, Spot::kClient, 0, 25, System(COLOR_BTNHIGHLIGHT), Scheme("frame"), 0},
+    {"group box title", kGroupBox, Spot::kAnywhere, 0, 0, System(COLOR_WINDOWTEXT), Scheme("accent"), 0},
+    {"group box frame", kGroupBox, Spot::kClient, 0, 70, System(COLOR_BTNSHADOW), Scheme("frame"), 0},
+    {"marked label background", kMarkedLabel, Spot::kClient, -6, -6, Layout(kLayoutBackground),
+     Layout(kLayoutBackground), 0},
+    {"marked label text", kMarkedLabel, Spot::kAnywhere, 0, 0, Layout(kLayoutText), Layout(kLayoutText), 0},
+    {"text-marked label background", kTextMarkedLabel, Spot::kClient, -6, -6, System(COLOR_BTNFACE),
+     Scheme("window"), 0},
+    {"text-marked label text", kTextMarkedLabel, Spot::kAnywhere, 0, 0, Layout(kLayoutText),
+     Layout(kLayoutText), 0},
+    {"marked button face", kMarkedButton, Spot::kClient, 8, 3, System(COLOR_BTNFACE), System(COLOR_BTNFACE),
+     0},
 };
 
 bool Near(COLORREF actual, COLORREF expected, int tolerance) {
@@ -324,10 +350,12 @@ void ExpectColours(Form& form, Phase phase, const Entries& scheme) {
     for (const Probe& probe : kProbes) {
         SCOPED_TRACE(probe.what);
         const COLORREF expected = ColourFrom(phase == Phase::Skin ? probe.skin : probe.system, scheme);
-        if (probe.anywhere) {
+        if (probe.spot == Spot::kAnywhere) {
             EXPECT_TRUE(form.Shows(probe.control, expected)) << "no pixel of " << Hex(expected);
         } else {
-            const COLORREF actual = form.Pixel(probe.control, probe.x, probe.y);
+            const COLORREF actual = probe.spot == Spot::kClient
+                                        ? form.Pixel(probe.control, probe.x, probe.y)
+                                        : form.BorderPixel(probe.control, probe.x, probe.y);
             EXPECT_TRUE(Near(actual, expected, probe.tolerance))
                 << Hex(actual) << " instead of " << Hex(expected);
         }
