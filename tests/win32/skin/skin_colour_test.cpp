@@ -178,6 +178,8 @@ public:
     Form(const Form&) = delete;
     Form& operator=(const Form&) = delete;
 
+    [[nodiscard]] HWND Handle(Control control) const { return controls_[control]; }
+
     [[nodiscard]] bool Created() const {
         for (HWND control : controls_) {
             if (control == nullptr) return false;
@@ -185,10 +187,16 @@ public:
         return true;
     }
 
-    // Paints everything now and copies the client area's pixels.
-    void Capture() {
-        RedrawWindow(window_, nullptr, nullptr,
-                     RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    enum class Paint { kEverything, kPending };
+
+    // Paints (everything, or only what waits to be painted) and copies the client area's pixels.
+    void Capture(Paint paint = Paint::kEverything) {
+        if (paint == Paint::kEverything) {
+            RedrawWindow(window_, nullptr, nullptr,
+                         RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        } else {
+            RedrawWindow(window_, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+        }
         BITMAPINFO info{};
         info.bmiHeader = {
             sizeof(BITMAPINFOHEADER), kClientWidth, -kClientHeight, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
@@ -343,6 +351,17 @@ std::string Hex(COLORREF colour) {
     return text;
 }
 
+void ExpectPixel(const Form& form, Control control, Spot spot, int x, int y, COLORREF expected,
+                 int tolerance) {
+    if (spot == Spot::kAnywhere) {
+        EXPECT_TRUE(form.Shows(control, expected)) << "no pixel of " << Hex(expected);
+        return;
+    }
+    const COLORREF actual =
+        spot == Spot::kClient ? form.Pixel(control, x, y) : form.BorderPixel(control, x, y);
+    EXPECT_TRUE(Near(actual, expected, tolerance)) << Hex(actual) << " instead of " << Hex(expected);
+}
+
 enum class Phase { System, Skin };
 
 void ExpectColours(Form& form, Phase phase, const Entries& scheme) {
@@ -350,15 +369,7 @@ void ExpectColours(Form& form, Phase phase, const Entries& scheme) {
     for (const Probe& probe : kProbes) {
         SCOPED_TRACE(probe.what);
         const COLORREF expected = ColourFrom(phase == Phase::Skin ? probe.skin : probe.system, scheme);
-        if (probe.spot == Spot::kAnywhere) {
-            EXPECT_TRUE(form.Shows(probe.control, expected)) << "no pixel of " << Hex(expected);
-        } else {
-            const COLORREF actual = probe.spot == Spot::kClient
-                                        ? form.Pixel(probe.control, probe.x, probe.y)
-                                        : form.BorderPixel(probe.control, probe.x, probe.y);
-            EXPECT_TRUE(Near(actual, expected, probe.tolerance))
-                << Hex(actual) << " instead of " << Hex(expected);
-        }
+        ExpectPixel(form, probe.control, probe.spot, probe.x, probe.y, expected, probe.tolerance);
     }
 }
 
@@ -460,6 +471,57 @@ TEST_F(SkinColourTest, UnloadingTakesTheSkinOffAfterASecondAttach) {
         ExpectColours(later, Phase::System, kTestScheme);
     }
     EXPECT_FALSE(watch.Seen()) << "the unloaded library's code was called";
+}
+
+enum class Action { kPress, kHover, kFocus };
+
+// A control's state changed by the user, and where it shows.
+struct StateProbe {
+    const char* what;
+    Action action;
+    Control control;
+    Spot spot;
+    int x;
+    int y;
+    const char* scheme;
+    int tolerance;
+};
+
+const StateProbe kStateProbes[] = {
+    {"pressed button face", Action::kPress, kButton, Spot::kClient, 8, 3, "button.pressed", 0},
+    {"pressed button text", Action::kPress, kButton, Spot::kAnywhere, 0, 0, "button.text", 0},
+    {"hovered button face", Action::kHover, kButton, Spot::kClient, 8, 3, "button.hover", 0},
+    {"hovered button border", Action::kHover, kButton, Spot::kClient, 0, 25, "accent", 0},
+    {"focused button border", Action::kFocus, kButton, Spot::kClient, 0, 25, "accent", 0},
+    {"focused button face", Action::kFocus, kButton, Spot::kClient, 8, 3, "button.top", kGradientTolerance},
+    {"focused edit border", Action::kFocus, kEdit, Spot::kOutline, 0, 25, "accent", 0},
+};
+
+// The state is shown by what the controls paint as it changes: nothing is invalidated by hand.
+// (The mouse leaving is posted, and no message is taken from the queue before the capture.)
+TEST_F(SkinColourTest, ButtonsAndEditsShowTheirStatesInTheSkinsColours) {
+    ASSERT_EQ(Attach(attach_, testSkin_), kAttached);
+    for (const StateProbe& probe : kStateProbes) {
+        SCOPED_TRACE(probe.what);
+        Form form(0, 0);
+        ASSERT_TRUE(form.Created());
+        form.Capture();
+        HWND control = form.Handle(probe.control);
+        switch (probe.action) {
+            case Action::kPress:
+                SendMessageW(control, BM_SETSTATE, TRUE, 0);
+                break;
+            case Action::kHover:
+                SendMessageW(control, WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
+                break;
+            case Action::kFocus:
+                SetFocus(control);
+                break;
+        }
+        form.Capture(Form::Paint::kPending);
+        const COLORREF expected = SchemeColour(kTestScheme, probe.scheme);
+        ExpectPixel(form, probe.control, probe.spot, probe.x, probe.y, expected, probe.tolerance);
+    }
 }
 
 // The skin the program carries, as the program attaches it.
