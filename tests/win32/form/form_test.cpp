@@ -609,8 +609,8 @@ TEST_F(Win32FormTest, WindowsAndGroupsAreBuiltAsLaidOut) {
     Create();
     const struct {
         std::string_view window;
-        LONG_PTR present;
-        LONG_PTR absent;
+        DWORD present;
+        DWORD absent;
         LONG width;
         LONG height;
         bool icon;
@@ -621,9 +621,9 @@ TEST_F(Win32FormTest, WindowsAndGroupsAreBuiltAsLaidOut) {
     for (const auto& w : windows) {
         SCOPED_TRACE(w.window);
         const HWND window = form->WindowHandle(w.window);
-        const LONG_PTR style = GetWindowLongPtrW(window, GWL_STYLE);
+        const auto style = static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE));
         EXPECT_EQ(style & w.present, w.present);
-        EXPECT_EQ(style & w.absent, 0);
+        EXPECT_EQ(style & w.absent, 0U);
         RECT client{};
         GetClientRect(window, &client);
         EXPECT_EQ(client.right, w.width);
