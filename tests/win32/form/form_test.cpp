@@ -581,6 +581,28 @@ TEST_F(Win32FormTest, RowColoursArePaintedAndMarked) {
     EXPECT_EQ(GetPropW(list, platform::win32::kLayoutTextColourMark), nullptr);
 }
 
+// The pointer takes the row's cursor over the control, also inside a group box.
+TEST_F(Win32FormTest, PointerTakesTheRowsCursor) {
+    Create();
+    const struct {
+        std::string_view control;
+        LPCWSTR cursor;
+    } cases[] = {
+        {"组合框1", IDC_SIZENS},
+        {"按钮1", IDC_HAND},  // inside 分组框1
+        {"标签15", IDC_ARROW},
+        {"按钮2", IDC_ARROW},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.control);
+        SetCursor(LoadCursorW(nullptr, IDC_CROSS));
+        // As the system asks the window under the pointer, which asks its parents first.
+        const HWND control = Control(M, c.control);
+        SendMessageW(control, WM_SETCURSOR, reinterpret_cast<WPARAM>(control), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+        EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, c.cursor));
+    }
+}
+
 // Fonts by face, pixel height and weight; an empty face is 宋体.
 TEST_F(Win32FormTest, ControlsTakeTheirRowsFonts) {
     Create();
