@@ -673,6 +673,15 @@ TEST_F(Win32FormTest, WindowsAndGroupsAreBuiltAsLaidOut) {
         EXPECT_EQ(bounds.left, g.at.x);
         EXPECT_EQ(bounds.top, g.at.y);
     }
+    // Where rows overlap, the later one lies on top: "共获取：", the count, "张图片".
+    const struct {
+        POINT at;
+        std::string_view topmost;
+    } overlaps[] = {{{50, 185}, "标签_图片数量"}, {{70, 185}, "标签14"}, {{20, 185}, "标签12"}};
+    for (const auto& o : overlaps) {
+        SCOPED_TRACE(o.topmost);
+        EXPECT_EQ(ChildWindowFromPointEx(Control(M, "分组框1"), o.at, CWP_SKIPINVISIBLE), Control(M, o.topmost));
+    }
     // The combo box is as high as its row when closed.
     RECT combo{};
     GetWindowRect(Control(M, "组合框1"), &combo);
