@@ -129,7 +129,7 @@ struct Win32Form::Window {
     EventTable events;
     KeptText caption;
     OwnedIcon icon;
-    std::vector<OwnedFont> fonts;
+    std::map<std::tuple<std::wstring, int, int>, OwnedFont> fonts;
     std::map<std::string, std::unique_ptr<Control>, std::less<>> controls;
     std::unordered_map<HWND, Control*> byHandle;  // the controls' windows, a combo's list too
     std::unordered_map<UINT_PTR, Control*> byTimer;
@@ -139,13 +139,17 @@ struct Win32Form::Window {
         return it == byHandle.end() ? nullptr : it->second;
     }
 
+    // One font per face, height and weight, shared by the window's controls.
     HFONT FontOf(const std::optional<Font>& font) {
         const Font f = font.value_or(Font{});
         const std::wstring face = f.face.empty() ? std::wstring(kDefaultFace) : DesignText(f.face);
-        fonts.emplace_back(CreateFontW(-f.pixelHeight, 0, 0, 0, f.weight, FALSE, FALSE, FALSE, GB2312_CHARSET,
-                                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                                       DEFAULT_PITCH | FF_DONTCARE, face.c_str()));
-        return fonts.back().get();
+        OwnedFont& made = fonts[std::make_tuple(face, f.pixelHeight, f.weight)];
+        if (!made) {
+            made.reset(CreateFontW(-f.pixelHeight, 0, 0, 0, f.weight, FALSE, FALSE, FALSE, GB2312_CHARSET,
+                                   OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                                   face.c_str()));
+        }
+        return made.get();
     }
 };
 
