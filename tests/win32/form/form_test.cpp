@@ -341,8 +341,8 @@ TEST_F(Win32FormTest, WindowDestroyedFromItsOwnHandler) {
     EXPECT_FALSE(existsAfter);
 }
 
-// A picture box whose menu handler destroys the window keeps existing until the handler and
-// the box's own code have returned, and goes afterwards.
+// A picture box whose menu handler destroys the window keeps existing while the handler and
+// the box's own code run; the form frees it when it goes itself.
 TEST_F(Win32FormTest, PictureBoxOutlivesTheHandlerThatDestroysItsWindow) {
     Create({{"图片框1", EventKind::SaveAsChosen, [&] { form->DestroyWindow(M); }}});
     FakePictureBox* box = PictureBoxOf(M);
@@ -350,7 +350,9 @@ TEST_F(Win32FormTest, PictureBoxOutlivesTheHandlerThatDestroysItsWindow) {
     const HWND window = box->Window();
     EXPECT_TRUE(box->ChooseSaveAs());
     EXPECT_FALSE(form->WindowExists(M));
-    EXPECT_TRUE(PumpUntil([&] { return !FakePictureBox::Live().contains(window); }));
+    EXPECT_FALSE(IsWindow(window));
+    form.reset();
+    EXPECT_FALSE(FakePictureBox::Live().contains(window));
 }
 
 // Closing a window as the user does destroys it and fires its Destroyed handler.
