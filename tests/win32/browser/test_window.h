@@ -10,7 +10,7 @@ namespace plakaru::tests {
 class TestWindow {
 public:
     TestWindow()
-        : window_(CreateWindowExW(0, L"STATIC", L"browser test", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 640, 480,
+        : window_(CreateWindowExW(0, L"STATIC", L"browser test", WS_OVERLAPPEDWINDOW, 0, 0, 640, 480,
                                   nullptr, nullptr, GetModuleHandleW(nullptr), nullptr)) {}
     ~TestWindow() { Destroy(); }
     TestWindow(const TestWindow&) = delete;
