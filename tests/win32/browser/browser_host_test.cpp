@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <exdisp.h>
+#include <exdispid.h>
 
 #include <cwctype>
 #include <memory>
@@ -85,6 +86,52 @@ TEST_F(BrowserHostTest, AHostWhoseParentIsDestroyedFirstAnswersAbsent) {
     host->Navigate(L"http://127.0.0.1:1/");
     EXPECT_EQ(host->Address(), L"");
     host.reset();
+}
+
+// The control's document-complete event for its own (top) document, fired at the site it was
+// given, as the control fires it.
+HRESULT FireTopDocumentComplete(IWebBrowser2& browser) {
+    IOleObject* object = nullptr;
+    if (FAILED(browser.QueryInterface(IID_IOleObject, reinterpret_cast<void**>(&object)))) return E_FAIL;
+    IOleClientSite* site = nullptr;
+    object->GetClientSite(&site);
+    object->Release();
+    if (site == nullptr) return E_FAIL;
+    IDispatch* events = nullptr;
+    site->QueryInterface(DIID_DWebBrowserEvents2, reinterpret_cast<void**>(&events));
+    site->Release();
+    if (events == nullptr) return E_FAIL;
+    VARIANT arguments[2];
+    VariantInit(&arguments[0]);  // the address
+    arguments[1].vt = VT_DISPATCH;
+    arguments[1].pdispVal = &browser;
+    DISPPARAMS parameters{arguments, nullptr, 2, 0};
+    const HRESULT result = events->Invoke(DISPID_DOCUMENTCOMPLETE, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD,
+                                          &parameters, nullptr, nullptr, nullptr);
+    events->Release();
+    return result;
+}
+
+TEST_F(BrowserHostTest, AHostMayBeDestroyedFromItsOwnDocumentCompleteHandler) {
+    std::unique_ptr<BrowserHost> host;
+    host = BrowserHost::Create(parent.Get(), kBounds, [&] {
+        ++completed;
+        host.reset();
+    });
+    ASSERT_NE(host, nullptr);
+    const HWND window = host->Window();
+    IWebBrowser2* browser = host->Browser();
+    browser->AddRef();  // as the control holds itself while it fires an event
+
+    EXPECT_EQ(FireTopDocumentComplete(*browser), S_OK);
+    EXPECT_EQ(completed, 1);
+    EXPECT_EQ(host, nullptr);
+    EXPECT_FALSE(IsWindow(window));
+    EXPECT_EQ(FindBrowserHost(window), nullptr);
+    // The control no longer reports to the gone host.
+    EXPECT_EQ(FireTopDocumentComplete(*browser), E_FAIL);
+    EXPECT_EQ(completed, 1);
+    browser->Release();
 }
 
 struct AddressCase {

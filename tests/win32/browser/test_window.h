@@ -26,16 +26,15 @@ private:
     HWND window_;
 };
 
+inline BOOL CALLBACK CollectWindow(HWND window, LPARAM list) {
+    reinterpret_cast<std::set<HWND>*>(list)->insert(window);
+    return TRUE;
+}
+
 // The top-level windows of the calling thread, visible or not.
 inline std::set<HWND> ThreadWindows() {
     std::set<HWND> windows;
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND window, LPARAM list) {
-            reinterpret_cast<std::set<HWND>*>(list)->insert(window);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&windows));
+    EnumThreadWindows(GetCurrentThreadId(), &CollectWindow, reinterpret_cast<LPARAM>(&windows));
     return windows;
 }
 
