@@ -31,15 +31,6 @@ private:
     bool initialised_;
 };
 
-// A variant that owns its contents.
-struct Variant {
-    VARIANT value;
-    Variant() { VariantInit(&value); }
-    ~Variant() { VariantClear(&value); }
-    Variant(const Variant&) = delete;
-    Variant& operator=(const Variant&) = delete;
-};
-
 class OleBrowserHost;
 
 // The hosts alive now, by host window. Windows and their hosts belong to the GUI thread.
@@ -66,7 +57,7 @@ public:
         if (!browser_ || !IsWebAddress(address)) return;
         BSTR text = SysAllocStringLen(address.data(), static_cast<UINT>(address.size()));
         if (text == nullptr) return;
-        Variant none[4];
+        ComVariant none[4];
         browser_->Navigate(text, &none[0].value, &none[1].value, &none[2].value, &none[3].value);
         SysFreeString(text);
     }
