@@ -3,8 +3,9 @@
 // The file is one function expression, in plain ES3 and the DOM of older engines too, so that
 // a page shown in an old document mode is driven the same way. The driver applies it to a call given as data,
 // {operation, locator, text}, and gets plain data back: a number, a boolean, a string, or null
-// when anything went wrong. It runs in an isolated script world, so the page's own scripts can
-// neither see nor change it, while the DOM and the page's event handlers are shared.
+// when anything went wrong. Under Qt WebEngine it runs in an isolated script world, so the
+// page's own scripts can neither see nor change it, while the DOM and the page's event handlers
+// are shared; the Windows browser control has no such world, and there it runs in the page's.
 (function (call) {
     'use strict';
 
@@ -13,8 +14,9 @@
     var state = window.plakaruPageDriver || (window.plakaruPageDriver = { documents: [] });
 
     // The top document, then the documents of its frames, each followed by its own frames',
-    // depth first. A frame of another origin gives no contentDocument: the page cannot reach
-    // into it, and neither can we.
+    // depth first. A frame of another origin gives no document: the page cannot reach into it,
+    // and neither can we. Older engines and document modes give a frame's document through its
+    // window only.
     function collectDocuments(top) {
         var list = [];
         function visit(doc) {
@@ -25,7 +27,7 @@
                 if (tag !== 'FRAME' && tag !== 'IFRAME') continue;
                 var inner = null;
                 try {
-                    inner = all[i].contentDocument;
+                    inner = all[i].contentDocument || (all[i].contentWindow && all[i].contentWindow.document);
                 } catch (e) {
                     inner = null;
                 }
