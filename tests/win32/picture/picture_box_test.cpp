@@ -237,6 +237,10 @@ TEST_F(PictureBoxTest, ShowsReadablePicturesUnscaledAndKeepsEveryByteAsGiven) {
         {"a JPEG claiming 30000 x 30000", JpegDeclaring(30000, 30000), false},
         {"a PNG claiming 5000 x 5000", PngDeclaring(5000, 5000), false},
         {"a PNG claiming 1 x 100000000", PngDeclaring(1, 100000000), false},
+        {"a PNG as wide as a picture may be", GreyPng(16384, 1, '\0'), true},
+        {"a PNG one pixel wider", GreyPng(16385, 1, '\0'), false},
+        {"a PNG as tall as a picture may be", GreyPng(1, 16384, '\0'), true},
+        {"a PNG one pixel taller", GreyPng(1, 16385, '\0'), false},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
