@@ -289,6 +289,11 @@ TEST_F(PictureBoxTest, MenuEntriesAreGrayedUntilAPictureShows) {
     ASSERT_TRUE(seen.opened);
     EXPECT_EQ(seen.texts, kMenuTexts);
     EXPECT_EQ(seen.enabled, neither) << "before any picture";
+    box->ShowArtwork(Bytes(PhotoJpeg()));
+    const Pixels artwork = Capture(box->Window());
+    EXPECT_TRUE(ShowsSomething(artwork, artwork.width, artwork.height));
+    EXPECT_EQ(box->Picture(), Bytes(PhotoJpeg()));
+    EXPECT_EQ(OpenByContextMenuKey().enabled, neither) << "design-time artwork is no picture read";
     const struct {
         const char* name;
         Bytes bytes;
@@ -429,6 +434,34 @@ TEST_F(PictureBoxTest, CopyLeavesTheShownFrameAndForAGifItsExactBytesOnTheClipbo
     box->Show(Bytes(std::string_view("not a picture")));
     ::SendMessageW(box->Window(), WM_COMMAND, MAKEWPARAM(CommandOf(texts::kMenuCopyPicture), 0), 0);
     EXPECT_EQ(ClipboardBytes(CF_TEXT), std::string("old\0", 4));
+}
+
+std::function<void()> g_whileMenuOpen;
+
+void CALLBACK RunWhileMenuOpen(HWND, UINT, UINT_PTR timer, DWORD) {
+    HWND popup = ::FindWindowW(L"#32768", nullptr);
+    if (popup == nullptr || !::IsWindowVisible(popup)) return;
+    ::KillTimer(nullptr, timer);
+    if (g_whileMenuOpen) g_whileMenuOpen();
+}
+
+TEST_F(PictureBoxTest, TheBoxMayGoWhileItsMenuIsOpen) {
+    box->Show(Bytes(AnimatedGif()));
+    HWND window = box->Window();
+    bool ran = false;
+    g_whileMenuOpen = [this, &ran] {
+        ran = true;
+        box.reset();
+    };
+    const UINT_PTR timer = ::SetTimer(nullptr, 0, 30, RunWhileMenuOpen);
+    const auto started = std::chrono::steady_clock::now();
+    ::SendMessageW(window, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(window), -1);
+    ::KillTimer(nullptr, timer);
+    g_whileMenuOpen = nullptr;
+    EXPECT_TRUE(ran);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, kBound) << "the menu stayed open";
+    EXPECT_FALSE(::IsWindow(window));
+    EXPECT_TRUE(PumpUntil([] { return ::FindWindowW(L"#32768", nullptr) == nullptr || !::IsWindowVisible(::FindWindowW(L"#32768", nullptr)); }));
 }
 
 TEST(PackedDib, TransparentPixelsAreDrawnOverWhite) {
