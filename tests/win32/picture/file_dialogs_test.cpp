@@ -1,5 +1,6 @@
-// The save dialog's answer as the files backend takes it: the folder kept as UTF-16, the name
-// in GBK, so that a write lands exactly on the chosen path.
+// The save dialog, driven under Wine from inside its own modal loop, and its answer as the files
+// backend takes it: the folder kept as UTF-16, the name in GBK, so that a write lands exactly
+// on the chosen path.
 
 #include "platform/win32/win32_file_dialogs.h"
 
