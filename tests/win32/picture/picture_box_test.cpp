@@ -343,6 +343,19 @@ TEST_F(PictureBoxTest, RightClickTheMenuKeyAndShiftF10OpenTheMenu) {
         {"the menu key", key(VK_APPS, false), true},
         {"Shift+F10", key(VK_F10, true), true},
         {"F10 alone", key(VK_F10, false), false},
+        {"a right-click of the mouse, through the display", [this, window] {
+             // Real input goes to the window under the pointer, once its window is in front.
+             ::SetForegroundWindow(parent);
+             POINT centre{40, 40};
+             ::ClientToScreen(window, &centre);
+             ::SetCursorPos(centre.x, centre.y);
+             INPUT clicks[2] = {};
+             clicks[0].type = clicks[1].type = INPUT_MOUSE;
+             clicks[0].mi.dwFlags = MOUSEEVENTF_RIGHTDOWN;
+             clicks[1].mi.dwFlags = MOUSEEVENTF_RIGHTUP;
+             ::SendInput(2, clicks, sizeof(INPUT));
+             PumpUntil([] { return g_seen->opened; });
+         }, true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
