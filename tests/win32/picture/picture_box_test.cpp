@@ -497,13 +497,27 @@ TEST_F(PictureBoxTest, SaveAsReachesItsHandlerOnlyWhileAPictureShows) {
     Choose(texts::kMenuSaveAs);
     EXPECT_EQ(calls, 1);
 
+    // Chosen on the open menu with the keyboard: down twice to the second entry, then Enter.
+    g_whileMenuOpen = [] {
+        HWND popup = ::FindWindowW(L"#32768", nullptr);
+        for (const WPARAM key : {VK_DOWN, VK_DOWN, VK_RETURN}) {
+            ::PostMessageW(popup, WM_KEYDOWN, key, 1);
+            ::PostMessageW(popup, WM_KEYUP, key, 0xC0000001);
+        }
+    };
+    const UINT_PTR timer = ::SetTimer(nullptr, 0, 30, RunWhileMenuOpen);
+    ::SendMessageW(box->Window(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(box->Window()), -1);
+    ::KillTimer(nullptr, timer);
+    g_whileMenuOpen = nullptr;
+    EXPECT_TRUE(PumpUntil([&calls] { return calls == 2; }));
+
     // A handler may destroy the box, window and all, from inside its own menu command.
     box->OnSaveAs([this, &calls] {
         ++calls;
         box.reset();
     });
     ::SendMessageW(box->Window(), WM_COMMAND, MAKEWPARAM(saveAs, 0), 0);
-    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(calls, 3);
     EXPECT_EQ(box, nullptr);
     EXPECT_EQ(::GetDlgItem(parent, kBoxId), nullptr);
 }
