@@ -264,6 +264,10 @@ TEST_F(PictureBoxTest, ShowsReadablePicturesUnscaledAndKeepsEveryByteAsGiven) {
         EXPECT_EQ(shown.At(expected.Width(), 0), kBackground);
         EXPECT_EQ(shown.At(0, expected.Height()), kBackground);
     }
+
+    // A transparent pixel shows the parent's background through it.
+    box->Show(TransparentGif());
+    EXPECT_EQ(Capture(box->Window()).At(0, 0), kBackground);
 }
 
 TEST_F(PictureBoxTest, AnAnimatedGifPlaysItsFramesAndStopsWhenTheWindowGoes) {
@@ -305,6 +309,7 @@ TEST_F(PictureBoxTest, MenuEntriesAreGrayedUntilAPictureShows) {
         {"bytes that are not a picture", Bytes(std::string_view("<html><body>404</body></html>")), neither},
         {"a PNG", Bytes(IconPng()), both},
         {"a PNG too large to decode", PngDeclaring(5000, 5000), neither},
+        {"a GIF of one transparent pixel", TransparentGif(), both},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

@@ -97,6 +97,14 @@ inline Bytes GreyPng(std::uint32_t width, std::uint32_t height, char shade) {
     return Bytes(std::string("\x89PNG\r\n\x1A\n", 8) + chunk("IHDR", header) + chunk("IDAT", zlib) + chunk("IEND", ""));
 }
 
+// A GIF of one pixel, transparent (over a black colour table entry).
+inline Bytes TransparentGif() {
+    return Bytes(std::string_view("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xFF\xFF\xFF"
+                                  "\x21\xF9\x04\x01\x00\x00\x00\x00"
+                                  "\x2C\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3B",
+                                  43));
+}
+
 inline Bytes FirstHalf(std::string_view bytes) {
     return Bytes(bytes.substr(0, bytes.size() / 2));
 }
