@@ -389,7 +389,7 @@ void Win32Form::BuildPictureBox(Window& window, Control& control, const ControlR
     if (!row.picture.empty()) {
         const Bytes artwork(Artwork(row.picture));
         if (control.pictureBox) {
-            control.pictureBox->Show(artwork);
+            control.pictureBox->ShowArtwork(artwork);
         } else {
             control.keptPicture = artwork;
         }
