@@ -1,0 +1,218 @@
+#include "platform/win32/browser_host.h"
+
+#include <exdisp.h>
+#include <ocidl.h>
+#include <oleidl.h>
+
+#include <map>
+#include <utility>
+
+#include "platform/win32/com_ptr.h"
+#include "platform/win32/ole_site.h"
+
+namespace plakaru::platform::win32 {
+
+namespace {
+
+constexpr wchar_t kHostClass[] = L"PlakaruBrowserHost";
+
+// OLE for the calling thread while a host lives there; OLE counts the calls itself.
+class OleSession {
+public:
+    OleSession() : initialised_(SUCCEEDED(OleInitialize(nullptr))) {}
+    ~OleSession() {
+        if (initialised_) OleUninitialize();
+    }
+    OleSession(const OleSession&) = delete;
+    OleSession& operator=(const OleSession&) = delete;
+    [[nodiscard]] bool Initialised() const { return initialised_; }
+
+private:
+    bool initialised_;
+};
+
+// A variant that owns its contents.
+struct Variant {
+    VARIANT value;
+    Variant() { VariantInit(&value); }
+    ~Variant() { VariantClear(&value); }
+    Variant(const Variant&) = delete;
+    Variant& operator=(const Variant&) = delete;
+};
+
+class OleBrowserHost;
+
+// The hosts alive now, by host window. Windows and their hosts belong to the GUI thread.
+std::map<HWND, OleBrowserHost*>& Hosts() {
+    static std::map<HWND, OleBrowserHost*> hosts;
+    return hosts;
+}
+
+class OleBrowserHost final : public BrowserHost {
+public:
+    OleBrowserHost() = default;
+    ~OleBrowserHost() override {
+        if (window_ != nullptr) DestroyWindow(window_);  // WM_DESTROY takes the control down
+        CloseControl();
+    }
+    OleBrowserHost(const OleBrowserHost&) = delete;
+    OleBrowserHost& operator=(const OleBrowserHost&) = delete;
+
+    bool Open(HWND parent, const RECT& bounds, std::function<void()> documentComplete);
+
+    HWND Window() const override { return window_; }
+
+    void Navigate(std::wstring_view address) override {
+        if (!browser_ || !IsWebAddress(address)) return;
+        BSTR text = SysAllocStringLen(address.data(), static_cast<UINT>(address.size()));
+        if (text == nullptr) return;
+        Variant none[4];
+        browser_->Navigate(text, &none[0].value, &none[1].value, &none[2].value, &none[3].value);
+        SysFreeString(text);
+    }
+
+    std::wstring Address() const override {
+        if (!browser_) return {};
+        BSTR address = nullptr;
+        if (FAILED(browser_->get_LocationURL(&address)) || address == nullptr) return {};
+        std::wstring result(address, SysStringLen(address));
+        SysFreeString(address);
+        return result;
+    }
+
+    IWebBrowser2* Browser() const override { return browser_.Get(); }
+
+private:
+    static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    void FitControl() const;
+    void CloseControl();
+
+    OleSession ole_;
+    HWND window_ = nullptr;
+    ComPtr<SealedSite> site_;
+    ComPtr<IOleObject> object_;
+    ComPtr<IWebBrowser2> browser_;
+    ComPtr<IConnectionPoint> events_;
+    DWORD eventsCookie_ = 0;
+};
+
+bool RegisterHostClass() {
+    static const bool registered = [] {
+        WNDCLASSEXW windowClass{};
+        windowClass.cbSize = sizeof(windowClass);
+        windowClass.lpfnWndProc = DefWindowProcW;  // each window gets the host's own at creation
+        windowClass.hInstance = GetModuleHandleW(nullptr);
+        windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+        windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+        windowClass.lpszClassName = kHostClass;
+        return RegisterClassExW(&windowClass) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+    }();
+    return registered;
+}
+
+bool OleBrowserHost::Open(HWND parent, const RECT& bounds, std::function<void()> documentComplete) {
+    if (!ole_.Initialised() || !RegisterHostClass()) return false;
+    window_ = CreateWindowExW(0, kHostClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS,
+                              bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top,
+                              parent, nullptr, GetModuleHandleW(nullptr), nullptr);
+    if (window_ == nullptr) return false;
+    SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WindowProcedure));
+    Hosts()[window_] = this;
+
+    site_ = ComPtr<SealedSite>::Adopt(SealedSite::Make(window_, std::move(documentComplete)));
+    if (FAILED(CoCreateInstance(CLSID_WebBrowser, nullptr, CLSCTX_INPROC_SERVER, IID_IOleObject,
+                                reinterpret_cast<void**>(object_.Receive())))) {
+        return false;
+    }
+    browser_ = object_.As<IWebBrowser2>(IID_IWebBrowser2);
+    if (!browser_ || FAILED(object_->SetClientSite(static_cast<IOleClientSite*>(site_.Get())))) return false;
+    site_->SetTopBrowser(browser_.Get());
+    browser_->put_Silent(VARIANT_TRUE);
+    browser_->put_RegisterAsDropTarget(VARIANT_FALSE);
+    browser_->put_RegisterAsBrowser(VARIANT_FALSE);
+
+    if (auto points = object_.As<IConnectionPointContainer>(IID_IConnectionPointContainer)) {
+        if (SUCCEEDED(points->FindConnectionPoint(DIID_DWebBrowserEvents2, events_.Receive())) &&
+            FAILED(events_->Advise(static_cast<IDispatch*>(site_.Get()), &eventsCookie_))) {
+            events_.Reset();
+        }
+    }
+    // Without its events the control would open new windows and downloads of its own.
+    if (!events_) return false;
+
+    RECT client{};
+    GetClientRect(window_, &client);
+    if (FAILED(object_->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, static_cast<IOleClientSite*>(site_.Get()), 0,
+                               window_, &client))) {
+        return false;
+    }
+    FitControl();
+    return true;
+}
+
+void OleBrowserHost::FitControl() const {
+    if (!object_) return;
+    RECT client{};
+    GetClientRect(window_, &client);
+    if (auto inPlace = object_.As<IOleInPlaceObject>(IID_IOleInPlaceObject)) inPlace->SetObjectRects(&client, &client);
+}
+
+// Takes the control down while its window still exists; safe to call again.
+void OleBrowserHost::CloseControl() {
+    if (site_) site_->Detach();
+    if (events_) {
+        events_->Unadvise(eventsCookie_);
+        events_.Reset();
+    }
+    if (browser_) {
+        browser_->Stop();
+        browser_.Reset();
+    }
+    if (object_) {
+        if (auto inPlace = object_.As<IOleInPlaceObject>(IID_IOleInPlaceObject)) inPlace->InPlaceDeactivate();
+        object_->Close(OLECLOSE_NOSAVE);
+        object_->SetClientSite(nullptr);
+        object_.Reset();
+    }
+    site_.Reset();
+}
+
+LRESULT CALLBACK OleBrowserHost::WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* host = reinterpret_cast<OleBrowserHost*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (host != nullptr) {
+        switch (message) {
+            case WM_SIZE:
+                host->FitControl();
+                break;
+            case WM_DESTROY:
+                // With its parent, or by the host itself: either way the host answers absent now.
+                host->CloseControl();
+                break;
+            case WM_NCDESTROY:
+                Hosts().erase(window);
+                SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+                host->window_ = nullptr;
+                break;
+            default:
+                break;
+        }
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+}  // namespace
+
+std::unique_ptr<BrowserHost> BrowserHost::Create(HWND parent, const RECT& bounds,
+                                                 std::function<void()> documentComplete) {
+    auto host = std::make_unique<OleBrowserHost>();
+    if (!host->Open(parent, bounds, std::move(documentComplete))) return nullptr;
+    return host;
+}
+
+BrowserHost* FindBrowserHost(HWND window) {
+    const auto found = Hosts().find(window);
+    return found != Hosts().end() ? found->second : nullptr;
+}
+
+}  // namespace plakaru::platform::win32

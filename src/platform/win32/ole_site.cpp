@@ -1,0 +1,351 @@
+#include "platform/win32/ole_site.h"
+
+#include <exdispid.h>
+
+#include <cwctype>
+#include <utility>
+
+namespace plakaru::platform::win32 {
+
+namespace {
+
+// The command group in which the document host is asked what to do about script errors.
+constexpr GUID kDocHostCommandHandler = {0xf38bc242, 0xb950, 0x11d1, {0x89, 0x18, 0x00, 0xc0, 0x4f, 0xc2, 0xc8, 0x36}};
+
+bool StartsWithNoCase(std::wstring_view text, std::wstring_view prefix) {
+    if (text.size() < prefix.size()) return false;
+    for (size_t i = 0; i < prefix.size(); ++i) {
+        if (std::towlower(text[i]) != prefix[i]) return false;
+    }
+    return true;
+}
+
+// An event's arguments come last first.
+VARIANT* Argument(DISPPARAMS* parameters, UINT position) {
+    if (parameters == nullptr || position >= parameters->cArgs) return nullptr;
+    return &parameters->rgvarg[parameters->cArgs - 1 - position];
+}
+
+void SetCancel(VARIANT* cancel) {
+    if (cancel != nullptr && cancel->vt == (VT_BYREF | VT_BOOL) && cancel->pboolVal != nullptr) {
+        *cancel->pboolVal = VARIANT_TRUE;
+    }
+}
+
+std::wstring_view TextOf(const VARIANT* value) {
+    if (value != nullptr && value->vt == (VT_BYREF | VT_VARIANT)) value = value->pvarVal;
+    if (value == nullptr || value->vt != VT_BSTR || value->bstrVal == nullptr) return {};
+    return {value->bstrVal, SysStringLen(value->bstrVal)};
+}
+
+IDispatch* DispatchOf(const VARIANT* value) {
+    if (value != nullptr && value->vt == (VT_BYREF | VT_VARIANT)) value = value->pvarVal;
+    if (value == nullptr) return nullptr;
+    if (value->vt == VT_DISPATCH) return value->pdispVal;
+    if (value->vt == (VT_BYREF | VT_DISPATCH) && value->ppdispVal != nullptr) return *value->ppdispVal;
+    return nullptr;
+}
+
+IUnknown* IdentityOf(IUnknown* object) {
+    if (object == nullptr) return nullptr;
+    IUnknown* identity = nullptr;
+    if (FAILED(object->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&identity)))) return nullptr;
+    identity->Release();  // the object lives on: only its address is compared
+    return identity;
+}
+
+}  // namespace
+
+bool IsWebAddress(std::wstring_view address) {
+    for (const std::wstring_view scheme : {std::wstring_view(L"http://"), std::wstring_view(L"https://")}) {
+        if (StartsWithNoCase(address, scheme) && address.size() > scheme.size()) return true;
+    }
+    return false;
+}
+
+LRESULT DismissedAnswer(UINT boxType) {
+    switch (boxType & MB_TYPEMASK) {
+        case MB_OKCANCEL:
+        case MB_YESNOCANCEL:
+        case MB_RETRYCANCEL:
+        case MB_CANCELTRYCONTINUE:
+            return IDCANCEL;
+        case MB_YESNO:
+            return IDNO;
+        case MB_ABORTRETRYIGNORE:
+            return IDABORT;
+        default:
+            return IDOK;
+    }
+}
+
+SealedSite* SealedSite::Make(HWND window, std::function<void()> documentComplete) {
+    return new SealedSite(window, std::move(documentComplete));
+}
+
+SealedSite::SealedSite(HWND window, std::function<void()> documentComplete)
+    : window_(window), documentComplete_(std::move(documentComplete)) {}
+
+void SealedSite::SetTopBrowser(IUnknown* browser) { top_ = IdentityOf(browser); }
+
+void SealedSite::Detach() {
+    documentComplete_ = nullptr;
+    top_ = nullptr;
+    window_ = nullptr;
+}
+
+bool SealedSite::IsTop(IDispatch* source) const {
+    return top_ != nullptr && IdentityOf(source) == top_;
+}
+
+// IUnknown
+
+STDMETHODIMP SealedSite::QueryInterface(REFIID id, void** object) {
+    if (object == nullptr) return E_POINTER;
+    *object = nullptr;
+    if (id == IID_IUnknown || id == IID_IOleClientSite) {
+        *object = static_cast<IOleClientSite*>(this);
+    } else if (id == IID_IOleWindow || id == IID_IOleInPlaceSite) {
+        *object = static_cast<IOleInPlaceSite*>(this);
+    } else if (id == IID_IOleInPlaceUIWindow || id == IID_IOleInPlaceFrame) {
+        *object = static_cast<IOleInPlaceFrame*>(this);
+    } else if (id == IID_IDocHostUIHandler) {
+        *object = static_cast<IDocHostUIHandler*>(this);
+    } else if (id == IID_IDocHostShowUI) {
+        *object = static_cast<IDocHostShowUI*>(this);
+    } else if (id == IID_IOleCommandTarget) {
+        *object = static_cast<IOleCommandTarget*>(this);
+    } else if (id == IID_IDispatch || id == DIID_DWebBrowserEvents2) {
+        *object = static_cast<IDispatch*>(this);
+    } else {
+        return E_NOINTERFACE;
+    }
+    AddRef();
+    return S_OK;
+}
+
+STDMETHODIMP_(ULONG) SealedSite::AddRef() { return ++references_; }
+
+STDMETHODIMP_(ULONG) SealedSite::Release() {
+    const ULONG left = --references_;
+    if (left == 0) delete this;
+    return left;
+}
+
+// IOleClientSite
+
+STDMETHODIMP SealedSite::SaveObject() { return S_OK; }
+
+STDMETHODIMP SealedSite::GetMoniker(DWORD, DWORD, IMoniker** moniker) {
+    if (moniker != nullptr) *moniker = nullptr;
+    return E_NOTIMPL;
+}
+
+STDMETHODIMP SealedSite::GetContainer(IOleContainer** container) {
+    if (container != nullptr) *container = nullptr;
+    return E_NOINTERFACE;
+}
+
+STDMETHODIMP SealedSite::ShowObject() { return S_OK; }
+STDMETHODIMP SealedSite::OnShowWindow(BOOL) { return S_OK; }
+STDMETHODIMP SealedSite::RequestNewObjectLayout() { return E_NOTIMPL; }
+
+// IOleWindow
+
+STDMETHODIMP SealedSite::GetWindow(HWND* window) {
+    if (window == nullptr) return E_POINTER;
+    *window = window_;
+    return window_ != nullptr ? S_OK : E_FAIL;
+}
+
+STDMETHODIMP SealedSite::ContextSensitiveHelp(BOOL) { return E_NOTIMPL; }
+
+// IOleInPlaceSite
+
+STDMETHODIMP SealedSite::CanInPlaceActivate() { return window_ != nullptr ? S_OK : S_FALSE; }
+STDMETHODIMP SealedSite::OnInPlaceActivate() { return S_OK; }
+STDMETHODIMP SealedSite::OnUIActivate() { return S_OK; }
+
+STDMETHODIMP SealedSite::GetWindowContext(IOleInPlaceFrame** frame, IOleInPlaceUIWindow** document,
+                                          LPRECT position, LPRECT clip, LPOLEINPLACEFRAMEINFO frameInfo) {
+    if (frame == nullptr || document == nullptr || position == nullptr || clip == nullptr) return E_POINTER;
+    *frame = static_cast<IOleInPlaceFrame*>(this);
+    AddRef();
+    *document = nullptr;
+    RECT client{};
+    if (window_ != nullptr) GetClientRect(window_, &client);
+    *position = client;
+    *clip = client;
+    if (frameInfo != nullptr) {
+        frameInfo->fMDIApp = FALSE;
+        frameInfo->hwndFrame = window_;
+        frameInfo->haccel = nullptr;
+        frameInfo->cAccelEntries = 0;
+    }
+    return S_OK;
+}
+
+STDMETHODIMP SealedSite::Scroll(SIZE) { return E_NOTIMPL; }
+STDMETHODIMP SealedSite::OnUIDeactivate(BOOL) { return S_OK; }
+STDMETHODIMP SealedSite::OnInPlaceDeactivate() { return S_OK; }
+STDMETHODIMP SealedSite::DiscardUndoState() { return S_OK; }
+STDMETHODIMP SealedSite::DeactivateAndUndo() { return S_OK; }
+// The host sizes the control to its window itself.
+STDMETHODIMP SealedSite::OnPosRectChange(LPCRECT) { return S_OK; }
+
+// IOleInPlaceUIWindow: no tool bars.
+
+STDMETHODIMP SealedSite::GetBorder(LPRECT) { return INPLACE_E_NOTOOLSPACE; }
+STDMETHODIMP SealedSite::RequestBorderSpace(LPCBORDERWIDTHS) { return INPLACE_E_NOTOOLSPACE; }
+STDMETHODIMP SealedSite::SetBorderSpace(LPCBORDERWIDTHS) { return OLE_E_INVALIDRECT; }
+STDMETHODIMP SealedSite::SetActiveObject(IOleInPlaceActiveObject*, LPCOLESTR) { return S_OK; }
+
+// IOleInPlaceFrame: no menus, no status line.
+
+STDMETHODIMP SealedSite::InsertMenus(HMENU, LPOLEMENUGROUPWIDTHS) { return E_NOTIMPL; }
+STDMETHODIMP SealedSite::SetMenu(HMENU, HOLEMENU, HWND) { return S_OK; }
+STDMETHODIMP SealedSite::RemoveMenus(HMENU) { return E_NOTIMPL; }
+STDMETHODIMP SealedSite::SetStatusText(LPCOLESTR) { return S_OK; }
+STDMETHODIMP SealedSite::EnableModeless(BOOL) { return S_OK; }
+STDMETHODIMP SealedSite::TranslateAccelerator(LPMSG, WORD) { return S_FALSE; }
+
+// IDocHostUIHandler
+
+// Handled by showing nothing.
+STDMETHODIMP SealedSite::ShowContextMenu(DWORD, POINT*, IUnknown*, IDispatch*) { return S_OK; }
+
+STDMETHODIMP SealedSite::GetHostInfo(DOCHOSTUIINFO* info) {
+    if (info == nullptr) return E_POINTER;
+    info->cbSize = sizeof(DOCHOSTUIINFO);
+    info->dwFlags = DOCHOSTUIFLAG_NO3DBORDER | DOCHOSTUIFLAG_NO3DOUTERBORDER | DOCHOSTUIFLAG_DISABLE_HELP_MENU |
+                    DOCHOSTUIFLAG_DISABLE_SCRIPT_INACTIVE | DOCHOSTUIFLAG_ENABLE_REDIRECT_NOTIFICATION;
+    info->dwDoubleClick = DOCHOSTUIDBLCLK_DEFAULT;
+    info->pchHostCss = nullptr;
+    info->pchHostNS = nullptr;
+    return S_OK;
+}
+
+// The host shows the only interface there is, which is none: no menus or tool bars merged.
+STDMETHODIMP SealedSite::ShowUI(DWORD, IOleInPlaceActiveObject*, IOleCommandTarget*, IOleInPlaceFrame*,
+                                IOleInPlaceUIWindow*) {
+    return S_OK;
+}
+
+STDMETHODIMP SealedSite::HideUI() { return S_OK; }
+STDMETHODIMP SealedSite::UpdateUI() { return S_OK; }
+STDMETHODIMP SealedSite::OnDocWindowActivate(BOOL) { return S_OK; }
+STDMETHODIMP SealedSite::OnFrameWindowActivate(BOOL) { return S_OK; }
+STDMETHODIMP SealedSite::ResizeBorder(LPCRECT, IOleInPlaceUIWindow*, BOOL) { return S_OK; }
+STDMETHODIMP SealedSite::TranslateAccelerator(LPMSG, const GUID*, DWORD) { return S_FALSE; }
+
+STDMETHODIMP SealedSite::GetOptionKeyPath(LPOLESTR* key, DWORD) {
+    if (key != nullptr) *key = nullptr;
+    return E_NOTIMPL;
+}
+
+// Nothing is dropped on the hidden browser.
+STDMETHODIMP SealedSite::GetDropTarget(IDropTarget*, IDropTarget** target) {
+    if (target != nullptr) *target = nullptr;
+    return E_NOTIMPL;
+}
+
+// The page gets no object of the host's.
+STDMETHODIMP SealedSite::GetExternal(IDispatch** external) {
+    if (external != nullptr) *external = nullptr;
+    return E_NOTIMPL;
+}
+
+STDMETHODIMP SealedSite::TranslateUrl(DWORD, LPWSTR, LPWSTR* translated) {
+    if (translated != nullptr) *translated = nullptr;
+    return S_FALSE;
+}
+
+STDMETHODIMP SealedSite::FilterDataObject(IDataObject*, IDataObject** filtered) {
+    if (filtered != nullptr) *filtered = nullptr;
+    return S_FALSE;
+}
+
+// IDocHostShowUI
+
+// A page's alert or confirm: answered as dismissed, nothing shown.
+STDMETHODIMP SealedSite::ShowMessage(HWND, LPOLESTR, LPOLESTR, DWORD type, LPOLESTR, DWORD, LRESULT* result) {
+    if (result != nullptr) *result = DismissedAnswer(type);
+    return S_OK;
+}
+
+STDMETHODIMP SealedSite::ShowHelp(HWND, LPOLESTR, UINT, DWORD, POINT, IDispatch*) { return S_OK; }
+
+// IOleCommandTarget
+
+STDMETHODIMP SealedSite::QueryStatus(const GUID* group, ULONG, OLECMD[], OLECMDTEXT*) {
+    return group != nullptr && *group == kDocHostCommandHandler ? OLECMDERR_E_NOTSUPPORTED
+                                                                : OLECMDERR_E_UNKNOWNGROUP;
+}
+
+// A script error of the page: no dialog, and the page's scripts keep running.
+STDMETHODIMP SealedSite::Exec(const GUID* group, DWORD id, DWORD, VARIANT*, VARIANT* out) {
+    if (group == nullptr || *group != kDocHostCommandHandler) return OLECMDERR_E_UNKNOWNGROUP;
+    if (id != OLECMDID_SHOWSCRIPTERROR) return OLECMDERR_E_NOTSUPPORTED;
+    if (out != nullptr) {
+        VariantClear(out);
+        out->vt = VT_BOOL;
+        out->boolVal = VARIANT_TRUE;
+    }
+    return S_OK;
+}
+
+// IDispatch
+
+STDMETHODIMP SealedSite::GetTypeInfoCount(UINT* count) {
+    if (count == nullptr) return E_POINTER;
+    *count = 0;
+    return S_OK;
+}
+
+STDMETHODIMP SealedSite::GetTypeInfo(UINT, LCID, ITypeInfo** info) {
+    if (info != nullptr) *info = nullptr;
+    return E_NOTIMPL;
+}
+
+STDMETHODIMP SealedSite::GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) { return E_NOTIMPL; }
+
+STDMETHODIMP SealedSite::Invoke(DISPID member, REFIID, LCID, WORD, DISPPARAMS* parameters, VARIANT*, EXCEPINFO*,
+                                UINT*) {
+    switch (member) {
+        case DISPID_BEFORENAVIGATE2: {
+            // (frame, address, flags, target frame, post data, headers, cancel). A frame may also
+            // hold an empty document of the page's own making.
+            const std::wstring_view address = TextOf(Argument(parameters, 1));
+            const bool allowed =
+                IsWebAddress(address) ||
+                (!IsTop(DispatchOf(Argument(parameters, 0))) && StartsWithNoCase(address, L"about:blank"));
+            if (!allowed) SetCancel(Argument(parameters, 6));
+            break;
+        }
+        case DISPID_NEWWINDOW2:  // (new window, cancel)
+            SetCancel(Argument(parameters, 1));
+            break;
+        case DISPID_NEWWINDOW3:  // (new window, cancel, flags, from address, address)
+            SetCancel(Argument(parameters, 1));
+            break;
+        case DISPID_FILEDOWNLOAD:  // (active document, cancel)
+            SetCancel(Argument(parameters, 1));
+            break;
+        case DISPID_DOCUMENTCOMPLETE:  // (frame, address)
+            if (IsTop(DispatchOf(Argument(parameters, 0))) && documentComplete_) {
+                // The handler may destroy the host, and with it this site's last holder.
+                AddRef();
+                const std::function<void()> handler = documentComplete_;
+                handler();
+                Release();
+            }
+            break;
+        default:
+            // NavigateError among them: the control shows its own error page in the hidden
+            // window, and tells nobody.
+            break;
+    }
+    return S_OK;
+}
+
+}  // namespace plakaru::platform::win32

@@ -1,0 +1,112 @@
+#include "platform/win32/picture_header.h"
+
+#include <algorithm>
+#include <string_view>
+
+namespace plakaru::platform::win32 {
+namespace {
+
+class Reader {
+public:
+    explicit Reader(std::string_view bytes) : bytes_(bytes) {}
+
+    [[nodiscard]] bool Has(std::size_t at, std::size_t count) const {
+        return at <= bytes_.size() && count <= bytes_.size() - at;
+    }
+    [[nodiscard]] std::uint32_t Byte(std::size_t at) const { return static_cast<unsigned char>(bytes_[at]); }
+    [[nodiscard]] std::uint32_t Little16(std::size_t at) const { return Byte(at) | Byte(at + 1) << 8; }
+    [[nodiscard]] std::uint32_t Big16(std::size_t at) const { return Byte(at) << 8 | Byte(at + 1); }
+    [[nodiscard]] std::uint32_t Big32(std::size_t at) const { return Big16(at) << 16 | Big16(at + 2); }
+    [[nodiscard]] bool StartsWith(std::string_view signature) const { return bytes_.starts_with(signature); }
+    [[nodiscard]] std::size_t Size() const { return bytes_.size(); }
+
+private:
+    std::string_view bytes_;
+};
+
+std::optional<PictureSize> PngSize(const Reader& png) {
+    // The signature, then the first chunk, which must be the image header.
+    if (!png.Has(0, 24) || png.Big32(12) != 0x49484452U /* IHDR */) return std::nullopt;
+    return PictureSize{png.Big32(16), png.Big32(20)};
+}
+
+bool IsStartOfFrame(std::uint32_t marker) {
+    // SOF0-SOF15 without DHT (C4), JPG (C8) and DAC (CC).
+    return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+}
+
+std::optional<PictureSize> JpegSize(const Reader& jpeg) {
+    std::size_t at = 2;  // past the start of image
+    for (;;) {
+        while (jpeg.Has(at, 1) && jpeg.Byte(at) == 0xFF && jpeg.Has(at + 1, 1) && jpeg.Byte(at + 1) == 0xFF) ++at;
+        if (!jpeg.Has(at, 2) || jpeg.Byte(at) != 0xFF) return std::nullopt;
+        const std::uint32_t marker = jpeg.Byte(at + 1);
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {  // markers without a segment
+            at += 2;
+            continue;
+        }
+        if (marker == 0xD9 || marker == 0xDA) return std::nullopt;  // the pixels before any frame header
+        if (!jpeg.Has(at + 2, 2)) return std::nullopt;
+        const std::uint32_t length = jpeg.Big16(at + 2);
+        if (length < 2) return std::nullopt;
+        if (IsStartOfFrame(marker)) {
+            if (!jpeg.Has(at + 2, 7)) return std::nullopt;
+            return PictureSize{jpeg.Big16(at + 7), jpeg.Big16(at + 5)};
+        }
+        at += 2 + length;
+    }
+}
+
+// Past a run of data sub-blocks (each a length byte and its bytes, ended by a zero length);
+// the end of the bytes when they end first.
+std::size_t SkipSubBlocks(const Reader& gif, std::size_t at) {
+    while (gif.Has(at, 1)) {
+        const std::uint32_t length = gif.Byte(at);
+        at += 1 + length;
+        if (length == 0) return at;
+    }
+    return gif.Size();
+}
+
+std::optional<PictureSize> GifSize(const Reader& gif) {
+    if (!gif.Has(0, 13)) return std::nullopt;
+    PictureSize size{gif.Little16(6), gif.Little16(8)};
+    const auto colourTable = [](std::uint32_t flags) -> std::size_t {
+        return (flags & 0x80U) != 0 ? 3U << ((flags & 7U) + 1) : 0;
+    };
+    std::size_t at = 13 + colourTable(gif.Byte(10));
+    // Each frame's rectangle counts, since a decoder may draw a frame larger than the screen.
+    while (gif.Has(at, 1)) {
+        const std::uint32_t block = gif.Byte(at);
+        if (block == 0x3B) break;  // the trailer
+        if (block == 0x21) {       // an extension: its label, then sub-blocks
+            at = SkipSubBlocks(gif, at + 2);
+        } else if (block == 0x2C) {  // a frame
+            if (!gif.Has(at, 10)) break;
+            size.width = std::max(size.width, gif.Little16(at + 1) + gif.Little16(at + 5));
+            size.height = std::max(size.height, gif.Little16(at + 3) + gif.Little16(at + 7));
+            at += 10 + colourTable(gif.Byte(at + 9));
+            at = SkipSubBlocks(gif, at + 1);  // past the code size, then the pixel data
+        } else {
+            break;  // not a GIF block: the decoder stops here too
+        }
+    }
+    return size;
+}
+
+}  // namespace
+
+std::optional<PictureSize> DeclaredPictureSize(const Bytes& picture) {
+    const Reader reader(picture.view());
+    if (reader.StartsWith("GIF87a") || reader.StartsWith("GIF89a")) return GifSize(reader);
+    if (reader.StartsWith("\xFF\xD8\xFF")) return JpegSize(reader);
+    if (reader.StartsWith("\x89PNG\r\n\x1A\n")) return PngSize(reader);
+    return std::nullopt;
+}
+
+bool WithinDecodeLimits(PictureSize size) {
+    return size.width > 0 && size.height > 0 && size.width <= kMaxPictureSide && size.height <= kMaxPictureSide &&
+           std::uint64_t{size.width} * size.height <= kMaxPicturePixels;
+}
+
+}  // namespace plakaru::platform::win32

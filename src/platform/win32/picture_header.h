@@ -1,0 +1,31 @@
+#pragma once
+// The size a JPEG, GIF or PNG file declares in its headers, read without decoding any pixels,
+// so that a file claiming a huge picture is refused before a decoder allocates for it.
+
+#include <cstdint>
+#include <optional>
+
+#include "text/text.h"
+
+namespace plakaru::platform::win32 {
+
+struct PictureSize {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    friend bool operator==(const PictureSize&, const PictureSize&) = default;
+};
+
+// The largest picture a box decodes, in pixels (64 MiB as 32-bit pixels, e.g. 4096 x 4096),
+// and its longest side.
+inline constexpr std::uint64_t kMaxPicturePixels = 4096ULL * 4096ULL;
+inline constexpr std::uint32_t kMaxPictureSide = 16384;
+
+// The canvas the file declares: a PNG's or JPEG's frame header; for a GIF the logical screen
+// grown to hold every frame's rectangle up to where the file ends. Absent when the bytes are
+// no GIF, JPEG or PNG, or end before the size is declared.
+std::optional<PictureSize> DeclaredPictureSize(const Bytes& picture);
+
+// True when the size is not empty and within the limits above.
+bool WithinDecodeLimits(PictureSize size);
+
+}  // namespace plakaru::platform::win32

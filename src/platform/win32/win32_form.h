@@ -1,0 +1,97 @@
+#pragma once
+// The windows and controls of the layouts as native windows, addressed by layout name.
+//
+// Each window is a top-level window of our own class; its controls are child windows made
+// from the layout rows (group boxes hold the controls that name them as parent). Timers are
+// window timers of the top-level window, not windows. Texts go in and out as GBK bytes.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/form.h"
+#include "platform/win32/browser_host.h"
+#include "platform/win32/picture_box.h"
+#include "platform/win32/windows_api.h"
+
+namespace plakaru::platform::win32 {
+
+// How the form makes the controls that live in other libraries. The program passes
+// PictureBox::Create and BrowserHost::Create; tests pass their own. Without a maker (or when
+// it gives null) the control is a plain empty child window: a picture box then only keeps its
+// bytes, a browser has no handle and goes nowhere.
+struct ControlMakers {
+    std::function<std::unique_ptr<PictureBox>(HWND parent, const RECT& bounds, int id, bool withMenu)> pictureBox;
+    std::function<std::unique_ptr<BrowserHost>(HWND parent, const RECT& bounds, std::function<void()> documentComplete)>
+        browser;
+};
+
+class Win32Form final : public Form {
+public:
+    // Browsers open `generatorHome` (GBK) when they are made.
+    explicit Win32Form(Text generatorHome, ControlMakers makers = {});
+    ~Win32Form() override;
+    Win32Form(const Win32Form&) = delete;
+    Win32Form& operator=(const Win32Form&) = delete;
+
+    // The top-level window, null when the window does not exist (tests, the page driver).
+    [[nodiscard]] HWND WindowHandle(std::string_view window) const;
+    // The child window of a control, null when absent and for timers.
+    [[nodiscard]] HWND ControlWindow(ControlRef ref) const;
+
+    void CreateWindow(const WindowLayout& layout, const EventTable& events) override;
+    void DestroyWindow(std::string_view window) override;
+    [[nodiscard]] bool WindowExists(std::string_view window) const override;
+    void SetVisible(ControlRef ref, bool visible) override;
+    [[nodiscard]] bool IsVisible(ControlRef ref) const override;
+    void SetText(ControlRef ref, const Text& text) override;
+    [[nodiscard]] Text GetText(ControlRef ref) const override;
+    void SetFocus(ControlRef ref) override;
+    void SetTimerPeriod(ControlRef ref, int milliseconds) override;
+    [[nodiscard]] int TimerPeriod(ControlRef ref) const override;
+    void SetPicture(ControlRef ref, const Bytes& picture) override;
+    [[nodiscard]] Bytes GetPicture(ControlRef ref) const override;
+    void AddItem(ControlRef ref, const Text& item) override;
+    [[nodiscard]] int ItemCount(ControlRef ref) const override;
+    [[nodiscard]] Text ItemText(ControlRef ref, int index) const override;
+    [[nodiscard]] int SelectedIndex(ControlRef ref) const override;
+    int AppendRow(ControlRef ref) override;
+    [[nodiscard]] int RowCount(ControlRef ref) const override;
+    void SetCell(ControlRef ref, int row, int column, const Text& text) override;
+    [[nodiscard]] Text GetCell(ControlRef ref, int row, int column) const override;
+    [[nodiscard]] Text BrowserAddress(ControlRef ref) const override;
+    void Navigate(ControlRef ref, const Text& address) override;
+    [[nodiscard]] NativeHandle BrowserHandle(ControlRef ref) const override;
+
+    // One top-level window with its controls, and one control (win32_form.cpp).
+    struct Window;
+    struct Control;
+
+private:
+    static LRESULT CALLBACK WindowProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK RetireProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT Handle(Window& window, HWND handle, UINT message, WPARAM wParam, LPARAM lParam);
+
+    [[nodiscard]] Window* FindWindow(std::string_view window) const;
+    [[nodiscard]] Window* FindWindow(HWND handle) const;
+    [[nodiscard]] Control* FindControl(ControlRef ref, ControlKind kind) const;
+    [[nodiscard]] Control* FindControl(ControlRef ref) const;
+
+    // Runs the handler bound to the event, if the window still exists and binds one.
+    void Fire(std::string_view window, std::string_view control, EventKind event);
+    // Frees the records of destroyed windows once no handler of ours is running.
+    void Retire();
+
+    Text generatorHome_;
+    ControlMakers makers_;
+    HWND retireWindow_ = nullptr;  // message-only window: deletes retired records later
+    int firing_ = 0;               // handlers running now, nested
+    std::map<std::string, std::unique_ptr<Window>, std::less<>> windows_;
+    std::vector<std::unique_ptr<Window>> retired_;
+};
+
+}  // namespace plakaru::platform::win32

@@ -1,0 +1,355 @@
+// The picture box window: the bytes go to GDI+ through a stream over a copy of them, once the
+// headers have shown a size within the decode limits. The frame shown is kept as a 32-bit
+// bitmap, drawn unscaled from the top-left corner over the parent's background.
+
+#include "platform/win32/picture_box.h"
+
+#include "platform/win32/windows_api.h"
+
+#include <objidl.h>
+#include <propidl.h>
+// (GDI+ needs the COM and property declarations before it.)
+#include <gdiplus.h>
+#include <shlwapi.h>
+#include <windowsx.h>
+
+#include <algorithm>
+#include <climits>
+#include <memory>
+#include <vector>
+
+#include "platform/win32/picture_clipboard.h"
+#include "platform/win32/picture_header.h"
+#include "platform/win32/wide_text.h"
+#include "text/system_texts.h"
+
+namespace plakaru::platform::win32 {
+namespace {
+
+constexpr wchar_t kWindowClass[] = L"Plakaru.PictureBox";
+constexpr UINT_PTR kAnimationTimer = 1;
+constexpr UINT kCopyPictureCommand = 0x5101;
+constexpr UINT kSaveAsCommand = 0x5102;
+// Frame delays under 20 ms play at 100 ms, as web browsers play them.
+constexpr UINT kShortestDelayMs = 20;
+constexpr UINT kDelayForShortMs = 100;
+
+struct ComReleaser {
+    void operator()(IUnknown* object) const { object->Release(); }
+};
+using OwnedStream = std::unique_ptr<IStream, ComReleaser>;
+
+struct MenuDestroyer {
+    void operator()(HMENU menu) const { ::DestroyMenu(menu); }
+};
+using OwnedMenu = std::unique_ptr<std::remove_pointer_t<HMENU>, MenuDestroyer>;
+
+// Frame delays in milliseconds, from the GIF's PropertyTagFrameDelay (hundredths of a second).
+std::vector<UINT> FrameDelays(Gdiplus::Image& image, UINT frames) {
+    std::vector<UINT> delays(frames, kDelayForShortMs);
+    const UINT size = image.GetPropertyItemSize(PropertyTagFrameDelay);
+    if (size < sizeof(Gdiplus::PropertyItem)) return delays;
+    std::vector<std::uint64_t> storage((size + sizeof(std::uint64_t) - 1) / sizeof(std::uint64_t));
+    auto* item = reinterpret_cast<Gdiplus::PropertyItem*>(storage.data());
+    if (image.GetPropertyItem(PropertyTagFrameDelay, size, item) != Gdiplus::Ok || item->value == nullptr) {
+        return delays;
+    }
+    const auto* hundredths = static_cast<const LONG*>(item->value);
+    const std::size_t given = std::min<std::size_t>(item->length / sizeof(LONG), frames);
+    for (std::size_t i = 0; i < given; ++i) {
+        const UINT ms = hundredths[i] > 0 ? static_cast<UINT>(std::min<LONG>(hundredths[i], 100000)) * 10 : 0;
+        delays[i] = ms < kShortestDelayMs ? kDelayForShortMs : ms;
+    }
+    return delays;
+}
+
+class Win32PictureBox final : public PictureBox {
+public:
+    Win32PictureBox(bool withMenu) {
+        if (!withMenu) return;
+        menu_.reset(::CreatePopupMenu());
+        if (!menu_) return;
+        ::AppendMenuW(menu_.get(), MF_STRING, kCopyPictureCommand, GbkToWide(texts::kMenuCopyPicture).c_str());
+        ::AppendMenuW(menu_.get(), MF_STRING, kSaveAsCommand, GbkToWide(texts::kMenuSaveAs).c_str());
+        UpdateMenu();
+    }
+    ~Win32PictureBox() override {
+        if (window_ != nullptr) ::DestroyWindow(window_);
+    }
+    Win32PictureBox(const Win32PictureBox&) = delete;
+    Win32PictureBox& operator=(const Win32PictureBox&) = delete;
+
+    bool CreateWindowIn(HWND parent, const RECT& bounds, int id) {
+        RegisterWindowClass();
+        ::CreateWindowExW(0, kWindowClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, bounds.left, bounds.top,
+                          bounds.right - bounds.left, bounds.bottom - bounds.top, parent,
+                          reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), ::GetModuleHandleW(nullptr), this);
+        return window_ != nullptr;
+    }
+
+    [[nodiscard]] HWND Window() const override { return window_; }
+
+    void Show(const Bytes& picture) override {
+        Clear();
+        bytes_ = picture;
+        Load();
+        UpdateMenu();
+        if (window_ != nullptr) ::InvalidateRect(window_, nullptr, TRUE);
+    }
+
+    [[nodiscard]] const Bytes& Picture() const override { return bytes_; }
+
+    void OnSaveAs(std::function<void()> handler) override { saveAs_ = std::move(handler); }
+
+private:
+    static void RegisterWindowClass() {
+        static const ATOM registered = [] {
+            WNDCLASSEXW windowClass{};
+            windowClass.cbSize = sizeof(windowClass);
+            windowClass.style = CS_DBLCLKS;
+            windowClass.lpfnWndProc = &Win32PictureBox::Procedure;
+            windowClass.hInstance = ::GetModuleHandleW(nullptr);
+            windowClass.hCursor = ::LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+            windowClass.lpszClassName = kWindowClass;
+            return ::RegisterClassExW(&windowClass);
+        }();
+        (void)registered;
+    }
+
+    static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+        if (message == WM_NCCREATE) {
+            auto* box = static_cast<Win32PictureBox*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+            box->window_ = window;
+            ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(box));
+        }
+        auto* box = reinterpret_cast<Win32PictureBox*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+        if (box == nullptr) return ::DefWindowProcW(window, message, wParam, lParam);
+        if (message == WM_NCDESTROY) {
+            ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+            box->StopAnimation();
+            box->window_ = nullptr;
+            return ::DefWindowProcW(window, message, wParam, lParam);
+        }
+        return box->Handle(message, wParam, lParam);
+    }
+
+    LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+        switch (message) {
+            case WM_ERASEBKGND:
+                return 1;  // painted with the picture, without flicker
+            case WM_PAINT:
+                Paint();
+                return 0;
+            case WM_TIMER:
+                if (wParam == kAnimationTimer) {
+                    NextFrame();
+                    return 0;
+                }
+                break;
+            case WM_LBUTTONDOWN:
+            case WM_RBUTTONDOWN:
+                if (menu_) ::SetFocus(window_);  // so that the menu key reaches the box
+                break;
+            case WM_CONTEXTMENU:
+                if (menu_) {
+                    OpenMenu(lParam);
+                    return 0;
+                }
+                break;
+            case WM_KEYDOWN:
+            case WM_SYSKEYDOWN:
+                if (menu_ && IsMenuKey(wParam)) {
+                    OpenMenu(-1);
+                    return 0;
+                }
+                break;
+            case WM_KEYUP:
+            case WM_SYSKEYUP:
+                // The default handling would open the menu a second time from the key's release.
+                if (menu_ && IsMenuKey(wParam)) return 0;
+                break;
+            case WM_COMMAND:
+                if (HIWORD(wParam) == 0 && lParam == 0) return RunCommand(LOWORD(wParam)), 0;
+                break;
+            default:
+                break;
+        }
+        return ::DefWindowProcW(window_, message, wParam, lParam);
+    }
+
+    static bool IsMenuKey(WPARAM key) {
+        return key == VK_APPS || (key == VK_F10 && (::GetKeyState(VK_SHIFT) & 0x8000) != 0);
+    }
+
+    [[nodiscard]] bool HoldsPicture() const { return frame_ != nullptr; }
+
+    void UpdateMenu() {
+        if (!menu_) return;
+        const UINT state = MF_BYCOMMAND | (HoldsPicture() ? MF_ENABLED : MF_GRAYED);
+        ::EnableMenuItem(menu_.get(), kCopyPictureCommand, state);
+        ::EnableMenuItem(menu_.get(), kSaveAsCommand, state);
+    }
+
+    // At the mouse (screen coordinates in `where`), or near the box's corner from the keyboard.
+    void OpenMenu(LPARAM where) {
+        if (menuOpen_) return;
+        POINT at{GET_X_LPARAM(where), GET_Y_LPARAM(where)};
+        if (where == -1) {
+            at = POINT{8, 8};
+            ::ClientToScreen(window_, &at);
+        }
+        UpdateMenu();
+        menuOpen_ = true;
+        // The chosen entry comes back as WM_COMMAND, after the menu has closed.
+        ::TrackPopupMenuEx(menu_.get(), TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON, at.x, at.y, window_, nullptr);
+        menuOpen_ = false;
+    }
+
+    void RunCommand(UINT command) {
+        if (!menu_ || !HoldsPicture()) return;
+        if (command == kCopyPictureCommand) {
+            CopyToClipboard();
+        } else if (command == kSaveAsCommand) {
+            // A copy: the handler may destroy the box's window and the box with it, so nothing
+            // of the box is touched after it.
+            const std::function<void()> saveAs = saveAs_;
+            if (saveAs) saveAs();
+        }
+    }
+
+    void CopyToClipboard() const {
+        FramePixels pixels;
+        pixels.width = static_cast<int>(frame_->GetWidth());
+        pixels.height = static_cast<int>(frame_->GetHeight());
+        Gdiplus::Rect all(0, 0, pixels.width, pixels.height);
+        Gdiplus::BitmapData data{};
+        if (frame_->LockBits(&all, Gdiplus::ImageLockModeRead, PixelFormat32bppARGB, &data) != Gdiplus::Ok) return;
+        pixels.argb.resize(static_cast<std::size_t>(pixels.width) * static_cast<std::size_t>(pixels.height));
+        for (int y = 0; y < pixels.height; ++y) {
+            const auto* row = static_cast<const std::uint32_t*>(data.Scan0) +
+                              static_cast<std::ptrdiff_t>(y) * data.Stride / 4;
+            std::copy_n(row, pixels.width, pixels.argb.begin() + static_cast<std::ptrdiff_t>(y) * pixels.width);
+        }
+        frame_->UnlockBits(&data);
+        PutPictureOnClipboard(window_, pixels, gif_ ? bytes_ : Bytes());
+    }
+
+    void Clear() {
+        StopAnimation();
+        frame_.reset();
+        image_.reset();
+        stream_.reset();
+        gif_ = false;
+        frames_ = 0;
+        current_ = 0;
+        delays_.clear();
+    }
+
+    // Decodes the first frame when the headers declare a size within the limits.
+    void Load() {
+        const std::optional<PictureSize> declared = DeclaredPictureSize(bytes_);
+        if (!declared || !WithinDecodeLimits(*declared) || bytes_.size() > UINT_MAX) return;
+        stream_.reset(::SHCreateMemStream(reinterpret_cast<const BYTE*>(bytes_.data()), static_cast<UINT>(bytes_.size())));
+        if (!stream_) return;
+        image_ = std::make_unique<Gdiplus::Image>(stream_.get(), FALSE);
+        const PictureSize size{image_->GetWidth(), image_->GetHeight()};
+        if (image_->GetLastStatus() != Gdiplus::Ok || !WithinDecodeLimits(size)) {
+            Clear();
+            return;
+        }
+        gif_ = image_->GetRawFormat(&format_) == Gdiplus::Ok && format_ == Gdiplus::ImageFormatGIF;
+        frames_ = gif_ ? std::max<UINT>(image_->GetFrameCount(&Gdiplus::FrameDimensionTime), 1) : 1;
+        frame_ = std::make_unique<Gdiplus::Bitmap>(static_cast<INT>(size.width), static_cast<INT>(size.height),
+                                                   PixelFormat32bppARGB);
+        if (frame_->GetLastStatus() != Gdiplus::Ok || !DrawFrame()) {
+            Clear();  // not even one frame decodes
+            return;
+        }
+        if (frames_ > 1) {
+            delays_ = FrameDelays(*image_, frames_);
+            ::SetTimer(window_, kAnimationTimer, delays_[0], nullptr);
+        }
+    }
+
+    // Draws the image's active frame into the frame bitmap.
+    bool DrawFrame() {
+        Gdiplus::Graphics graphics(frame_.get());
+        graphics.Clear(Gdiplus::Color(0, 0, 0, 0));
+        const auto width = static_cast<INT>(frame_->GetWidth());
+        const auto height = static_cast<INT>(frame_->GetHeight());
+        return graphics.DrawImage(image_.get(), 0, 0, width, height) == Gdiplus::Ok;
+    }
+
+    void NextFrame() {
+        if (frames_ <= 1 || window_ == nullptr) return;
+        current_ = (current_ + 1) % frames_;
+        if (image_->SelectActiveFrame(&Gdiplus::FrameDimensionTime, current_) == Gdiplus::Ok) DrawFrame();
+        ::InvalidateRect(window_, nullptr, FALSE);
+        ::SetTimer(window_, kAnimationTimer, delays_[current_], nullptr);
+    }
+
+    void StopAnimation() {
+        if (window_ != nullptr) ::KillTimer(window_, kAnimationTimer);
+    }
+
+    void Paint() {
+        PAINTSTRUCT paint;
+        HDC target = ::BeginPaint(window_, &paint);
+        RECT client;
+        ::GetClientRect(window_, &client);
+        HDC memory = ::CreateCompatibleDC(target);
+        HBITMAP canvas = ::CreateCompatibleBitmap(target, std::max<LONG>(client.right, 1), std::max<LONG>(client.bottom, 1));
+        HGDIOBJ previous = ::SelectObject(memory, canvas);
+        // The parent's background, as for a static control, so the form's and the skin's
+        // colours show around and through the picture.
+        auto brush = reinterpret_cast<HBRUSH>(::SendMessageW(::GetParent(window_), WM_CTLCOLORSTATIC,
+                                                             reinterpret_cast<WPARAM>(memory),
+                                                             reinterpret_cast<LPARAM>(window_)));
+        ::FillRect(memory, &client, brush != nullptr ? brush : ::GetSysColorBrush(COLOR_BTNFACE));
+        if (frame_) {
+            Gdiplus::Graphics graphics(memory);
+            graphics.DrawImage(frame_.get(), 0, 0, static_cast<INT>(frame_->GetWidth()),
+                               static_cast<INT>(frame_->GetHeight()));
+        }
+        ::BitBlt(target, 0, 0, client.right, client.bottom, memory, 0, 0, SRCCOPY);
+        ::SelectObject(memory, previous);
+        ::DeleteObject(canvas);
+        ::DeleteDC(memory);
+        ::EndPaint(window_, &paint);
+    }
+
+    HWND window_ = nullptr;
+    Bytes bytes_;
+    OwnedMenu menu_;
+    bool menuOpen_ = false;
+    std::function<void()> saveAs_;
+    // The decoder reads from the stream for as long as the image lives.
+    OwnedStream stream_;
+    std::unique_ptr<Gdiplus::Image> image_;
+    std::unique_ptr<Gdiplus::Bitmap> frame_;  // the frame shown; null while no picture shows
+    GUID format_{};
+    bool gif_ = false;
+    UINT frames_ = 0;
+    UINT current_ = 0;
+    std::vector<UINT> delays_;
+};
+
+}  // namespace
+
+std::unique_ptr<PictureBox> PictureBox::Create(HWND parent, const RECT& bounds, int id, bool withMenu) {
+    auto box = std::make_unique<Win32PictureBox>(withMenu);
+    if (!box->CreateWindowIn(parent, bounds, id)) return nullptr;
+    return box;
+}
+
+GdiplusSession::GdiplusSession() {
+    Gdiplus::GdiplusStartupInput input;
+    ULONG_PTR token = 0;
+    if (Gdiplus::GdiplusStartup(&token, &input, nullptr) == Gdiplus::Ok) token_ = token;
+}
+
+GdiplusSession::~GdiplusSession() {
+    if (token_ != 0) Gdiplus::GdiplusShutdown(static_cast<ULONG_PTR>(token_));
+}
+
+}  // namespace plakaru::platform::win32
