@@ -81,7 +81,8 @@ int RunPlakaru(const Settings& settings, const Hooks& hooks) {
     win32::Win32EventLoop events;
     win32::Win32MessageBoxes messages(events);
     SteadyClock clock;
-    win32::Win32Form form(win32::PictureBox::Create, win32::BrowserHost::Create, settings.generatorHome);
+    win32::Win32Form form(settings.generatorHome, {.pictureBox = win32::PictureBox::Create,
+                                                   .browser = win32::BrowserHost::Create});
     win32::WinInetClient internet(events);
     win32::Win32Files files;
     win32::Win32FileDialogs fileDialogs;

@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include "window_user.h"
+
 #include <commctrl.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "layout_expectations/expected_layout.h"
-#include "window_user.h"
 
 namespace plakaru::testing {
 namespace {
@@ -84,7 +86,7 @@ TEST(ProgramEndToEnd, ShowsTheCatalogueAndTheVersionPanelThenEndsWhenClosed) {
     const HWND combo = ChildAt(main, "ComboBox", ClientCorner("组合框1"));
     ASSERT_NE(list, nullptr);
     ASSERT_NE(combo, nullptr);
-    EXPECT_TRUE(WaitUntil([&] { return SendMessageW(list, LVM_GETITEMCOUNT, 0, 0) == std::size(kSiteTemplates); },
+    EXPECT_TRUE(WaitUntil([&] { return SendMessageW(list, LVM_GETITEMCOUNT, 0, 0) == std::ssize(kSiteTemplates); },
                           kPatience));
     std::vector<std::string> expectedItems{std::string(layout::kComboFirstItem)};
     for (std::size_t row = 0; row < std::size(kSiteTemplates); ++row) {
