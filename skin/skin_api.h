@@ -21,7 +21,7 @@ using AttachFunction = int(PLAKARU_SKIN_CALL*)(const unsigned char* data, int le
 
 enum AttachResult : int {
     kAttached = 0,
-    kNoApplication = 1,  // called before the program's QApplication exists
+    kNoApplication = 1,  // called before the program's QApplication exists (Windows: no window hook)
     kBadData = 2,        // not skin data: wrong magic or version, truncated, trailing bytes
     kBadScheme = 3,      // well-formed data whose scheme is incomplete or holds invalid values
 };

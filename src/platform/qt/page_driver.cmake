@@ -1,4 +1,5 @@
-# The page driver on Qt WebEngine, with its in-page script embedded as a Qt resource.
+# The page driver on Qt WebEngine, with its in-page script (shared with the Windows driver)
+# embedded as a Qt resource.
 find_package(Qt6 REQUIRED COMPONENTS Core WebEngineCore WebEngineWidgets)
 
 add_library(plakaru_qt_page_driver STATIC
@@ -9,5 +10,5 @@ target_link_libraries(plakaru_qt_page_driver
   PRIVATE Qt6::WebEngineCore plakaru_gbk)
 qt_add_resources(plakaru_qt_page_driver plakaru_page_driver_script
   PREFIX /plakaru
-  BASE ${CMAKE_CURRENT_LIST_DIR}
-  FILES ${CMAKE_CURRENT_LIST_DIR}/page_driver.js)
+  BASE ${CMAKE_CURRENT_LIST_DIR}/..
+  FILES ${CMAKE_CURRENT_LIST_DIR}/../page_driver.js)

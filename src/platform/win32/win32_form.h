@@ -81,6 +81,11 @@ private:
     [[nodiscard]] Control* FindControl(ControlRef ref, ControlKind kind) const;
     [[nodiscard]] Control* FindControl(ControlRef ref) const;
 
+    void BuildControls(Window& window, const WindowLayout& layout);
+    void BuildPictureBox(Window& window, Control& control, const ControlRow& row, HWND parent, int id);
+    void BuildBrowser(Window& window, Control& control, const ControlRow& row, HWND parent);
+    static void ApplyColours(Control& control, const ControlRow& row);
+
     // Runs the handler bound to the event, if the window still exists and binds one.
     void Fire(std::string_view window, std::string_view control, EventKind event);
     // Frees the records of destroyed windows once no handler of ours is running.

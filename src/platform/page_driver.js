@@ -3,8 +3,9 @@
 // The file is one function expression, in plain ES3 and the DOM of older engines too, so that
 // a page shown in an old document mode is driven the same way. The driver applies it to a call given as data,
 // {operation, locator, text}, and gets plain data back: a number, a boolean, a string, or null
-// when anything went wrong. It runs in an isolated script world, so the page's own scripts can
-// neither see nor change it, while the DOM and the page's event handlers are shared.
+// when anything went wrong. Under Qt WebEngine it runs in an isolated script world, so the
+// page's own scripts can neither see nor change it, while the DOM and the page's event handlers
+// are shared; the Windows browser control has no such world, and there it runs in the page's.
 (function (call) {
     'use strict';
 

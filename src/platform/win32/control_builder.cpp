@@ -1,0 +1,191 @@
+#include "platform/win32/control_builder.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+
+namespace plakaru::platform::win32 {
+
+namespace {
+
+DWORD LabelStyle(const ControlRow& row) {
+    DWORD style = SS_NOPREFIX;
+    if (row.align == Align::Center) {
+        style |= SS_CENTER;  // centred text always wraps at the control's width
+    } else {
+        style |= row.wordWrap ? SS_LEFT : SS_LEFTNOWORDWRAP;
+    }
+    return style;
+}
+
+DWORD BorderStyle(Border border) {
+    return border == Border::Single ? WS_BORDER : 0;
+}
+
+DWORD BorderExtendedStyle(Border border, Border defaultBorder) {
+    const Border shown = border == Border::Default ? defaultBorder : border;
+    return shown == Border::Sunken ? WS_EX_CLIENTEDGE : 0;
+}
+
+void AddColumns(HWND list, const ControlRow& row) {
+    int index = 0;
+    for (const Column& column : row.columns) {
+        std::wstring title = DesignText(column.title);
+        LVCOLUMNW entry{};
+        entry.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
+        entry.cx = column.width;
+        entry.pszText = title.data();
+        entry.iSubItem = index;
+        SendMessageW(list, LVM_INSERTCOLUMNW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&entry));
+        ++index;
+    }
+}
+
+void SetListColours(HWND list, const ControlRow& row) {
+    if (row.textColor) SendMessageW(list, LVM_SETTEXTCOLOR, 0, static_cast<LPARAM>(ToColorRef(*row.textColor)));
+    if (row.background) {
+        const auto background = static_cast<LPARAM>(ToColorRef(*row.background));
+        SendMessageW(list, LVM_SETBKCOLOR, 0, background);
+        SendMessageW(list, LVM_SETTEXTBKCOLOR, 0, background);
+    }
+}
+
+// The closed combo box at the row's height; the list drops below it.
+void FitComboHeight(HWND combo, int height) {
+    RECT bounds{};
+    GetWindowRect(combo, &bounds);
+    const LRESULT field = SendMessageW(combo, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0);
+    if (field == CB_ERR) return;
+    const LRESULT wanted = field + height - (bounds.bottom - bounds.top);
+    if (wanted > 0 && wanted != field)
+        SendMessageW(combo, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), wanted);
+}
+
+}  // namespace
+
+std::wstring DesignText(std::string_view utf8) {
+    if (utf8.empty()) return {};
+    const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), length);
+    return wide;
+}
+
+std::wstring ButtonCaption(const std::wstring& shown) {
+    std::wstring caption;
+    caption.reserve(shown.size());
+    for (wchar_t c : shown) {
+        caption += c;
+        if (c == L'&') caption += L'&';
+    }
+    return caption;
+}
+
+std::wstring FromButtonCaption(const std::wstring& caption) {
+    std::wstring shown;
+    shown.reserve(caption.size());
+    for (std::size_t i = 0; i < caption.size(); ++i) {
+        shown += caption[i];
+        if (caption[i] == L'&' && i + 1 < caption.size() && caption[i + 1] == L'&') ++i;
+    }
+    return shown;
+}
+
+ControlStyle StyleOf(const ControlRow& row) {
+    ControlStyle style;
+    style.style = WS_CHILD | WS_CLIPSIBLINGS | (row.visible ? WS_VISIBLE : 0) | (row.tabStop ? WS_TABSTOP : 0);
+    switch (row.kind) {
+        case ControlKind::Label:
+            style.windowClass = L"STATIC";
+            style.style |= LabelStyle(row) | BorderStyle(row.border);
+            style.extendedStyle = BorderExtendedStyle(row.border, Border::None);
+            break;
+        case ControlKind::EditBox:
+            style.windowClass = L"EDIT";
+            style.style |= BorderStyle(row.border) | (row.align == Align::Center ? ES_CENTER : ES_LEFT) |
+                           (row.readOnly ? ES_READONLY : 0);
+            if (row.multiLine) {
+                style.style |= ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | (row.verticalScrollBar ? WS_VSCROLL : 0);
+            } else {
+                style.style |= ES_AUTOHSCROLL;
+            }
+            style.extendedStyle = BorderExtendedStyle(row.border, Border::Sunken);
+            break;
+        case ControlKind::Button:
+            style.windowClass = L"BUTTON";
+            style.style |= BS_PUSHBUTTON;
+            if (row.text.find('\n') != std::string_view::npos) style.style |= BS_MULTILINE;
+            break;
+        case ControlKind::GroupBox:
+            style.windowClass = L"BUTTON";
+            style.style |= BS_GROUPBOX;
+            break;
+        case ControlKind::ComboBox:
+            style.windowClass = L"COMBOBOX";
+            style.style |= CBS_DROPDOWNLIST | WS_VSCROLL;
+            break;
+        case ControlKind::ReportList:
+            style.windowClass = WC_LISTVIEWW;
+            style.style |= LVS_REPORT | LVS_SHOWSELALWAYS | LVS_SINGLESEL | BorderStyle(row.border);
+            style.extendedStyle = BorderExtendedStyle(row.border, Border::Sunken);
+            break;
+        case ControlKind::PictureBox:
+        case ControlKind::Browser:
+        case ControlKind::Timer:
+            break;
+    }
+    return style;
+}
+
+HWND BuildNativeControl(const ControlRow& row, HWND parent, int id, const std::wstring& caption, HFONT font) {
+    switch (row.kind) {
+        case ControlKind::PictureBox:
+        case ControlKind::Browser:
+        case ControlKind::Timer:
+            return nullptr;
+        default:
+            break;
+    }
+    const ControlStyle style = StyleOf(row);
+    // A combo box's window height includes its dropped-down list.
+    constexpr int kDroppedListHeight = 200;
+    const int height = row.geometry.height + (row.kind == ControlKind::ComboBox ? kDroppedListHeight : 0);
+    HWND control = CreateWindowExW(style.extendedStyle, style.windowClass, caption.c_str(), style.style,
+                                   row.geometry.left, row.geometry.top, row.geometry.width, height, parent,
+                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr),
+                                   nullptr);
+    if (control == nullptr) return nullptr;
+    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    switch (row.kind) {
+        case ControlKind::EditBox:
+            SendMessageW(control, EM_SETLIMITTEXT, 0, 0);  // no length limit
+            break;
+        case ControlKind::ComboBox:
+            for (auto item : row.items) {
+                const std::wstring text = DesignText(item);
+                SendMessageW(control, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+            }
+            if (!row.items.empty()) SendMessageW(control, CB_SETCURSEL, 0, 0);
+            FitComboHeight(control, row.geometry.height);
+            break;
+        case ControlKind::ReportList:
+            SendMessageW(control, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
+            AddColumns(control, row);
+            SetListColours(control, row);
+            break;
+        default:
+            break;
+    }
+    return control;
+}
+
+std::wstring WindowText(HWND window) {
+    const int length = GetWindowTextLengthW(window);
+    if (length <= 0) return {};
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    const int copied = GetWindowTextW(window, text.data(), length + 1);
+    text.resize(static_cast<std::size_t>(std::max(copied, 0)));
+    return text;
+}
+
+}  // namespace plakaru::platform::win32

@@ -1,0 +1,48 @@
+#pragma once
+// The native child windows of the layout rows: labels, edit boxes, buttons, group boxes, the
+// drop-down combo box and the report list. Picture boxes, browsers and timers are made by the
+// form itself.
+
+#include <string>
+#include <string_view>
+
+#include "platform/layout.h"
+#include "platform/win32/windows_api.h"
+
+namespace plakaru::platform::win32 {
+
+// A design-time string of a layout (UTF-8) as UTF-16.
+[[nodiscard]] std::wstring DesignText(std::string_view utf8);
+
+// A caption as a button or group box shows it: "&" literally, not as a mnemonic marker.
+[[nodiscard]] std::wstring ButtonCaption(const std::wstring& shown);
+// The caption a button shows, back as the text that was set.
+[[nodiscard]] std::wstring FromButtonCaption(const std::wstring& caption);
+
+// Whether the kind's caption goes through ButtonCaption.
+[[nodiscard]] inline bool HasButtonCaption(ControlKind kind) {
+    return kind == ControlKind::Button || kind == ControlKind::GroupBox;
+}
+
+// The window styles of a row's control, as CreateWindowExW takes them.
+struct ControlStyle {
+    const wchar_t* windowClass = L"STATIC";
+    DWORD style = 0;
+    DWORD extendedStyle = 0;
+};
+[[nodiscard]] ControlStyle StyleOf(const ControlRow& row);
+
+// Makes the child window of a row of a native kind, at its geometry within `parent`, with
+// `caption` shown (already in its shown form), the font, the row's items, columns and
+// colours the control keeps itself. Null for the kinds made elsewhere.
+HWND BuildNativeControl(const ControlRow& row, HWND parent, int id, const std::wstring& caption, HFONT font);
+
+// The whole text a window shows.
+[[nodiscard]] std::wstring WindowText(HWND window);
+
+// The system's colour value of a layout colour.
+[[nodiscard]] inline COLORREF ToColorRef(Rgb rgb) {
+    return RGB(rgb.red, rgb.green, rgb.blue);
+}
+
+}  // namespace plakaru::platform::win32

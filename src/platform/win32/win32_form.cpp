@@ -1,0 +1,720 @@
+#include "platform/win32/win32_form.h"
+
+#include <commctrl.h>
+
+#include <optional>
+#include <tuple>
+
+#include "platform/gbk_codec.h"
+#include "platform/win32/artwork.h"
+#include "platform/win32/control_builder.h"
+#include "platform/win32/kept_text.h"
+#include "platform/win32/layout_colour_marks.h"
+#include "platform/win32/wide_text.h"
+
+namespace plakaru::platform::win32 {
+
+namespace {
+
+constexpr wchar_t kWindowClass[] = L"Plakaru.Window";
+constexpr wchar_t kRetireClass[] = L"Plakaru.Retire";
+constexpr UINT kRetireMessage = WM_APP + 1;
+constexpr int kFirstControlId = 100;
+constexpr UINT_PTR kGroupSubclassId = 1;
+constexpr wchar_t kDefaultFace[] = L"\u5B8B\u4F53";  // 宋体, the system's face for Chinese text
+
+struct GdiObjectDeleter {
+    void operator()(HGDIOBJ object) const {
+        if (object != nullptr) DeleteObject(object);
+    }
+};
+using OwnedBrush = std::unique_ptr<std::remove_pointer_t<HBRUSH>, GdiObjectDeleter>;
+using OwnedFont = std::unique_ptr<std::remove_pointer_t<HFONT>, GdiObjectDeleter>;
+
+struct IconDestroyer {
+    void operator()(HICON icon) const {
+        if (icon != nullptr) DestroyIcon(icon);
+    }
+};
+using OwnedIcon = std::unique_ptr<std::remove_pointer_t<HICON>, IconDestroyer>;
+
+HINSTANCE Instance() {
+    return GetModuleHandleW(nullptr);
+}
+
+void RegisterClasses(WNDPROC window, WNDPROC retire) {
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof(windowClass);
+    windowClass.lpfnWndProc = window;
+    windowClass.hInstance = Instance();
+    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
+    windowClass.lpszClassName = kWindowClass;
+    RegisterClassExW(&windowClass);  // fails harmlessly when a form made it before
+    WNDCLASSEXW retireClass{};
+    retireClass.cbSize = sizeof(retireClass);
+    retireClass.lpfnWndProc = retire;
+    retireClass.hInstance = Instance();
+    retireClass.lpszClassName = kRetireClass;
+    RegisterClassExW(&retireClass);
+}
+
+DWORD FrameStyle(Frame frame) {
+    if (frame == Frame::None) return WS_POPUP | WS_CLIPSIBLINGS;
+    return WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPSIBLINGS;
+}
+
+// A group box hands its children's notifications and colour questions on to the top-level
+// window, which answers them for every control of the window.
+LRESULT CALLBACK GroupProcedure(HWND group, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
+    switch (message) {
+        case WM_COMMAND:
+        case WM_NOTIFY:
+        case WM_CTLCOLORSTATIC:
+        case WM_CTLCOLOREDIT:
+        case WM_CTLCOLORLISTBOX:
+        case WM_CTLCOLORBTN:
+            return SendMessageW(GetAncestor(group, GA_ROOT), message, wParam, lParam);
+        case WM_NCDESTROY:
+            RemoveWindowSubclass(group, &GroupProcedure, kGroupSubclassId);
+            break;
+        default:
+            break;
+    }
+    return DefSubclassProc(group, message, wParam, lParam);
+}
+
+LPCWSTR CursorOf(Cursor cursor) {
+    switch (cursor) {
+        case Cursor::SizeVertical:
+            return IDC_SIZENS;
+        case Cursor::PointingHand:
+            return IDC_HAND;
+        case Cursor::Default:
+            break;
+    }
+    return nullptr;
+}
+
+RECT Bounds(const Rect& geometry) {
+    return {geometry.left, geometry.top, geometry.left + geometry.width, geometry.top + geometry.height};
+}
+
+}  // namespace
+
+struct Win32Form::Control {
+    std::string name;
+    ControlKind kind = ControlKind::Label;
+    HWND handle = nullptr;  // null for timers
+    UINT_PTR timerId = 0;
+    int timerPeriod = 0;
+    bool visible = true;  // timers have no window to keep it
+    Cursor cursor = Cursor::Default;
+    std::optional<COLORREF> textColour;
+    std::optional<COLORREF> background;
+    OwnedBrush backgroundBrush;
+    bool marked = false;  // carries the layout colour marks
+    KeptText caption;
+    std::vector<KeptText> items;               // combo box
+    std::vector<std::vector<KeptText>> cells;  // report list, by row and column
+    int columns = 0;
+    std::unique_ptr<PictureBox> pictureBox;
+    Bytes keptPicture;  // a picture box made without its maker
+    std::unique_ptr<BrowserHost> browser;
+};
+
+struct Win32Form::Window {
+    std::string name;
+    HWND handle = nullptr;
+    EventTable events;
+    KeptText caption;
+    OwnedIcon icon;
+    std::vector<OwnedFont> fonts;
+    std::map<std::string, std::unique_ptr<Control>, std::less<>> controls;
+    std::unordered_map<HWND, Control*> byHandle;  // the controls' windows, a combo's list too
+    std::unordered_map<UINT_PTR, Control*> byTimer;
+
+    [[nodiscard]] Control* At(HWND control) const {
+        auto it = byHandle.find(control);
+        return it == byHandle.end() ? nullptr : it->second;
+    }
+
+    HFONT FontOf(const std::optional<Font>& font) {
+        const Font f = font.value_or(Font{});
+        const std::wstring face = f.face.empty() ? std::wstring(kDefaultFace) : DesignText(f.face);
+        fonts.emplace_back(CreateFontW(-f.pixelHeight, 0, 0, 0, f.weight, FALSE, FALSE, FALSE, GB2312_CHARSET,
+                                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                                       DEFAULT_PITCH | FF_DONTCARE, face.c_str()));
+        return fonts.back().get();
+    }
+};
+
+Win32Form::Win32Form(Text generatorHome, ControlMakers makers)
+    : generatorHome_(std::move(generatorHome)), makers_(std::move(makers)) {
+    INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_LISTVIEW_CLASSES | ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&controls);
+    RegisterClasses(&Win32Form::WindowProcedure, &Win32Form::RetireProcedure);
+    retireWindow_ = CreateWindowExW(0, kRetireClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, Instance(), this);
+}
+
+Win32Form::~Win32Form() {
+    auto windows = std::move(windows_);
+    windows_.clear();  // no handler runs from here on
+    for (auto& [name, window] : windows) {
+        for (auto& [controlName, control] : window->controls) {
+            if (control->marked) {
+                RemovePropW(control->handle, kLayoutTextColourMark);
+                RemovePropW(control->handle, kLayoutBackgroundMark);
+            }
+        }
+        ::DestroyWindow(window->handle);
+    }
+    windows.clear();
+    retired_.clear();
+    ::DestroyWindow(retireWindow_);
+}
+
+LRESULT CALLBACK Win32Form::WindowProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+        SetWindowLongPtrW(handle, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    }
+    auto* form = reinterpret_cast<Win32Form*>(GetWindowLongPtrW(handle, GWLP_USERDATA));
+    Window* window = form != nullptr ? form->FindWindow(handle) : nullptr;
+    if (window == nullptr) return DefWindowProcW(handle, message, wParam, lParam);
+    return form->Handle(*window, handle, message, wParam, lParam);
+}
+
+LRESULT CALLBACK Win32Form::RetireProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+        SetWindowLongPtrW(handle, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    }
+    if (message == kRetireMessage) {
+        if (auto* form = reinterpret_cast<Win32Form*>(GetWindowLongPtrW(handle, GWLP_USERDATA))) form->Retire();
+        return 0;
+    }
+    return DefWindowProcW(handle, message, wParam, lParam);
+}
+
+LRESULT Win32Form::Handle(Window& window, HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_COMMAND: {
+            const Control* control = window.At(reinterpret_cast<HWND>(lParam));
+            if (control == nullptr) break;
+            const UINT code = HIWORD(wParam);
+            std::optional<EventKind> event;
+            if (control->kind == ControlKind::Button && code == BN_CLICKED) event = EventKind::Clicked;
+            // Sent for the user's choices only; a selection made in code sends nothing.
+            if (control->kind == ControlKind::ComboBox && code == CBN_SELCHANGE) event = EventKind::SelectionChanged;
+            if (event) {
+                const std::string windowName = window.name;
+                const std::string controlName = control->name;
+                Fire(windowName, controlName, *event);
+            }
+            return 0;
+        }
+        case WM_TIMER: {
+            auto it = window.byTimer.find(static_cast<UINT_PTR>(wParam));
+            if (it == window.byTimer.end()) break;
+            const std::string windowName = window.name;
+            const std::string controlName = it->second->name;
+            Fire(windowName, controlName, EventKind::Tick);
+            return 0;
+        }
+        case WM_CTLCOLORSTATIC:
+        case WM_CTLCOLOREDIT:
+        case WM_CTLCOLORLISTBOX:
+        case WM_CTLCOLORBTN: {
+            const LRESULT brush = DefWindowProcW(handle, message, wParam, lParam);
+            const Control* control = window.At(reinterpret_cast<HWND>(lParam));
+            if (control == nullptr) return brush;
+            auto* dc = reinterpret_cast<HDC>(wParam);
+            if (control->textColour) SetTextColor(dc, *control->textColour);
+            if (control->background) {
+                SetBkColor(dc, *control->background);
+                return reinterpret_cast<LRESULT>(control->backgroundBrush.get());
+            }
+            return brush;
+        }
+        case WM_SETCURSOR: {
+            const Control* control = window.At(reinterpret_cast<HWND>(wParam));
+            if (control == nullptr || control->cursor == Cursor::Default || LOWORD(lParam) != HTCLIENT) break;
+            SetCursor(LoadCursorW(nullptr, CursorOf(control->cursor)));
+            return TRUE;
+        }
+        case WM_CLOSE: {
+            const std::string windowName = window.name;
+            DestroyWindow(windowName);
+            return 0;
+        }
+        default:
+            break;
+    }
+    return DefWindowProcW(handle, message, wParam, lParam);
+}
+
+Win32Form::Window* Win32Form::FindWindow(std::string_view window) const {
+    auto it = windows_.find(window);
+    return it == windows_.end() ? nullptr : it->second.get();
+}
+
+Win32Form::Window* Win32Form::FindWindow(HWND handle) const {
+    for (const auto& [name, window] : windows_) {
+        if (window->handle == handle) return window.get();
+    }
+    return nullptr;
+}
+
+Win32Form::Control* Win32Form::FindControl(ControlRef ref) const {
+    const Window* window = FindWindow(ref.window);
+    if (window == nullptr) return nullptr;
+    auto it = window->controls.find(ref.control);
+    if (it == window->controls.end()) return nullptr;
+    Control* control = it->second.get();
+    // A control whose window was destroyed under the form is absent too.
+    if (control->kind != ControlKind::Timer && !IsWindow(control->handle)) return nullptr;
+    return control;
+}
+
+Win32Form::Control* Win32Form::FindControl(ControlRef ref, ControlKind kind) const {
+    Control* control = FindControl(ref);
+    return control != nullptr && control->kind == kind ? control : nullptr;
+}
+
+HWND Win32Form::WindowHandle(std::string_view window) const {
+    const Window* found = FindWindow(window);
+    return found != nullptr ? found->handle : nullptr;
+}
+
+HWND Win32Form::ControlWindow(ControlRef ref) const {
+    const Control* control = FindControl(ref);
+    return control != nullptr ? control->handle : nullptr;
+}
+
+void Win32Form::CreateWindow(const WindowLayout& layout, const EventTable& events) {
+    if (windows_.contains(layout.name)) return;  // each window exists at most once
+    auto owned = std::make_unique<Window>();
+    Window& window = *owned;
+    window.name = std::string(layout.name);
+    window.events = events;
+    const DWORD style = FrameStyle(layout.frame);
+    RECT outer{0, 0, layout.client.width, layout.client.height};
+    AdjustWindowRectEx(&outer, style, FALSE, 0);
+    const std::wstring& caption = window.caption.Keep(Text(Utf8ToGbk(layout.caption)));
+    // Known by its handle from the first message on, so it answers while its controls are built.
+    windows_[window.name] = std::move(owned);
+    window.handle = CreateWindowExW(0, kWindowClass, caption.c_str(), style, layout.outer.left, layout.outer.top,
+                                    outer.right - outer.left, outer.bottom - outer.top, nullptr, nullptr,
+                                    Instance(), this);
+    if (window.handle == nullptr) {
+        windows_.erase(window.name);
+        return;
+    }
+    if (!layout.icon.empty()) {
+        window.icon.reset(IconFromImage(Artwork(layout.icon)));
+        if (window.icon) {
+            SendMessageW(window.handle, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(window.icon.get()));
+            SendMessageW(window.handle, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(window.icon.get()));
+        }
+    }
+    BuildControls(window, layout);
+    const std::string name = window.name;
+    if (layout.visible) ShowWindow(window.handle, SW_SHOW);
+    Fire(name, {}, EventKind::Created);
+}
+
+void Win32Form::BuildControls(Window& window, const WindowLayout& layout) {
+    int id = kFirstControlId;
+    for (const ControlRow& row : layout.controls) {
+        auto control = std::make_unique<Control>();
+        control->name = std::string(row.name);
+        control->kind = row.kind;
+        control->visible = row.visible;
+        control->cursor = row.cursor;
+        const int controlId = id++;
+        if (row.kind == ControlKind::Timer) {
+            control->timerId = static_cast<UINT_PTR>(controlId);
+            window.byTimer[control->timerId] = control.get();
+            if (row.timerPeriod > 0) {
+                control->timerPeriod = row.timerPeriod;
+                SetTimer(window.handle, control->timerId, static_cast<UINT>(row.timerPeriod), nullptr);
+            }
+            window.controls[control->name] = std::move(control);
+            continue;
+        }
+        HWND parent = window.handle;
+        if (!row.parent.empty()) {
+            auto it = window.controls.find(row.parent);
+            if (it != window.controls.end() && it->second->kind == ControlKind::GroupBox) parent = it->second->handle;
+        }
+        const std::wstring caption = control->caption.Keep(Text(Utf8ToGbk(row.text)));
+        HFONT font = window.FontOf(row.font);
+        switch (row.kind) {
+            case ControlKind::PictureBox:
+                BuildPictureBox(window, *control, row, parent, controlId);
+                break;
+            case ControlKind::Browser:
+                BuildBrowser(window, *control, row, parent);
+                break;
+            default:
+                control->handle = BuildNativeControl(
+                    row, parent, controlId, HasButtonCaption(row.kind) ? ButtonCaption(caption) : caption, font);
+                break;
+        }
+        if (control->handle == nullptr) continue;
+        window.byHandle[control->handle] = control.get();
+        if (row.kind == ControlKind::GroupBox)
+            SetWindowSubclass(control->handle, &GroupProcedure, kGroupSubclassId, 0);
+        if (row.kind == ControlKind::ComboBox) {
+            COMBOBOXINFO info{};
+            info.cbSize = sizeof(info);
+            if (GetComboBoxInfo(control->handle, &info) && info.hwndList != nullptr)
+                window.byHandle[info.hwndList] = control.get();
+            for (auto item : row.items) control->items.emplace_back().Keep(Text(Utf8ToGbk(item)));
+        }
+        if (row.kind == ControlKind::ReportList) control->columns = static_cast<int>(row.columns.size());
+        ApplyColours(*control, row);
+        window.controls[control->name] = std::move(control);
+    }
+}
+
+void Win32Form::BuildPictureBox(Window& window, Control& control, const ControlRow& row, HWND parent, int id) {
+    const RECT bounds = Bounds(row.geometry);
+    if (makers_.pictureBox) control.pictureBox = makers_.pictureBox(parent, bounds, id, row.pictureMenu);
+    if (control.pictureBox) {
+        control.handle = control.pictureBox->Window();
+        control.pictureBox->OnSaveAs([this, windowName = window.name, controlName = control.name] {
+            Fire(windowName, controlName, EventKind::SaveAsChosen);
+        });
+    } else {
+        control.handle = CreateWindowExW(0, L"STATIC", L"", WS_CHILD, row.geometry.left, row.geometry.top,
+                                         row.geometry.width, row.geometry.height, parent,
+                                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), Instance(), nullptr);
+    }
+    if (control.handle == nullptr) return;
+    if (row.border == Border::Single || row.border == Border::Sunken) {
+        const LONG_PTR style = GetWindowLongPtrW(control.handle, GWL_STYLE);
+        const LONG_PTR extended = GetWindowLongPtrW(control.handle, GWL_EXSTYLE);
+        if (row.border == Border::Single) {
+            SetWindowLongPtrW(control.handle, GWL_STYLE, style | WS_BORDER);
+        } else {
+            SetWindowLongPtrW(control.handle, GWL_EXSTYLE, extended | WS_EX_CLIENTEDGE);
+        }
+        SetWindowPos(control.handle, nullptr, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    }
+    if (!row.picture.empty()) {
+        const Bytes artwork(Artwork(row.picture));
+        if (control.pictureBox) {
+            control.pictureBox->Show(artwork);
+        } else {
+            control.keptPicture = artwork;
+        }
+    }
+    ShowWindow(control.handle, row.visible ? SW_SHOWNA : SW_HIDE);
+}
+
+void Win32Form::BuildBrowser(Window& window, Control& control, const ControlRow& row, HWND parent) {
+    const RECT bounds = Bounds(row.geometry);
+    if (makers_.browser) {
+        control.browser = makers_.browser(parent, bounds, [this, windowName = window.name, controlName = control.name] {
+            Fire(windowName, controlName, EventKind::PageLoaded);
+        });
+    }
+    if (control.browser) {
+        control.handle = control.browser->Window();
+    } else {
+        control.handle = CreateWindowExW(0, L"STATIC", L"", WS_CHILD, row.geometry.left, row.geometry.top,
+                                         row.geometry.width, row.geometry.height, parent, nullptr, Instance(),
+                                         nullptr);
+    }
+    if (control.handle == nullptr) return;
+    if (row.tabStop) SetWindowLongPtrW(control.handle, GWL_STYLE, GetWindowLongPtrW(control.handle, GWL_STYLE) | WS_TABSTOP);
+    ShowWindow(control.handle, row.visible ? SW_SHOWNA : SW_HIDE);
+    if (control.browser) control.browser->Navigate(GbkToWide(generatorHome_.view()));
+}
+
+void Win32Form::ApplyColours(Control& control, const ControlRow& row) {
+    if (row.textColor) control.textColour = ToColorRef(*row.textColor);
+    if (row.background) {
+        control.background = ToColorRef(*row.background);
+        control.backgroundBrush.reset(CreateSolidBrush(*control.background));
+    }
+    // The skin leaves the colours the layout set as they are.
+    if (row.textColor) SetPropW(control.handle, kLayoutTextColourMark, reinterpret_cast<HANDLE>(1));
+    if (row.background) SetPropW(control.handle, kLayoutBackgroundMark, reinterpret_cast<HANDLE>(1));
+    control.marked = row.textColor || row.background;
+}
+
+void Win32Form::Fire(std::string_view window, std::string_view control, EventKind event) {
+    const Window* found = FindWindow(window);
+    if (found == nullptr) return;
+    for (const auto& binding : found->events) {
+        if (binding.control == control && binding.event == event) {
+            // A copy: the handler may destroy its own window, and the table with it.
+            const Handler handler = binding.handler;
+            ++firing_;
+            handler();
+            if (--firing_ == 0 && !retired_.empty()) PostMessageW(retireWindow_, kRetireMessage, 0, 0);
+            return;
+        }
+    }
+}
+
+void Win32Form::Retire() {
+    // A retired window's picture boxes and browser may still have code of theirs on the stack
+    // below a running handler; they go once every handler has returned.
+    if (firing_ == 0) retired_.clear();
+}
+
+void Win32Form::DestroyWindow(std::string_view name) {
+    auto it = windows_.find(name);
+    if (it == windows_.end()) return;
+    std::unique_ptr<Window> window = std::move(it->second);
+    windows_.erase(it);
+    for (auto& [controlName, control] : window->controls) {
+        if (control->timerId != 0 && control->timerPeriod > 0) KillTimer(window->handle, control->timerId);
+        if (control->marked && control->handle != nullptr) {
+            RemovePropW(control->handle, kLayoutTextColourMark);
+            RemovePropW(control->handle, kLayoutBackgroundMark);
+        }
+    }
+    ::DestroyWindow(window->handle);
+    Handler destroyed;
+    for (const auto& binding : window->events) {
+        if (binding.control.empty() && binding.event == EventKind::Destroyed) destroyed = binding.handler;
+    }
+    retired_.push_back(std::move(window));
+    PostMessageW(retireWindow_, kRetireMessage, 0, 0);
+    if (destroyed) {
+        ++firing_;
+        destroyed();
+        if (--firing_ == 0) PostMessageW(retireWindow_, kRetireMessage, 0, 0);
+    }
+}
+
+bool Win32Form::WindowExists(std::string_view window) const {
+    return FindWindow(window) != nullptr;
+}
+
+void Win32Form::SetVisible(ControlRef ref, bool visible) {
+    if (ref.control.empty()) {
+        const Window* window = FindWindow(ref.window);
+        if (window == nullptr) return;
+        ShowWindow(window->handle, visible ? SW_SHOW : SW_HIDE);
+        if (visible) {
+            BringWindowToTop(window->handle);
+            SetForegroundWindow(window->handle);
+        }
+        return;
+    }
+    Control* control = FindControl(ref);
+    if (control == nullptr) return;
+    control->visible = visible;
+    if (control->handle != nullptr) ShowWindow(control->handle, visible ? SW_SHOWNA : SW_HIDE);
+}
+
+bool Win32Form::IsVisible(ControlRef ref) const {
+    if (ref.control.empty()) {
+        const Window* window = FindWindow(ref.window);
+        return window != nullptr && IsWindowVisible(window->handle);
+    }
+    const Control* control = FindControl(ref);
+    if (control == nullptr) return false;
+    // A control's own flag: it counts as shown even while its window is hidden.
+    if (control->handle != nullptr) return (GetWindowLongPtrW(control->handle, GWL_STYLE) & WS_VISIBLE) != 0;
+    return control->visible;
+}
+
+void Win32Form::SetText(ControlRef ref, const Text& text) {
+    if (ref.control.empty()) {
+        Window* window = FindWindow(ref.window);
+        if (window != nullptr) SetWindowTextW(window->handle, window->caption.Keep(text).c_str());
+        return;
+    }
+    Control* control = FindControl(ref);
+    if (control == nullptr) return;
+    switch (control->kind) {
+        case ControlKind::Label:
+        case ControlKind::EditBox:
+            SetWindowTextW(control->handle, control->caption.Keep(text).c_str());
+            break;
+        case ControlKind::Button:
+        case ControlKind::GroupBox:
+            SetWindowTextW(control->handle, ButtonCaption(control->caption.Keep(text)).c_str());
+            break;
+        default:
+            break;
+    }
+}
+
+Text Win32Form::GetText(ControlRef ref) const {
+    if (ref.control.empty()) {
+        const Window* window = FindWindow(ref.window);
+        return window != nullptr ? window->caption.Recall(WindowText(window->handle)) : Text();
+    }
+    const Control* control = FindControl(ref);
+    if (control == nullptr) return {};
+    switch (control->kind) {
+        case ControlKind::Label:
+        case ControlKind::EditBox:
+            return control->caption.Recall(WindowText(control->handle));
+        case ControlKind::Button:
+        case ControlKind::GroupBox:
+            return control->caption.Recall(FromButtonCaption(WindowText(control->handle)));
+        default:
+            return {};
+    }
+}
+
+void Win32Form::SetFocus(ControlRef ref) {
+    const Control* control = FindControl(ref);
+    if (control != nullptr && control->handle != nullptr) ::SetFocus(control->handle);
+}
+
+void Win32Form::SetTimerPeriod(ControlRef ref, int milliseconds) {
+    Control* timer = FindControl(ref, ControlKind::Timer);
+    if (timer == nullptr) return;
+    const Window* window = FindWindow(ref.window);
+    if (milliseconds > 0) {
+        SetTimer(window->handle, timer->timerId, static_cast<UINT>(milliseconds), nullptr);  // restarts it
+        timer->timerPeriod = milliseconds;
+    } else {
+        KillTimer(window->handle, timer->timerId);
+        timer->timerPeriod = 0;
+    }
+}
+
+int Win32Form::TimerPeriod(ControlRef ref) const {
+    const Control* timer = FindControl(ref, ControlKind::Timer);
+    return timer != nullptr ? timer->timerPeriod : 0;
+}
+
+void Win32Form::SetPicture(ControlRef ref, const Bytes& picture) {
+    Control* box = FindControl(ref, ControlKind::PictureBox);
+    if (box == nullptr) return;
+    if (box->pictureBox) {
+        box->pictureBox->Show(picture);
+    } else {
+        box->keptPicture = picture;
+    }
+}
+
+Bytes Win32Form::GetPicture(ControlRef ref) const {
+    const Control* box = FindControl(ref, ControlKind::PictureBox);
+    if (box == nullptr) return {};
+    return box->pictureBox ? box->pictureBox->Picture() : box->keptPicture;
+}
+
+void Win32Form::AddItem(ControlRef ref, const Text& item) {
+    Control* combo = FindControl(ref, ControlKind::ComboBox);
+    if (combo == nullptr) return;
+    KeptText kept;
+    const LRESULT index = SendMessageW(combo->handle, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(kept.Keep(item).c_str()));
+    if (index < 0) return;
+    combo->items.push_back(std::move(kept));
+    // The first item becomes the selection, as the box shows it.
+    if (SendMessageW(combo->handle, CB_GETCURSEL, 0, 0) == CB_ERR) SendMessageW(combo->handle, CB_SETCURSEL, 0, 0);
+}
+
+int Win32Form::ItemCount(ControlRef ref) const {
+    const Control* combo = FindControl(ref, ControlKind::ComboBox);
+    if (combo == nullptr) return 0;
+    const LRESULT count = SendMessageW(combo->handle, CB_GETCOUNT, 0, 0);
+    return count < 0 ? 0 : static_cast<int>(count);
+}
+
+Text Win32Form::ItemText(ControlRef ref, int index) const {
+    const Control* combo = FindControl(ref, ControlKind::ComboBox);
+    if (combo == nullptr || index < 0 || index >= ItemCount(ref)) return {};
+    const LRESULT length = SendMessageW(combo->handle, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
+    if (length < 0) return {};
+    std::wstring shown(static_cast<std::size_t>(length) + 1, L'\0');
+    const LRESULT copied =
+        SendMessageW(combo->handle, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(shown.data()));
+    shown.resize(copied < 0 ? 0 : static_cast<std::size_t>(copied));
+    const auto at = static_cast<std::size_t>(index);
+    return at < combo->items.size() ? combo->items[at].Recall(shown) : Text(WideToGbk(shown));
+}
+
+int Win32Form::SelectedIndex(ControlRef ref) const {
+    const Control* combo = FindControl(ref, ControlKind::ComboBox);
+    if (combo == nullptr) return -1;
+    const LRESULT index = SendMessageW(combo->handle, CB_GETCURSEL, 0, 0);
+    return index < 0 ? -1 : static_cast<int>(index);
+}
+
+int Win32Form::AppendRow(ControlRef ref) {
+    Control* list = FindControl(ref, ControlKind::ReportList);
+    if (list == nullptr) return -1;
+    LVITEMW item{};
+    item.mask = LVIF_TEXT;
+    item.iItem = RowCount(ref);
+    item.pszText = const_cast<wchar_t*>(L"");
+    const LRESULT index = SendMessageW(list->handle, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+    if (index < 0) return -1;
+    if (static_cast<std::size_t>(index) >= list->cells.size()) list->cells.resize(static_cast<std::size_t>(index) + 1);
+    list->cells[static_cast<std::size_t>(index)].assign(static_cast<std::size_t>(list->columns), KeptText());
+    return static_cast<int>(index);
+}
+
+int Win32Form::RowCount(ControlRef ref) const {
+    const Control* list = FindControl(ref, ControlKind::ReportList);
+    if (list == nullptr) return 0;
+    const LRESULT count = SendMessageW(list->handle, LVM_GETITEMCOUNT, 0, 0);
+    return count < 0 ? 0 : static_cast<int>(count);
+}
+
+void Win32Form::SetCell(ControlRef ref, int row, int column, const Text& text) {
+    Control* list = FindControl(ref, ControlKind::ReportList);
+    if (list == nullptr || column < 0 || column >= list->columns || row < 0 || row >= RowCount(ref)) return;
+    KeptText scratch;
+    const auto at = static_cast<std::size_t>(row);
+    KeptText& kept = at < list->cells.size() ? list->cells[at][static_cast<std::size_t>(column)] : scratch;
+    LVITEMW item{};
+    item.iSubItem = column;
+    item.pszText = const_cast<wchar_t*>(kept.Keep(text).c_str());
+    SendMessageW(list->handle, LVM_SETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+}
+
+Text Win32Form::GetCell(ControlRef ref, int row, int column) const {
+    const Control* list = FindControl(ref, ControlKind::ReportList);
+    if (list == nullptr || column < 0 || column >= list->columns || row < 0 || row >= RowCount(ref)) return {};
+    std::wstring shown(256, L'\0');
+    for (;;) {
+        LVITEMW item{};
+        item.iSubItem = column;
+        item.pszText = shown.data();
+        item.cchTextMax = static_cast<int>(shown.size());
+        const LRESULT copied =
+            SendMessageW(list->handle, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+        if (copied < 0) return {};
+        if (static_cast<std::size_t>(copied) + 1 < shown.size()) {
+            shown.resize(static_cast<std::size_t>(copied));
+            break;
+        }
+        shown.resize(shown.size() * 2);  // may have been cut short: ask again with more room
+    }
+    const auto at = static_cast<std::size_t>(row);
+    return at < list->cells.size() ? list->cells[at][static_cast<std::size_t>(column)].Recall(shown)
+                                    : Text(WideToGbk(shown));
+}
+
+Text Win32Form::BrowserAddress(ControlRef ref) const {
+    const Control* browser = FindControl(ref, ControlKind::Browser);
+    return browser != nullptr && browser->browser ? Text(WideToGbk(browser->browser->Address())) : Text();
+}
+
+void Win32Form::Navigate(ControlRef ref, const Text& address) {
+    Control* browser = FindControl(ref, ControlKind::Browser);
+    if (browser != nullptr && browser->browser) browser->browser->Navigate(GbkToWide(address.view()));
+}
+
+NativeHandle Win32Form::BrowserHandle(ControlRef ref) const {
+    const Control* browser = FindControl(ref, ControlKind::Browser);
+    if (browser == nullptr || !browser->browser) return 0;
+    return reinterpret_cast<NativeHandle>(browser->browser->Window());
+}
+
+}  // namespace plakaru::platform::win32

@@ -1,0 +1,132 @@
+#include "platform/win32/win32_page_driver.h"
+
+#include <exdisp.h>
+#include <mshtml.h>
+#include <oleauto.h>
+
+#include <string_view>
+
+#include "platform/win32/browser_host.h"
+#include "platform/win32/com_ptr.h"
+#include "platform/win32/embedded_page_driver_script.h"
+#include "platform/win32/wide_text.h"
+#include "text/system_texts.h"
+
+namespace plakaru::platform::win32 {
+
+namespace {
+
+std::wstring Utf8ToWide(std::string_view utf8) {
+    if (utf8.empty()) return {};
+    const int size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring wide(static_cast<size_t>(size), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), size);
+    return wide;
+}
+
+// A variant that owns its contents.
+struct Variant {
+    VARIANT value;
+    Variant() { VariantInit(&value); }
+    ~Variant() { VariantClear(&value); }
+    Variant(const Variant&) = delete;
+    Variant& operator=(const Variant&) = delete;
+};
+
+// The window of the document `browser` shows now, as an automation object.
+ComPtr<IDispatch> DocumentWindow(IWebBrowser2& browser) {
+    ComPtr<IDispatch> document;
+    if (FAILED(browser.get_Document(document.Receive())) || !document) return {};
+    const auto html = document.As<IHTMLDocument2>(IID_IHTMLDocument2);
+    if (!html) return {};
+    ComPtr<IHTMLWindow2> window;
+    if (FAILED(html->get_parentWindow(window.Receive())) || !window) return {};
+    return window.As<IDispatch>(IID_IDispatch);
+}
+
+}  // namespace
+
+Win32PageDriver::Win32PageDriver() {
+    const std::string_view script = EmbeddedPageDriverScript();
+    script_ = Utf8ToWide(script);
+}
+
+AttachResult Win32PageDriver::Attach(NativeHandle browser) {
+    const HWND window = reinterpret_cast<HWND>(browser);
+    attached_ = FindBrowserHost(window) != nullptr ? window : nullptr;
+    if (attached_ == nullptr) return {false, Text(texts::kBrowserHandleInvalid)};
+    // The script rebuilds the document list from the document the browser shows now.
+    const Answer documents = Call({"attach", {}, {}});
+    if (const double* count = std::get_if<double>(&documents); count != nullptr && *count > 0) return {true, {}};
+    attached_ = nullptr;  // no current document: the calls that follow act on nothing
+    return {false, Text(texts::kPageDocumentUnavailable)};
+}
+
+bool Win32PageDriver::SetInputValue(const Text& locator, const Text& value) {
+    const Answer done = Call({"setInputValue", locator, value});
+    return std::holds_alternative<bool>(done) && std::get<bool>(done);
+}
+
+bool Win32PageDriver::ClickImage(const Text& locator) {
+    const Answer done = Call({"clickImage", locator, {}});
+    return std::holds_alternative<bool>(done) && std::get<bool>(done);
+}
+
+Text Win32PageDriver::GetImageSrc(const Text& locator) {
+    const Answer src = Call({"getImageSrc", locator, {}});
+    const auto* text = std::get_if<std::wstring>(&src);
+    return text != nullptr ? Text(WideToGbk(*text)) : Text();
+}
+
+Win32PageDriver::Answer Win32PageDriver::Call(const PageCall& call) const {
+    BrowserHost* host = FindBrowserHost(attached_);
+    if (host == nullptr || host->Browser() == nullptr || script_.empty()) return {};
+    const ComPtr<IDispatch> window = DocumentWindow(*host->Browser());
+    if (!window) return {};
+
+    wchar_t evalName[] = L"eval";
+    LPOLESTR names[] = {evalName};
+    DISPID eval = DISPID_UNKNOWN;
+    if (FAILED(window->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &eval))) return {};
+
+    const std::wstring script = PageCallScript(script_, call);
+    Variant argument;
+    argument.value.vt = VT_BSTR;
+    argument.value.bstrVal = SysAllocStringLen(script.data(), static_cast<UINT>(script.size()));
+    if (argument.value.bstrVal == nullptr) return {};
+    DISPPARAMS parameters{&argument.value, nullptr, 1, 0};
+    Variant result;
+    if (FAILED(window->Invoke(eval, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &parameters, &result.value,
+                              nullptr, nullptr))) {
+        return {};
+    }
+
+    switch (result.value.vt) {
+        case VT_BOOL:
+            return result.value.boolVal != VARIANT_FALSE;
+        case VT_BSTR:
+            return result.value.bstrVal != nullptr
+                       ? std::wstring(result.value.bstrVal, SysStringLen(result.value.bstrVal))
+                       : std::wstring();
+        case VT_I1:
+        case VT_I2:
+        case VT_I4:
+        case VT_I8:
+        case VT_INT:
+        case VT_UI1:
+        case VT_UI2:
+        case VT_UI4:
+        case VT_UI8:
+        case VT_UINT:
+        case VT_R4:
+        case VT_R8: {
+            Variant number;
+            if (FAILED(VariantChangeType(&number.value, &result.value, 0, VT_R8))) return {};
+            return number.value.dblVal;
+        }
+        default:
+            return {};  // null, undefined, or an object
+    }
+}
+
+}  // namespace plakaru::platform::win32

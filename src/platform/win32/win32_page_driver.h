@@ -1,0 +1,35 @@
+#pragma once
+// The page driver on the hosted browser control: the DOM work of the shared driver script, run
+// in the document the control shows by calling the document window's eval.
+
+#include <string>
+#include <variant>
+
+#include "platform/page_driver.h"
+#include "platform/win32/page_call.h"
+#include "platform/win32/windows_api.h"
+
+namespace plakaru::platform::win32 {
+
+class Win32PageDriver final : public PageDriver {
+public:
+    Win32PageDriver();
+
+    AttachResult Attach(NativeHandle browser) override;
+    bool SetInputValue(const Text& locator, const Text& value) override;
+    bool ClickImage(const Text& locator) override;
+    Text GetImageSrc(const Text& locator) override;
+
+private:
+    // The script's answer: nothing, a number, a boolean or a string.
+    using Answer = std::variant<std::monostate, double, bool, std::wstring>;
+
+    // Runs one call of the driver script in the attached browser's document. The answer is
+    // nothing when there is no such browser or document, or the script gave nothing back.
+    [[nodiscard]] Answer Call(const PageCall& call) const;
+
+    std::wstring script_;
+    HWND attached_ = nullptr;  // the host window, looked up again on every call
+};
+
+}  // namespace plakaru::platform::win32
