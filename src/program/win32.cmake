@@ -1,5 +1,5 @@
 # The composition root and the program on Windows.
-if(NOT TARGET plakaru_win32_form OR NOT TARGET plakaru_win32_browser OR NOT TARGET plakaru_win32_picture)
+if(NOT TARGET plakaru_win32_form OR NOT TARGET plakaru_win32_page_driver OR NOT TARGET plakaru_win32_picture)
   message(STATUS "The windowed backends are not all there yet: no plakaru.exe in this build")
   return()
 endif()
@@ -7,7 +7,7 @@ add_library(plakaru_program STATIC ${CMAKE_CURRENT_LIST_DIR}/win32_program.cpp)
 target_link_libraries(plakaru_program
   PUBLIC plakaru_platform
   PRIVATE plakaru_app plakaru_catalogue plakaru_picture plakaru_win32 plakaru_win32_form plakaru_win32_picture
-          plakaru_win32_browser plakaru_win32_module_loader plakaru_skin_resources ole32)
+          plakaru_win32_browser plakaru_win32_page_driver plakaru_win32_module_loader plakaru_skin_resources ole32)
 
 # A program over the composition root with the given compiled-in settings: a GUI program (no
 # console), one file with the static runtime, and a manifest asking for common controls 6 and

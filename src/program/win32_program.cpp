@@ -91,7 +91,7 @@ int RunPlakaru(const Settings& settings, const Hooks& hooks) {
     // end the loader goes first (unloading the skin library and its window hook), then the
     // page driver.
     auto moduleLoader = std::make_unique<platform::MemoryModuleLoader>();
-    auto pageDriver = std::make_unique<win32::Win32PageDriver>(events);
+    auto pageDriver = std::make_unique<win32::Win32PageDriver>();
 
     Context ctx{form,          events, messages, internet, *pageDriver,
                 *moduleLoader, files,  clock,    settings, EmbeddedSkin(), fileDialogs};
