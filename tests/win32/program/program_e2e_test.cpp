@@ -1,7 +1,7 @@
-// The 64-bit program itself against the demo site on loopback, used as a person would: both
-// loading messages confirmed, the main window read, and the expiry box when the site publishes
-// another version. Started by e2e_run.sh with the site already listening on the program's
-// compiled-in port: plakaru_e2e_tests PROGRAM VERSION_RECORD_FILE.
+// The 64-bit program (the same build as plakaru.exe, with the test site's port compiled in) against the
+// demo site on loopback, used as a person would: both loading messages confirmed, the main window
+// read, and the expiry box when the site publishes another version. Started by with_demo_site.sh with
+// the site already listening on the program's compiled-in port: plakaru_e2e_tests PROGRAM VERSION_RECORD_FILE.
 
 #include <gtest/gtest.h>
 
