@@ -25,6 +25,14 @@ constexpr auto L = kLoadingWindow;
 class StartUpWin32;
 StartUpWin32* running = nullptr;  // the test whose watcher runs
 
+void CALLBACK WatchRunningTest(HWND, UINT, UINT_PTR, DWORD);
+
+BOOL CALLBACK FindMessageBox(HWND window, LPARAM result) {
+    if (!IsWindowVisible(window) || ClassOf(window) != "#32770") return TRUE;
+    *reinterpret_cast<HWND*>(result) = window;
+    return FALSE;
+}
+
 class StartUpWin32 : public ::testing::Test {
 public:  // the table of endings arranges runs through these
     void SetUp() override {
@@ -42,7 +50,7 @@ public:  // the table of endings arranges runs through these
 
     int Run() {
         running = this;
-        const UINT_PTR watcher = SetTimer(nullptr, 0, 20, [](HWND, UINT, UINT_PTR, DWORD) { running->Watch(); });
+        const UINT_PTR watcher = SetTimer(nullptr, 0, 20, &WatchRunningTest);
         const int status = app::RunProgram(ctx, handlers);
         KillTimer(nullptr, watcher);
         running = nullptr;
@@ -52,14 +60,7 @@ public:  // the table of endings arranges runs through these
     // A message box of this thread that the test has not seen yet.
     static HWND OpenBox() {
         HWND found = nullptr;
-        EnumThreadWindows(
-            GetCurrentThreadId(),
-            [](HWND window, LPARAM result) -> BOOL {
-                if (!IsWindowVisible(window) || ClassOf(window) != "#32770") return TRUE;
-                *reinterpret_cast<HWND*>(result) = window;
-                return FALSE;
-            },
-            reinterpret_cast<LPARAM>(&found));
+        EnumThreadWindows(GetCurrentThreadId(), &FindMessageBox, reinterpret_cast<LPARAM>(&found));
         return found;
     }
 
@@ -130,6 +131,10 @@ public:  // the table of endings arranges runs through these
     ULONGLONG closeAt = 0;
     HWND lastBox = nullptr;
 };
+
+void CALLBACK WatchRunningTest(HWND, UINT, UINT_PTR, DWORD) {
+    running->Watch();
+}
 
 TEST_F(StartUpWin32, HandsOverOnceAndEndsWhenTheUserClosesMainWindow) {
     // The catalogue load outlasts the loading timer's period; the timer must not fire again.
