@@ -41,7 +41,7 @@ prefix_processes() {
   local pid
   for pid in /proc/[0-9]*; do
     pid=${pid#/proc/}
-    tr '\0' '\n' < /proc/"$pid"/environ 2>/dev/null | grep -qx "WINEPREFIX=$1" && echo "$pid"
+    tr '\0' '\n' 2>/dev/null < /proc/"$pid"/environ | grep -qx "WINEPREFIX=$1" && echo "$pid"
   done
   return 0
 }

@@ -1,8 +1,4 @@
 # The composition root and the program on Windows.
-if(NOT TARGET plakaru_win32_form OR NOT TARGET plakaru_win32_page_driver OR NOT TARGET plakaru_win32_picture)
-  message(STATUS "The windowed backends are not all there yet: no plakaru.exe in this build")
-  return()
-endif()
 add_library(plakaru_program STATIC ${CMAKE_CURRENT_LIST_DIR}/win32_program.cpp)
 target_link_libraries(plakaru_program
   PUBLIC plakaru_platform
