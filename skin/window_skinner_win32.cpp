@@ -21,7 +21,7 @@ constexpr wchar_t kHotProperty[] = L"Plakaru.SkinHot";
 constexpr int kMaxMarkDepth = 8;
 
 // What a window is, found once when it is skinned (its class never changes).
-enum class Kind : DWORD_PTR { Other, Button, ComboBox, ListView };
+enum class Kind : DWORD_PTR { Other, Button, ComboBox, ListView, Edit, ListBox, Static };
 
 // A GDI brush owned by the skin.
 class OwnedBrush {
@@ -63,6 +63,9 @@ Kind KindOf(HWND window) {
     if (ClassIs(window, WC_BUTTONW)) return Kind::Button;
     if (ClassIs(window, WC_COMBOBOXW)) return Kind::ComboBox;
     if (ClassIs(window, WC_LISTVIEWW)) return Kind::ListView;
+    if (ClassIs(window, WC_EDITW)) return Kind::Edit;
+    if (ClassIs(window, WC_LISTBOXW)) return Kind::ListBox;
+    if (ClassIs(window, WC_STATICW)) return Kind::Static;
     return Kind::Other;
 }
 
@@ -119,7 +122,8 @@ ControlColours SkinColoursFor(UINT message, HWND control) {
         case WM_CTLCOLORSTATIC:
             // Read-only and disabled edits ask as statics; they stay edits to look at.
             if (ClassIs(control, WC_EDITW)) return onEdit;
-            if (ClassIs(control, WC_BUTTONW) && IsGroupBox(control)) return {look.accent, look.window, onWindow.brush};
+            if (ClassIs(control, WC_BUTTONW) && IsGroupBox(control))
+                return {look.accent, look.window, onWindow.brush};
             return onWindow;
         default:  // buttons' surroundings, dialogs
             return onWindow;
@@ -150,7 +154,8 @@ void ColourListView(HWND list) {
         ::SendMessageW(list, LVM_SETBKCOLOR, 0, static_cast<LPARAM>(look.edit));
         ::SendMessageW(list, LVM_SETTEXTBKCOLOR, 0, static_cast<LPARAM>(look.edit));
     }
-    if (!HasMark(list, kLayoutTextColourMark)) ::SendMessageW(list, LVM_SETTEXTCOLOR, 0, static_cast<LPARAM>(look.editText));
+    if (!HasMark(list, kLayoutTextColourMark))
+        ::SendMessageW(list, LVM_SETTEXTCOLOR, 0, static_cast<LPARAM>(look.editText));
 }
 
 // --- Push buttons and group boxes, painted by the skin ---------------------------------------
@@ -207,9 +212,9 @@ int Blend(int from, int to, int step, int steps) {
 void FillGradient(HDC dc, const RECT& area, COLORREF top, COLORREF bottom) {
     const int steps = area.bottom - area.top - 1;
     for (int row = 0; row <= steps; ++row) {
-        const COLORREF colour =
-            RGB(Blend(GetRValue(top), GetRValue(bottom), row, steps), Blend(GetGValue(top), GetGValue(bottom), row, steps),
-                Blend(GetBValue(top), GetBValue(bottom), row, steps));
+        const COLORREF colour = RGB(Blend(GetRValue(top), GetRValue(bottom), row, steps),
+                                    Blend(GetGValue(top), GetGValue(bottom), row, steps),
+                                    Blend(GetBValue(top), GetBValue(bottom), row, steps));
         FillSolid(dc, {area.left, area.top + row, area.right, area.top + row + 1}, colour);
     }
 }
@@ -272,7 +277,8 @@ void PaintPushButton(HWND button, HDC dc) {
     // Outside the rounded corners the parent's background shows.
     ::FillRect(dc, &area, AskParent(button, dc, WM_CTLCOLORBTN));
     const int diameter = 2 * look.radius;
-    const HRGN face = ::CreateRoundRectRgn(area.left, area.top, area.right + 1, area.bottom + 1, diameter, diameter);
+    const HRGN face =
+        ::CreateRoundRectRgn(area.left, area.top, area.right + 1, area.bottom + 1, diameter, diameter);
     ::SelectClipRgn(dc, face);
     if (pushed) {
         FillSolid(dc, area, look.buttonPressed);
@@ -405,6 +411,70 @@ LRESULT ButtonMessage(HWND button, UINT message, WPARAM wParam, LPARAM lParam) {
     return result;
 }
 
+// --- Borders of framed controls --------------------------------------------------------------
+
+// The system draws a framed control's border raised or sunken in its own colours. The skin draws
+// the border's outermost pixel in "frame" ("accent" for an edit with focus) and the rest in the
+// control's own background, so the frame is one flat line.
+
+bool MayBeFramed(Kind kind) {
+    return kind == Kind::Edit || kind == Kind::ListBox || kind == Kind::Static || kind == Kind::ListView;
+}
+
+// Messages after which the system has drawn the border anew.
+bool DrawsBorder(UINT message) {
+    return message == WM_NCPAINT || message == WM_SETFOCUS || message == WM_KILLFOCUS || message == WM_ENABLE;
+}
+
+int BorderWidth(HWND control) {
+    const LONG style = StyleOf(control);
+    const auto extended = static_cast<LONG>(::GetWindowLongPtrW(control, GWL_EXSTYLE));
+    return ((style & WS_BORDER) != 0 ? 1 : 0) + ((extended & WS_EX_CLIENTEDGE) != 0 ? 2 : 0) +
+           ((extended & WS_EX_STATICEDGE) != 0 ? 1 : 0);
+}
+
+// The control's background: what its parent answers (marks included), a report list's setting.
+COLORREF BackgroundOf(HWND control, Kind kind, HDC dc) {
+    const Look& look = skinning.look;
+    if (kind == Kind::ListView) {
+        const auto colour = static_cast<COLORREF>(::SendMessageW(control, LVM_GETBKCOLOR, 0, 0));
+        return colour == CLR_NONE ? look.edit : colour;
+    }
+    UINT message = WM_CTLCOLORSTATIC;
+    if (kind == Kind::ListBox) message = WM_CTLCOLORLISTBOX;
+    if (kind == Kind::Edit && (StyleOf(control) & ES_READONLY) == 0 && ::IsWindowEnabled(control))
+        message = WM_CTLCOLOREDIT;
+    LOGBRUSH brush{};
+    if (::GetObjectW(AskParent(control, dc, message), sizeof(brush), &brush) == sizeof(brush) &&
+        brush.lbStyle == BS_SOLID) {
+        return brush.lbColor;
+    }
+    return kind == Kind::Static ? look.window : look.edit;
+}
+
+void FillRing(HDC dc, const RECT& ring, COLORREF colour) {
+    ::SetDCBrushColor(dc, colour);
+    ::FrameRect(dc, &ring, static_cast<HBRUSH>(::GetStockObject(DC_BRUSH)));
+}
+
+void PaintBorder(HWND control, Kind kind) {
+    const int width = BorderWidth(control);
+    if (width == 0 || !::IsWindowVisible(control)) return;
+    HDC dc = ::GetWindowDC(control);
+    if (dc == nullptr) return;
+    RECT ring;
+    ::GetWindowRect(control, &ring);
+    ::OffsetRect(&ring, -ring.left, -ring.top);
+    const bool focused = kind == Kind::Edit && ::GetFocus() == control;
+    FillRing(dc, ring, focused ? skinning.look.accent : skinning.look.frame);
+    const COLORREF inside = BackgroundOf(control, kind, dc);
+    for (int pixel = 1; pixel < width; ++pixel) {
+        ::InflateRect(&ring, -1, -1);
+        FillRing(dc, ring, inside);
+    }
+    ::ReleaseDC(control, dc);
+}
+
 // --- Subclass, hook, and the windows that exist ---------------------------------------------
 
 void Unskin(HWND window);
@@ -418,7 +488,13 @@ LRESULT CALLBACK SkinProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     }
     // A combo box passes its edit's and list's colour messages on to its parent.
     if (IsColourMessage(message) && kind != Kind::ComboBox) {
-        return ColourControl(window, message, wParam, lParam, ::DefSubclassProc(window, message, wParam, lParam));
+        return ColourControl(window, message, wParam, lParam,
+                             ::DefSubclassProc(window, message, wParam, lParam));
+    }
+    if (MayBeFramed(kind) && DrawsBorder(message)) {
+        const LRESULT result = ::DefSubclassProc(window, message, wParam, lParam);
+        PaintBorder(window, kind);
+        return result;
     }
     switch (kind) {
         case Kind::Button:

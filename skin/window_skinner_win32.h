@@ -8,6 +8,9 @@
 //   group boxes                                        frame "frame", title "accent" on "window"
 //   edits (read-only ones too), list boxes, combo      "edit.text" on "edit"
 //   boxes, report lists
+//   borders of framed edits, list boxes, labels and    outermost pixel "frame" ("accent" for an
+//   report lists                                       edit with focus), the rest the control's
+//                                                      own background
 //   push buttons                                       face from "button.top" down to
 //                                                      "button.bottom", "button.hover" under the
 //                                                      mouse, "button.pressed" while pressed;

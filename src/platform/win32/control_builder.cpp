@@ -50,15 +50,18 @@ void SetListColours(HWND list, const ControlRow& row) {
     }
 }
 
-// The closed combo box at the row's height; the list drops below it.
+// The closed combo box at the row's height; the list drops below it. The selection field's
+// height is set and the outcome measured again: systems differ in what they add to it.
 void FitComboHeight(HWND combo, int height) {
-    RECT bounds{};
-    GetWindowRect(combo, &bounds);
-    const LRESULT field = SendMessageW(combo, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0);
-    if (field == CB_ERR) return;
-    const LRESULT wanted = field + height - (bounds.bottom - bounds.top);
-    if (wanted > 0 && wanted != field)
-        SendMessageW(combo, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), wanted);
+    LRESULT field = SendMessageW(combo, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0);
+    for (int attempt = 0; field != CB_ERR && attempt < 3; ++attempt) {
+        RECT bounds{};
+        GetWindowRect(combo, &bounds);
+        const LONG missing = height - (bounds.bottom - bounds.top);
+        if (missing == 0 || field + missing <= 0) return;
+        field += missing;
+        SendMessageW(combo, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), field);
+    }
 }
 
 }  // namespace

@@ -111,7 +111,7 @@ STDMETHODIMP SealedSite::QueryInterface(REFIID id, void** object) {
         *object = static_cast<IOleInPlaceFrame*>(this);
     } else if (id == IID_IDocHostUIHandler) {
         *object = static_cast<IDocHostUIHandler*>(this);
-    } else if (id == IID_IDocHostShowUI) {
+    } else if (id == __uuidof(IDocHostShowUI)) {
         *object = static_cast<IDocHostShowUI*>(this);
     } else if (id == IID_IOleCommandTarget) {
         *object = static_cast<IOleCommandTarget*>(this);

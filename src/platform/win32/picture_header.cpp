@@ -58,19 +58,27 @@ std::optional<PictureSize> JpegSize(const Reader& jpeg) {
 }
 
 // Past a run of data sub-blocks (each a length byte and its bytes, ended by a zero length);
-// the end of the bytes when they end first.
-std::size_t SkipSubBlocks(const Reader& gif, std::size_t at) {
+// absent when the bytes end first.
+std::optional<std::size_t> SkipSubBlocks(const Reader& gif, std::size_t at) {
     while (gif.Has(at, 1)) {
         const std::uint32_t length = gif.Byte(at);
         at += 1 + length;
         if (length == 0) return at;
     }
-    return gif.Size();
+    return std::nullopt;
 }
 
-std::optional<PictureSize> GifSize(const Reader& gif) {
+// What the blocks of a GIF declare, up to the trailer or where the bytes end.
+struct GifLayout {
+    PictureSize size;
+    std::size_t wholeFramesEnd = 0;  // just past the last frame whose data is all there
+    bool ended = false;              // the trailer was reached
+};
+
+std::optional<GifLayout> ReadGif(const Reader& gif) {
     if (!gif.Has(0, 13)) return std::nullopt;
-    PictureSize size{gif.Little16(6), gif.Little16(8)};
+    GifLayout layout;
+    layout.size = PictureSize{gif.Little16(6), gif.Little16(8)};
     const auto colourTable = [](std::uint32_t flags) -> std::size_t {
         return (flags & 0x80U) != 0 ? 3U << ((flags & 7U) + 1) : 0;
     };
@@ -78,27 +86,42 @@ std::optional<PictureSize> GifSize(const Reader& gif) {
     // Each frame's rectangle counts, since a decoder may draw a frame larger than the screen.
     while (gif.Has(at, 1)) {
         const std::uint32_t block = gif.Byte(at);
-        if (block == 0x3B) break;  // the trailer
-        if (block == 0x21) {       // an extension: its label, then sub-blocks
-            at = SkipSubBlocks(gif, at + 2);
+        if (block == 0x3B) {  // the trailer
+            layout.ended = true;
+            break;
+        }
+        if (block == 0x21) {  // an extension: its label, then sub-blocks
+            const std::optional<std::size_t> next = SkipSubBlocks(gif, at + 2);
+            if (!next) break;
+            at = *next;
         } else if (block == 0x2C) {  // a frame
             if (!gif.Has(at, 10)) break;
-            size.width = std::max(size.width, gif.Little16(at + 1) + gif.Little16(at + 5));
-            size.height = std::max(size.height, gif.Little16(at + 3) + gif.Little16(at + 7));
+            layout.size.width = std::max(layout.size.width, gif.Little16(at + 1) + gif.Little16(at + 5));
+            layout.size.height = std::max(layout.size.height, gif.Little16(at + 3) + gif.Little16(at + 7));
             at += 10 + colourTable(gif.Byte(at + 9));
-            at = SkipSubBlocks(gif, at + 1);  // past the code size, then the pixel data
+            const std::optional<std::size_t> next = SkipSubBlocks(gif, at + 1);  // past the code size
+            if (!next) break;
+            at = *next;
+            layout.wholeFramesEnd = at;
         } else {
             break;  // not a GIF block: the decoder stops here too
         }
     }
-    return size;
+    return layout;
+}
+
+bool IsGif(const Reader& reader) {
+    return reader.StartsWith("GIF87a") || reader.StartsWith("GIF89a");
 }
 
 }  // namespace
 
 std::optional<PictureSize> DeclaredPictureSize(const Bytes& picture) {
     const Reader reader(picture.view());
-    if (reader.StartsWith("GIF87a") || reader.StartsWith("GIF89a")) return GifSize(reader);
+    if (IsGif(reader)) {
+        const std::optional<GifLayout> layout = ReadGif(reader);
+        return layout ? std::optional(layout->size) : std::nullopt;
+    }
     if (reader.StartsWith("\xFF\xD8\xFF")) return JpegSize(reader);
     if (reader.StartsWith("\x89PNG\r\n\x1A\n")) return PngSize(reader);
     return std::nullopt;
@@ -107,6 +130,25 @@ std::optional<PictureSize> DeclaredPictureSize(const Bytes& picture) {
 bool WithinDecodeLimits(PictureSize size) {
     return size.width > 0 && size.height > 0 && size.width <= kMaxPictureSide && size.height <= kMaxPictureSide &&
            std::uint64_t{size.width} * size.height <= kMaxPicturePixels;
+}
+
+}  // namespace plakaru::platform::win32
+
+namespace plakaru::platform::win32 {
+
+std::string DecoderInput(const Bytes& picture) {
+    const Reader reader(picture.view());
+    std::string input(picture.view());
+    if (IsGif(reader)) {
+        const std::optional<GifLayout> layout = ReadGif(reader);
+        if (layout && !layout->ended && layout->wholeFramesEnd > 0) {
+            input.resize(layout->wholeFramesEnd);
+            input += ';';
+        }
+    } else if (reader.StartsWith("\xFF\xD8\xFF") && !picture.view().ends_with("\xFF\xD9")) {
+        input += "\xFF\xD9";
+    }
+    return input;
 }
 
 }  // namespace plakaru::platform::win32

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "text/text.h"
 
@@ -24,6 +25,11 @@ inline constexpr std::uint32_t kMaxPictureSide = 16384;
 // grown to hold every frame's rectangle up to where the file ends. Absent when the bytes are
 // no GIF, JPEG or PNG, or end before the size is declared.
 std::optional<PictureSize> DeclaredPictureSize(const Bytes& picture);
+
+// The bytes a decoder is given for the picture: a cut GIF ends after its last whole frame with
+// the trailer added, and a JPEG without its end marker gets one, so that decoders which refuse
+// a file that ends early still show what arrived. Other bytes are given as they are.
+std::string DecoderInput(const Bytes& picture);
 
 // True when the size is not empty and within the limits above.
 bool WithinDecodeLimits(PictureSize size);

@@ -29,13 +29,27 @@ DWORD ToWaitTime(std::chrono::milliseconds limit) {
 
 }  // namespace
 
-Win32EventLoop::Win32EventLoop() : ending_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+Win32EventLoop::Win32EventLoop()
+    : ending_(CreateEventW(nullptr, TRUE, FALSE, nullptr)), guiThread_(GetCurrentThreadId()) {
+    MSG message;
+    PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);  // the thread's queue exists from now on
+}
+
+Win32EventLoop::~Win32EventLoop() {
+    MSG message;
+    if (quitPosted_ != 0 && GetCurrentThreadId() == guiThread_) {
+        while (PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+        }
+    }
+}
 
 bool Win32EventLoop::Ending() const { return WaitForSingleObject(ending_.get(), 0) == WAIT_OBJECT_0; }
 
 void Win32EventLoop::Quit(int status) {
     InterlockedExchange(&status_, status);
     SetEvent(ending_.get());
+    // A modal loop that takes the quit message ends and posts it again for the loop around it.
+    if (InterlockedExchange(&quitPosted_, 1) == 0) PostThreadMessageW(guiThread_, WM_QUIT, static_cast<WPARAM>(status), 0);
 }
 
 void Win32EventLoop::ProcessPendingEvents() {

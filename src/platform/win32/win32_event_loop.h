@@ -9,7 +9,12 @@ namespace plakaru::platform::win32 {
 
 class Win32EventLoop final : public EventLoop {
 public:
+    // Made on the GUI thread.
     Win32EventLoop();
+    // Takes back a quit message of its own that no loop took, so a later loop starts afresh.
+    ~Win32EventLoop() override;
+    Win32EventLoop(const Win32EventLoop&) = delete;
+    Win32EventLoop& operator=(const Win32EventLoop&) = delete;
 
     void ProcessPendingEvents() override;
     // A waitable timer (CreateWaitableTimer), manual reset, armed once per Set.
@@ -17,13 +22,16 @@ public:
     WaitResult WaitForTimerOrInput(WaitableTimer& timer) override;
     void WaitForInput(std::chrono::milliseconds limit) override;
     int Run() override;
-    // Safe from any thread of the program.
+    // Safe from any thread of the program. Also posts the quit message to the GUI thread, so
+    // that the system's modal loops (message boxes, menus) end as well.
     void Quit(int status) override;
     [[nodiscard]] bool Ending() const override;
 
 private:
     OwnedHandle ending_;  // manual-reset event, signalled by Quit
     volatile LONG status_ = 0;
+    volatile LONG quitPosted_ = 0;
+    DWORD guiThread_ = 0;
 };
 
 }  // namespace plakaru::platform::win32

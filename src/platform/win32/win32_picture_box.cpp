@@ -248,8 +248,9 @@ private:
     // Decodes the first frame when the headers declare a size within the limits.
     void Load() {
         const std::optional<PictureSize> declared = DeclaredPictureSize(bytes_);
-        if (!declared || !WithinDecodeLimits(*declared) || bytes_.size() > UINT_MAX) return;
-        stream_.reset(::SHCreateMemStream(reinterpret_cast<const BYTE*>(bytes_.data()), static_cast<UINT>(bytes_.size())));
+        if (!declared || !WithinDecodeLimits(*declared) || bytes_.size() > UINT_MAX - 2) return;
+        const std::string input = DecoderInput(bytes_);
+        stream_.reset(::SHCreateMemStream(reinterpret_cast<const BYTE*>(input.data()), static_cast<UINT>(input.size())));
         if (!stream_) return;
         image_ = std::make_unique<Gdiplus::Image>(stream_.get(), FALSE);
         const PictureSize size{image_->GetWidth(), image_->GetHeight()};

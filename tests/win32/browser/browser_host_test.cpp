@@ -1,0 +1,210 @@
+// The browser host under Wine: the host window with a live control in it, found by its handle
+// while it lives and no longer once it is gone, whichever way it goes, and Navigate refusing
+// every address that is not http(s).
+
+#include <gtest/gtest.h>
+
+#include <exdisp.h>
+#include <exdispid.h>
+
+#include <cwctype>
+#include <memory>
+#include <string>
+
+#include "platform/win32/browser_host.h"
+#include "platform/win32/ole_site.h"
+#include "test_window.h"
+
+namespace plakaru::platform::win32 {
+namespace {
+
+using tests::PumpMessages;
+using tests::TestWindow;
+
+constexpr RECT kBounds{10, 20, 330, 260};
+
+class BrowserHostTest : public ::testing::Test {
+protected:
+    std::unique_ptr<BrowserHost> Create() {
+        return BrowserHost::Create(parent.Get(), kBounds, [this] { ++completed; });
+    }
+
+    TestWindow parent;
+    int completed = 0;
+};
+
+TEST_F(BrowserHostTest, TheHostWindowIsAChildAtItsBoundsWithTheControlInsideFoundByItsHandle) {
+    ASSERT_NE(parent.Get(), nullptr);
+    auto host = Create();
+    ASSERT_NE(host, nullptr) << "the browser control could not be created";
+    const HWND window = host->Window();
+    ASSERT_TRUE(IsWindow(window));
+    EXPECT_EQ(GetParent(window), parent.Get());
+    EXPECT_TRUE(GetWindowLongPtrW(window, GWL_STYLE) & WS_CHILD);
+    RECT client{};
+    GetClientRect(window, &client);
+    EXPECT_EQ(client.right, kBounds.right - kBounds.left);
+    EXPECT_EQ(client.bottom, kBounds.bottom - kBounds.top);
+
+    // The control is in place: its own window lies inside the host's.
+    ASSERT_NE(host->Browser(), nullptr);
+    IOleWindow* control = nullptr;
+    ASSERT_EQ(host->Browser()->QueryInterface(IID_IOleWindow, reinterpret_cast<void**>(&control)), S_OK);
+    HWND controlWindow = nullptr;
+    EXPECT_EQ(control->GetWindow(&controlWindow), S_OK);
+    control->Release();
+    EXPECT_TRUE(IsWindow(controlWindow));
+    EXPECT_TRUE(IsChild(window, controlWindow));
+
+    EXPECT_EQ(FindBrowserHost(window), host.get());
+    EXPECT_EQ(FindBrowserHost(parent.Get()), nullptr);
+    EXPECT_EQ(FindBrowserHost(nullptr), nullptr);
+}
+
+TEST_F(BrowserHostTest, AGoneHostIsNoLongerFoundAndItsWindowIsDestroyed) {
+    auto host = Create();
+    ASSERT_NE(host, nullptr);
+    const HWND window = host->Window();
+    host.reset();
+    EXPECT_FALSE(IsWindow(window));
+    EXPECT_EQ(FindBrowserHost(window), nullptr);
+    EXPECT_EQ(GetWindow(parent.Get(), GW_CHILD), nullptr);
+}
+
+TEST_F(BrowserHostTest, AHostWhoseParentIsDestroyedFirstAnswersAbsent) {
+    auto host = Create();
+    ASSERT_NE(host, nullptr);
+    const HWND window = host->Window();
+    parent.Destroy();
+    PumpMessages();
+
+    EXPECT_FALSE(IsWindow(window));
+    EXPECT_EQ(FindBrowserHost(window), nullptr);
+    EXPECT_EQ(host->Window(), nullptr);
+    EXPECT_EQ(host->Browser(), nullptr);
+    EXPECT_EQ(host->Address(), L"");
+    host->Navigate(L"http://127.0.0.1:1/");
+    EXPECT_EQ(host->Address(), L"");
+    host.reset();
+}
+
+// The control's document-complete event for its own (top) document, fired at the site it was
+// given, as the control fires it.
+HRESULT FireTopDocumentComplete(IWebBrowser2& browser) {
+    IOleObject* object = nullptr;
+    if (FAILED(browser.QueryInterface(IID_IOleObject, reinterpret_cast<void**>(&object)))) return E_FAIL;
+    IOleClientSite* site = nullptr;
+    object->GetClientSite(&site);
+    object->Release();
+    if (site == nullptr) return E_FAIL;
+    IDispatch* events = nullptr;
+    site->QueryInterface(DIID_DWebBrowserEvents2, reinterpret_cast<void**>(&events));
+    site->Release();
+    if (events == nullptr) return E_FAIL;
+    VARIANT arguments[2];
+    VariantInit(&arguments[0]);  // the address
+    arguments[1].vt = VT_DISPATCH;
+    arguments[1].pdispVal = &browser;
+    DISPPARAMS parameters{arguments, nullptr, 2, 0};
+    const HRESULT result = events->Invoke(DISPID_DOCUMENTCOMPLETE, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD,
+                                          &parameters, nullptr, nullptr, nullptr);
+    events->Release();
+    return result;
+}
+
+TEST_F(BrowserHostTest, AHostMayBeDestroyedFromItsOwnDocumentCompleteHandler) {
+    std::unique_ptr<BrowserHost> host;
+    host = BrowserHost::Create(parent.Get(), kBounds, [&] {
+        ++completed;
+        host.reset();
+    });
+    ASSERT_NE(host, nullptr);
+    const HWND window = host->Window();
+    IWebBrowser2* browser = host->Browser();
+    browser->AddRef();  // as the control holds itself while it fires an event
+
+    EXPECT_EQ(FireTopDocumentComplete(*browser), S_OK);
+    EXPECT_EQ(completed, 1);
+    EXPECT_EQ(host, nullptr);
+    EXPECT_FALSE(IsWindow(window));
+    EXPECT_EQ(FindBrowserHost(window), nullptr);
+    // The control no longer reports to the gone host.
+    EXPECT_EQ(FireTopDocumentComplete(*browser), E_FAIL);
+    EXPECT_EQ(completed, 1);
+    browser->Release();
+}
+
+struct AddressCase {
+    const wchar_t* address;
+    bool opened;
+};
+
+// Addresses as the program or a page may give them. Nothing listens on port 1 of loopback: the
+// control is sent nowhere else.
+constexpr AddressCase kAddresses[] = {
+    {L"http://127.0.0.1:1/first.html", true},
+    {L"file:///c:/windows/win.ini", false},
+    {L"HTTPS://127.0.0.1:1/second.html", true},
+    {L"javascript:alert(1)", false},
+    {L"about:blank", false},
+    {L"res://ieframe.dll/navcancl.htm", false},
+    {L"mailto:someone@example.com", false},
+    {L"ftp://127.0.0.1:1/", false},
+    {L"data:text/html,<p>x</p>", false},
+    {L"\\\\127.0.0.1\\share\\page.html", false},
+    {L"c:\\windows\\win.ini", false},
+    {L" http://127.0.0.1:1/space.html", false},
+    {L"http:127.0.0.1:1/no-slashes.html", false},
+    {L"http://", false},
+    {L"", false},
+    {L"Http://127.0.0.1:1/third.html", true},
+};
+
+std::wstring Lowered(std::wstring text) {
+    for (auto& c : text) c = static_cast<wchar_t>(towlower(c));
+    return text;
+}
+
+// The address shown compared without case: the control may write the scheme its own way.
+void ExpectShowing(const BrowserHost& host, const std::wstring& address) {
+    EXPECT_EQ(Lowered(host.Address()), Lowered(address));
+}
+
+TEST_F(BrowserHostTest, NavigateOpensWebAddressesOnly) {
+    auto host = Create();
+    ASSERT_NE(host, nullptr);
+    EXPECT_EQ(host->Address(), L"");
+    std::wstring shown;
+    for (const auto& row : kAddresses) {
+        SCOPED_TRACE(testing::Message() << "address " << ::testing::PrintToString(std::wstring(row.address)));
+        EXPECT_EQ(IsWebAddress(row.address), row.opened);
+        host->Navigate(row.address);
+        PumpMessages();
+        if (row.opened) shown = row.address;
+        ExpectShowing(*host, shown);
+    }
+}
+
+// The control asked directly, as a page's own link or redirect asks it: the container's event
+// handler lets only http(s) through.
+TEST_F(BrowserHostTest, TheControlItselfLoadsWebAddressesOnly) {
+    auto host = Create();
+    ASSERT_NE(host, nullptr);
+    IWebBrowser2* browser = host->Browser();
+    ASSERT_NE(browser, nullptr);
+    std::wstring shown;
+    for (const auto& row : kAddresses) {
+        SCOPED_TRACE(testing::Message() << "address " << ::testing::PrintToString(std::wstring(row.address)));
+        VARIANT none;
+        VariantInit(&none);
+        BSTR address = SysAllocString(row.address);
+        browser->Navigate(address, &none, &none, &none, &none);
+        SysFreeString(address);
+        PumpMessages();
+        if (row.opened) shown = row.address;
+        ExpectShowing(*host, shown);
+    }
+}
+
+}  // namespace
+}  // namespace plakaru::platform::win32
