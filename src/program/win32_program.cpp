@@ -1,6 +1,12 @@
 // The composition root on Windows: the Win32 backends, the embedded skin and the handlers,
 // run until `MainWindow` is destroyed.
 
+// Windows' own headers after windows_api.h, which tames their macros.
+// clang-format off
+#include "platform/win32/windows_api.h"
+#include <ole2.h>
+// clang-format on
+
 #include <chrono>
 #include <memory>
 
@@ -20,12 +26,9 @@
 #include "platform/win32/win32_form.h"
 #include "platform/win32/win32_message_boxes.h"
 #include "platform/win32/win32_page_driver.h"
-#include "platform/win32/windows_api.h"
 #include "platform/win32/wininet_client.h"
 #include "program/program.h"
 #include "skin/embedded_skin.h"
-
-#include <ole2.h>
 
 namespace plakaru::program {
 namespace {
@@ -81,8 +84,8 @@ int RunPlakaru(const Settings& settings, const Hooks& hooks) {
     win32::Win32EventLoop events;
     win32::Win32MessageBoxes messages(events);
     SteadyClock clock;
-    win32::Win32Form form(settings.generatorHome, {.pictureBox = win32::PictureBox::Create,
-                                                   .browser = win32::BrowserHost::Create});
+    win32::Win32Form form(settings.generatorHome,
+                          {.pictureBox = win32::PictureBox::Create, .browser = win32::BrowserHost::Create});
     win32::WinInetClient internet(events);
     win32::Win32Files files;
     win32::Win32FileDialogs fileDialogs;
@@ -93,8 +96,8 @@ int RunPlakaru(const Settings& settings, const Hooks& hooks) {
     auto moduleLoader = std::make_unique<platform::MemoryModuleLoader>();
     auto pageDriver = std::make_unique<win32::Win32PageDriver>();
 
-    Context ctx{form,          events, messages, internet, *pageDriver,
-                *moduleLoader, files,  clock,    settings, EmbeddedSkin(), fileDialogs};
+    Context ctx{form,  events, messages, internet,       *pageDriver, *moduleLoader,
+                files, clock,  settings, EmbeddedSkin(), fileDialogs};
     if (hooks.started) hooks.started();
     const int status = app::RunProgram(ctx, FeatureHandlers(ctx));
     moduleLoader.reset();

@@ -132,13 +132,14 @@ inline constexpr std::string_view kFontFace = "宋体";
 // The windows themselves.
 struct ExpectedWindow {
     std::string_view name;
-    Rect outer;        // position and size of the frame, where the layout fixes them
-    Rect client;       // client area size (x, y unused)
+    Rect outer;   // position and size of the frame, where the layout fixes them
+    Rect client;  // client area size (x, y unused)
     std::string_view title;
     bool framed;
     bool shownAtCreation;
 };
-inline constexpr ExpectedWindow kMainWindowFrame{M, {50, 50, 795, 592}, {0, 0, 789, 567}, "Tarvix<Plakaru>", true, false};
+inline constexpr ExpectedWindow kMainWindowFrame{
+    M, {50, 50, 795, 592}, {0, 0, 789, 567}, "Tarvix<Plakaru>", true, false};
 inline constexpr ExpectedWindow kLoadingWindowFrame{L, {}, {0, 0, 156, 18}, "", false, true};
 
 }  // namespace plakaru::testing::layout

@@ -38,8 +38,12 @@ using layout::M;
 using platform::ControlKind;
 using platform::qt::PictureBox;
 
-QColor ToQColor(const layout::Colour& c) { return QColor(c.r, c.g, c.b); }
-QRect ToQRect(const layout::Rect& r) { return QRect(r.x, r.y, r.width, r.height); }
+QColor ToQColor(const layout::Colour& c) {
+    return QColor(c.r, c.g, c.b);
+}
+QRect ToQRect(const layout::Rect& r) {
+    return QRect(r.x, r.y, r.width, r.height);
+}
 
 bool IsKind(QObject* object, ControlKind kind) {
     switch (kind) {

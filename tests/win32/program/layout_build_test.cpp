@@ -3,9 +3,12 @@
 // and size, caption bytes, font, colours, visibility and tab stop; and every event of the
 // main window's table reaching its handler.
 
+// Windows' own headers after windows_api.h, which tames their macros.
+// clang-format off
 #include "platform/win32/windows_api.h"
-
 #include <commctrl.h>
+// clang-format on
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -79,8 +82,8 @@ Painted PaintedColours(HWND control, ControlKind kind) {
     if (kind == ControlKind::Button) question = WM_CTLCOLORBTN;
     HDC dc = CreateCompatibleDC(nullptr);
     SetTextColor(dc, RGB(1, 2, 3));
-    const auto brush = reinterpret_cast<HBRUSH>(
-        SendMessageW(GetParent(control), question, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(control)));
+    const auto brush = reinterpret_cast<HBRUSH>(SendMessageW(
+        GetParent(control), question, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(control)));
     Painted painted{FromColorRef(GetTextColor(dc)), {}};
     LOGBRUSH logBrush{};
     if (brush != nullptr && GetObjectW(brush, sizeof logBrush, &logBrush) == sizeof logBrush)
@@ -138,8 +141,9 @@ protected:
     }
 
     platform::win32::GdiplusSession gdiplus;
-    Win32Form form{Text("about:blank"),
-                   {.pictureBox = platform::win32::PictureBox::Create, .browser = platform::win32::BrowserHost::Create}};
+    Win32Form form{
+        Text("about:blank"),
+        {.pictureBox = platform::win32::PictureBox::Create, .browser = platform::win32::BrowserHost::Create}};
     std::vector<std::string> events;
 };
 
@@ -150,7 +154,7 @@ TEST_F(LayoutBuild, EveryControlMatchesTheWindowDescription) {
         described.emplace(e.window, e.name);
         const HWND control = form.ControlWindow({e.window, e.name});
         if (e.kind == ControlKind::Timer) {
-            EXPECT_EQ(control, nullptr);  // a timer of the window, not a window
+            EXPECT_EQ(control, nullptr);                         // a timer of the window, not a window
             EXPECT_EQ(form.TimerPeriod({e.window, e.name}), 0);  // stopped at design time
             continue;
         }
@@ -161,12 +165,14 @@ TEST_F(LayoutBuild, EveryControlMatchesTheWindowDescription) {
             EXPECT_EQ((style & BS_TYPEMASK) == BS_GROUPBOX, e.kind == ControlKind::GroupBox);
         }
 
-        const HWND parent = e.parent.empty() ? form.WindowHandle(e.window) : form.ControlWindow({e.window, e.parent});
+        const HWND parent =
+            e.parent.empty() ? form.WindowHandle(e.window) : form.ControlWindow({e.window, e.parent});
         EXPECT_EQ(GetParent(control), parent);
         const layout::Rect place = PlaceInParent(control);
         // A drop-down combo box is as high as its selection field; its list drops below.
         if (e.kind == ControlKind::ComboBox) {
-            EXPECT_EQ(ToString({place.x, place.y, place.width, 0}), ToString({e.rect.x, e.rect.y, e.rect.width, 0}));
+            EXPECT_EQ(ToString({place.x, place.y, place.width, 0}),
+                      ToString({e.rect.x, e.rect.y, e.rect.width, 0}));
         } else {
             EXPECT_EQ(ToString(place), ToString(e.rect));
         }
@@ -282,8 +288,8 @@ TEST_F(LayoutBuild, TheMainWindowsEventsReachTheirHandlers) {
             ASSERT_NE(control, nullptr);
             // What the combo box sends its parent when the user picks an item from its list.
             SendMessageW(control, CB_SETCURSEL, 0, 0);
-            SendMessageW(GetParent(control), WM_COMMAND,
-                         MAKEWPARAM(GetDlgCtrlID(control), CBN_SELCHANGE), reinterpret_cast<LPARAM>(control));
+            SendMessageW(GetParent(control), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(control), CBN_SELCHANGE),
+                         reinterpret_cast<LPARAM>(control));
         } else {
             form.SetTimerPeriod({M, c.control}, 10);
         }

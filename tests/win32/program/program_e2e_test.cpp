@@ -1,13 +1,16 @@
 // The 64-bit program (the same build as plakaru.exe, with the test site's port compiled in) against the
 // demo site on loopback, used as a person would: both loading messages confirmed, the main window
 // read, and the expiry box when the site publishes another version. Started by with_demo_site.sh with
-// the site already listening on the program's compiled-in port: plakaru_e2e_tests PROGRAM VERSION_RECORD_FILE.
+// the site already listening on the program's compiled-in port: plakaru_e2e_tests PROGRAM
+// VERSION_RECORD_FILE.
+
+// Windows' own headers after windows_api.h, which tames their macros.
+// clang-format off
+#include "window_user.h"
+#include <commctrl.h>
+// clang-format on
 
 #include <gtest/gtest.h>
-
-#include "window_user.h"
-
-#include <commctrl.h>
 
 #include <filesystem>
 #include <fstream>
@@ -59,7 +62,8 @@ std::vector<std::string> ConfirmLoadingMessages(ProgramUser& user) {
         texts.push_back(box->text);
         // The loading window shows behind the first box, without a caption.
         if (i == 0) {
-            EXPECT_TRUE(user.WaitForWindow([](HWND w) { return ClassOf(w) != "#32770" && TextOf(w).empty(); }, 5s))
+            EXPECT_TRUE(
+                user.WaitForWindow([](HWND w) { return ClassOf(w) != "#32770" && TextOf(w).empty(); }, 5s))
                 << "no loading window behind the first message";
         }
         EXPECT_TRUE(ProgramUser::Confirm(*box));
@@ -71,14 +75,16 @@ std::vector<std::string> ConfirmLoadingMessages(ProgramUser& user) {
 }
 
 TEST(ProgramEndToEnd, ShowsTheCatalogueAndTheVersionPanelThenEndsWhenClosed) {
-    PublishVersionRecord("官方版本：1.0←\r\n官方公告：演示公告←\r\n更新内容：五款模板←\r\n下载地址：http://dl.test/←\r\n");
+    PublishVersionRecord(
+        "官方版本：1.0←\r\n官方公告：演示公告←\r\n更新内容：五款模板←\r\n下载地址：http://dl.test/←\r\n");
     ProgramUser user(programPath);
     ASSERT_TRUE(user.Started()) << Utf8(programPath) << " did not start";
 
-    EXPECT_EQ(ConfirmLoadingMessages(user), (std::vector<std::string>{std::string(kFirstBox), std::string(kSecondBox)}));
+    EXPECT_EQ(ConfirmLoadingMessages(user),
+              (std::vector<std::string>{std::string(kFirstBox), std::string(kSecondBox)}));
 
-    const HWND main = user.WaitForWindow(
-        [](HWND w) { return TextOf(w) == layout::kMainWindowFrame.title; }, kPatience);
+    const HWND main =
+        user.WaitForWindow([](HWND w) { return TextOf(w) == layout::kMainWindowFrame.title; }, kPatience);
     ASSERT_NE(main, nullptr) << "no main window";
 
     // The catalogue: one list row per template, and the combo box offering each after its prompt.
@@ -86,18 +92,20 @@ TEST(ProgramEndToEnd, ShowsTheCatalogueAndTheVersionPanelThenEndsWhenClosed) {
     const HWND combo = ChildAt(main, "ComboBox", ClientCorner("组合框1"));
     ASSERT_NE(list, nullptr);
     ASSERT_NE(combo, nullptr);
-    EXPECT_TRUE(WaitUntil([&] { return SendMessageW(list, LVM_GETITEMCOUNT, 0, 0) == std::ssize(kSiteTemplates); },
-                          kPatience));
+    EXPECT_TRUE(WaitUntil(
+        [&] { return SendMessageW(list, LVM_GETITEMCOUNT, 0, 0) == std::ssize(kSiteTemplates); }, kPatience));
     std::vector<std::string> expectedItems{std::string(layout::kComboFirstItem)};
     for (std::size_t row = 0; row < std::size(kSiteTemplates); ++row) {
         SCOPED_TRACE(row);
         EXPECT_EQ(user.ListViewText(list, static_cast<int>(row), 0), std::to_string(row + 1));
-        EXPECT_EQ(user.ListViewText(list, static_cast<int>(row), 1), "【" + std::string(kSiteTemplates[row]) + "】");
+        EXPECT_EQ(user.ListViewText(list, static_cast<int>(row), 1),
+                  "【" + std::string(kSiteTemplates[row]) + "】");
         EXPECT_TRUE(user.ListViewText(list, static_cast<int>(row), 2).starts_with("http://127.0.0.1:"));
         expectedItems.push_back("【" + std::string(kSiteTemplates[row]) + "】");
     }
     EXPECT_EQ(ComboItems(combo), expectedItems);
-    EXPECT_EQ(TextOf(ChildAt(main, "Static", ClientCorner("标签_图片数量"))), std::to_string(std::size(kSiteTemplates)));
+    EXPECT_EQ(TextOf(ChildAt(main, "Static", ClientCorner("标签_图片数量"))),
+              std::to_string(std::size(kSiteTemplates)));
 
     // The version panel, from the site's record.
     EXPECT_EQ(TextOf(ChildAt(main, "Static", ClientCorner("标签_官方版本"))), "1.0");
@@ -109,7 +117,8 @@ TEST(ProgramEndToEnd, ShowsTheCatalogueAndTheVersionPanelThenEndsWhenClosed) {
 }
 
 TEST(ProgramEndToEnd, AnotherPublishedVersionShowsTheExpiryBoxAndEnds) {
-    PublishVersionRecord("官方版本：1.1←\r\n官方公告：新模板上线←\r\n更新内容：更快←\r\n下载地址：http://dl.test/←\r\n");
+    PublishVersionRecord(
+        "官方版本：1.1←\r\n官方公告：新模板上线←\r\n更新内容：更快←\r\n下载地址：http://dl.test/←\r\n");
     ProgramUser user(programPath);
     ASSERT_TRUE(user.Started()) << Utf8(programPath) << " did not start";
 

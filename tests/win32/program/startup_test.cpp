@@ -2,18 +2,18 @@
 // network and the page faked: the boxes are confirmed (or windows closed) by the test as a
 // user would, from a thread timer that runs inside whatever message loop is running.
 
-#include "platform/win32/windows_api.h"
+#include "app/startup.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "app/layouts.h"
-#include "app/startup.h"
 #include "fakes/fake_platform.h"
 #include "platform/win32/win32_event_loop.h"
 #include "platform/win32/win32_form.h"
 #include "platform/win32/win32_message_boxes.h"
+#include "platform/win32/windows_api.h"
 #include "window_user.h"
 
 namespace plakaru::testing {
@@ -80,7 +80,7 @@ public:  // the table of endings arranges runs through these
         const std::string text = textControl ? TextOf(textControl) : "";
         const std::string name = text == "初始完成-点击确认-开始同步所需数据" ? "first box"
                                  : text == "同步信息完成-马上进入"            ? "second box"
-                                                                             : text;
+                                                                              : text;
         Note(name);
         if (onBox && onBox(name)) return;
         PostMessageW(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
@@ -103,7 +103,8 @@ public:  // the table of endings arranges runs through these
         const ULONGLONG start = GetTickCount64();
         auto timer = events.CreateWaitableTimer();
         timer->Set(-static_cast<std::int64_t>(duration.count()) * 10000);
-        while (events.WaitForTimerOrInput(*timer) == platform::WaitResult::Input) events.ProcessPendingEvents();
+        while (events.WaitForTimerOrInput(*timer) == platform::WaitResult::Input)
+            events.ProcessPendingEvents();
         if (events.Ending()) endedWaitMs = std::max(endedWaitMs, GetTickCount64() - start);
     }
 
@@ -117,7 +118,7 @@ public:  // the table of endings arranges runs through these
     platform::win32::Win32EventLoop events;
     platform::win32::Win32MessageBoxes messages{events};
     platform::win32::Win32Form form{Text("about:blank")};
-    Context ctx{form,        events,      messages,       fakes.web, fakes.pageDriver, fakes.moduleLoader,
+    Context ctx{form,        events,      messages,       fakes.web,  fakes.pageDriver, fakes.moduleLoader,
                 fakes.files, fakes.clock, fakes.settings, fakes.skin, fakes.fileDialogs};
     app::Handlers handlers;
     std::function<void()> duringCatalogue;

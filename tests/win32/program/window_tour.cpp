@@ -4,9 +4,11 @@
 // main window that long after saying "main window" on standard output, for a memory reading.
 // usage: plakaru_window_tour PROGRAM OUTPUT_FOLDER [--hold SECONDS]
 
+// Windows' own headers after windows_api.h, which tames their macros.
+// clang-format off
 #include "window_user.h"
-
 #include <commctrl.h>
+// clang-format on
 
 #include <cstdio>
 #include <cstdlib>
@@ -31,7 +33,8 @@ void LetPaint() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3 && argc != 5) return Fail("usage: plakaru_window_tour PROGRAM OUTPUT_FOLDER [--hold SECONDS]");
+    if (argc != 3 && argc != 5)
+        return Fail("usage: plakaru_window_tour PROGRAM OUTPUT_FOLDER [--hold SECONDS]");
     const std::wstring folder = WindowsPath(argv[2]) + L"\\";
     const int holdSeconds = argc == 5 ? std::atoi(argv[4]) : 0;
 
@@ -43,7 +46,8 @@ int main(int argc, char** argv) {
     const HWND loading =
         user.WaitForWindow([](HWND w) { return ClassOf(w) != "#32770" && TextOf(w).empty(); }, 10s);
     LetPaint();
-    if (loading == nullptr || !CaptureWindow(loading, folder + L"loading.bmp")) return Fail("no loading window");
+    if (loading == nullptr || !CaptureWindow(loading, folder + L"loading.bmp"))
+        return Fail("no loading window");
     CaptureWindow(first->window, folder + L"message.bmp");
     ProgramUser::Confirm(*first);
 
@@ -56,7 +60,8 @@ int main(int argc, char** argv) {
     const bool loaded = WaitUntil(
         [&] {
             for (HWND child : Descendants(main))
-                if (ClassOf(child) == "SysListView32" && SendMessageW(child, LVM_GETITEMCOUNT, 0, 0) > 0) return true;
+                if (ClassOf(child) == "SysListView32" && SendMessageW(child, LVM_GETITEMCOUNT, 0, 0) > 0)
+                    return true;
             return false;
         },
         60s);

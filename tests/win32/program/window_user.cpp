@@ -114,7 +114,8 @@ std::vector<HWND> ProgramUser::TopWindows() const {
     return search.found;
 }
 
-HWND ProgramUser::WaitForWindow(const std::function<bool(HWND)>& matches, std::chrono::milliseconds patience) const {
+HWND ProgramUser::WaitForWindow(const std::function<bool(HWND)>& matches,
+                                std::chrono::milliseconds patience) const {
     HWND found = nullptr;
     WaitUntil(
         [&] {
@@ -131,7 +132,8 @@ HWND ProgramUser::WaitForWindow(const std::function<bool(HWND)>& matches, std::c
     return found;
 }
 
-std::optional<MessageBoxSeen> ProgramUser::WaitForMessageBox(std::chrono::milliseconds patience, HWND previous) const {
+std::optional<MessageBoxSeen> ProgramUser::WaitForMessageBox(std::chrono::milliseconds patience,
+                                                             HWND previous) const {
     const HWND box = WaitForWindow(
         [previous](HWND window) {
             return window != previous && ClassOf(window) == "#32770" && GetDlgItem(window, IDOK) != nullptr;
@@ -169,8 +171,8 @@ std::string ProgramUser::ListViewText(HWND list, int row, int column) const {
     std::wstring text(kChars, L'\0');
     DWORD_PTR copied = 0;
     if (WriteProcessMemory(process_.get(), remote, &item, sizeof item, nullptr) &&
-        SendMessageTimeoutW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(remote),
-                            SMTO_ABORTIFHUNG, kMessageTimeoutMs, &copied) &&
+        SendMessageTimeoutW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(row),
+                            reinterpret_cast<LPARAM>(remote), SMTO_ABORTIFHUNG, kMessageTimeoutMs, &copied) &&
         ReadProcessMemory(process_.get(), remoteText, text.data(), kChars * sizeof(wchar_t), nullptr)) {
         text.resize(std::min<std::size_t>(copied, kChars));
     } else {

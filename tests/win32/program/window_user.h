@@ -48,7 +48,8 @@ public:
     // Waits for a visible top-level window of the program that `matches`.
     HWND WaitForWindow(const std::function<bool(HWND)>& matches, std::chrono::milliseconds patience) const;
     // Waits for a message box other than `previous` and reads its title and text.
-    std::optional<MessageBoxSeen> WaitForMessageBox(std::chrono::milliseconds patience, HWND previous = nullptr) const;
+    std::optional<MessageBoxSeen> WaitForMessageBox(std::chrono::milliseconds patience,
+                                                    HWND previous = nullptr) const;
     // Presses the box's OK button.
     static bool Confirm(const MessageBoxSeen& box);
 
