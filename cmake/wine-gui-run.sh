@@ -27,16 +27,13 @@ if [ ! -f "$prefix/.plakaru-fonts" ]; then
     "$server" -w || true
     touch "$prefix/.plakaru-ready" "$prefix/.plakaru-fonts"
 fi
-# Programs named in PLAKARU_WINE_UNMANAGED (file names, space-separated) get windows of Wine's
-# own, frames drawn by Wine, instead of leaving them to a window manager: there is none on the
-# virtual display, and hiding a managed window there waits seconds for one to answer.
-for name in ${PLAKARU_WINE_UNMANAGED:-}; do
-    if [ ! -f "$prefix/.plakaru-unmanaged-$name" ]; then
-        "$loader" reg add "HKCU\\Software\\Wine\\AppDefaults\\$name\\X11 Driver" /v Managed /d N /f >/dev/null 2>&1
-        "$server" -w || true
-        touch "$prefix/.plakaru-unmanaged-$name"
-    fi
-done
+# The virtual display has no window manager: Wine then waits two seconds for one at every
+# visible window that goes away, unless it manages its windows itself.
+if [ ! -f "$prefix/.plakaru-unmanaged" ]; then
+    "$loader" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+    "$server" -w || true
+    touch "$prefix/.plakaru-unmanaged"
+fi
 status=0
 xvfb-run -a -s "-screen 0 1280x1024x24" "$here/wine-run.sh" "$prefix" "$@" || status=$?
 "$server" -k >/dev/null 2>&1 || true

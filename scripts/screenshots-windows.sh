@@ -18,8 +18,6 @@ out=$PWD/build/win64/screenshots
 rm -rf "$out"
 mkdir -p "$out"
 programs=$PWD/build/win64/tests/win32/program
-# Its windows are Wine's own, frames included (there is no window manager on the virtual display).
-export PLAKARU_WINE_UNMANAGED=plakaru_e2e.exe
 sh tests/win32/program/with_demo_site.sh "$site" "$port" - \
   cmake/wine-gui-run.sh "$PWD/build/win64/wine/gui" "$programs/plakaru_window_tour.exe" "$programs/plakaru_e2e.exe" "$out"
 for picture in "$out"/*.bmp; do

@@ -54,8 +54,6 @@ prefix=$root/build/win64/wine/gui
 port=$(sed -n 's/^PLAKARU_E2E_SITE_PORT:STRING=//p' build/win64/CMakeCache.txt)
 site=$(sed -n 's/^PLAKARU_DEMO_SITE:FILEPATH=//p' build/win64/CMakeCache.txt)
 programs=$root/build/win64/tests/win32/program
-# Its windows are Wine's own, frames included (there is no window manager on the virtual display).
-export PLAKARU_WINE_UNMANAGED=plakaru_e2e.exe
 sh tests/win32/program/with_demo_site.sh "$site" "$port" - \
   cmake/wine-gui-run.sh "$prefix" "$programs/plakaru_window_tour.exe" "$programs/plakaru_e2e.exe" "$work" --hold 8 \
   > "$work/tour.log" 2>&1 &

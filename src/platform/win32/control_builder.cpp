@@ -158,10 +158,15 @@ HWND BuildNativeControl(const ControlRow& row, HWND parent, int id, const std::w
                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr),
                                    nullptr);
     if (control == nullptr) return nullptr;
+    // A later row lies over the earlier ones it overlaps (a label's background hides what is
+    // below it), as the layouts were drawn.
+    SetWindowPos(control, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     switch (row.kind) {
         case ControlKind::EditBox:
             SendMessageW(control, EM_SETLIMITTEXT, 0, 0);  // no length limit
+            // The text starts at the frame, as the layouts' narrow boxes were drawn for.
+            SendMessageW(control, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, 0);
             break;
         case ControlKind::ComboBox:
             for (auto item : row.items) {

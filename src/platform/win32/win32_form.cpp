@@ -17,8 +17,6 @@ namespace plakaru::platform::win32 {
 namespace {
 
 constexpr wchar_t kWindowClass[] = L"Plakaru.Window";
-constexpr wchar_t kRetireClass[] = L"Plakaru.Retire";
-constexpr UINT kRetireMessage = WM_APP + 1;
 constexpr int kFirstControlId = 100;
 constexpr UINT_PTR kGroupSubclassId = 1;
 constexpr wchar_t kDefaultFace[] = L"\u5B8B\u4F53";  // 宋体, the system's face for Chinese text
@@ -42,7 +40,7 @@ HINSTANCE Instance() {
     return GetModuleHandleW(nullptr);
 }
 
-void RegisterClasses(WNDPROC window, WNDPROC retire) {
+void RegisterClass(WNDPROC window) {
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof(windowClass);
     windowClass.lpfnWndProc = window;
@@ -51,12 +49,6 @@ void RegisterClasses(WNDPROC window, WNDPROC retire) {
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
     windowClass.lpszClassName = kWindowClass;
     RegisterClassExW(&windowClass);  // fails harmlessly when a form made it before
-    WNDCLASSEXW retireClass{};
-    retireClass.cbSize = sizeof(retireClass);
-    retireClass.lpfnWndProc = retire;
-    retireClass.hInstance = Instance();
-    retireClass.lpszClassName = kRetireClass;
-    RegisterClassExW(&retireClass);
 }
 
 DWORD FrameStyle(Frame frame) {
@@ -129,7 +121,7 @@ struct Win32Form::Window {
     EventTable events;
     KeptText caption;
     OwnedIcon icon;
-    std::vector<OwnedFont> fonts;
+    std::map<std::tuple<std::wstring, int, int>, OwnedFont> fonts;
     std::map<std::string, std::unique_ptr<Control>, std::less<>> controls;
     std::unordered_map<HWND, Control*> byHandle;  // the controls' windows, a combo's list too
     std::unordered_map<UINT_PTR, Control*> byTimer;
@@ -139,13 +131,17 @@ struct Win32Form::Window {
         return it == byHandle.end() ? nullptr : it->second;
     }
 
+    // One font per face, height and weight, shared by the window's controls.
     HFONT FontOf(const std::optional<Font>& font) {
         const Font f = font.value_or(Font{});
         const std::wstring face = f.face.empty() ? std::wstring(kDefaultFace) : DesignText(f.face);
-        fonts.emplace_back(CreateFontW(-f.pixelHeight, 0, 0, 0, f.weight, FALSE, FALSE, FALSE, GB2312_CHARSET,
-                                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                                       DEFAULT_PITCH | FF_DONTCARE, face.c_str()));
-        return fonts.back().get();
+        OwnedFont& made = fonts[std::make_tuple(face, f.pixelHeight, f.weight)];
+        if (!made) {
+            made.reset(CreateFontW(-f.pixelHeight, 0, 0, 0, f.weight, FALSE, FALSE, FALSE, GB2312_CHARSET,
+                                   OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                                   face.c_str()));
+        }
+        return made.get();
     }
 };
 
@@ -153,8 +149,7 @@ Win32Form::Win32Form(Text generatorHome, ControlMakers makers)
     : generatorHome_(std::move(generatorHome)), makers_(std::move(makers)) {
     INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_LISTVIEW_CLASSES | ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
-    RegisterClasses(&Win32Form::WindowProcedure, &Win32Form::RetireProcedure);
-    retireWindow_ = CreateWindowExW(0, kRetireClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, Instance(), this);
+    RegisterClass(&Win32Form::WindowProcedure);
 }
 
 Win32Form::~Win32Form() {
@@ -171,7 +166,6 @@ Win32Form::~Win32Form() {
     }
     windows.clear();
     retired_.clear();
-    ::DestroyWindow(retireWindow_);
 }
 
 LRESULT CALLBACK Win32Form::WindowProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -183,18 +177,6 @@ LRESULT CALLBACK Win32Form::WindowProcedure(HWND handle, UINT message, WPARAM wP
     Window* window = form != nullptr ? form->FindWindow(handle) : nullptr;
     if (window == nullptr) return DefWindowProcW(handle, message, wParam, lParam);
     return form->Handle(*window, handle, message, wParam, lParam);
-}
-
-LRESULT CALLBACK Win32Form::RetireProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
-        SetWindowLongPtrW(handle, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-    }
-    if (message == kRetireMessage) {
-        if (auto* form = reinterpret_cast<Win32Form*>(GetWindowLongPtrW(handle, GWLP_USERDATA))) form->Retire();
-        return 0;
-    }
-    return DefWindowProcW(handle, message, wParam, lParam);
 }
 
 LRESULT Win32Form::Handle(Window& window, HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -454,18 +436,10 @@ void Win32Form::Fire(std::string_view window, std::string_view control, EventKin
         if (binding.control == control && binding.event == event) {
             // A copy: the handler may destroy its own window, and the table with it.
             const Handler handler = binding.handler;
-            ++firing_;
             handler();
-            if (--firing_ == 0 && !retired_.empty()) PostMessageW(retireWindow_, kRetireMessage, 0, 0);
             return;
         }
     }
-}
-
-void Win32Form::Retire() {
-    // A retired window's picture boxes and browser may still have code of theirs on the stack
-    // below a running handler; they go once every handler has returned.
-    if (firing_ == 0) retired_.clear();
 }
 
 void Win32Form::DestroyWindow(std::string_view name) {
@@ -485,13 +459,11 @@ void Win32Form::DestroyWindow(std::string_view name) {
     for (const auto& binding : window->events) {
         if (binding.control.empty() && binding.event == EventKind::Destroyed) destroyed = binding.handler;
     }
+    // The record stays until the form goes: the caller may be one of the window's handlers, or
+    // code of one of its picture boxes or its browser (a menu's or a page's own loop) running
+    // a handler, and those objects must outlive it. Windows are made once per run.
     retired_.push_back(std::move(window));
-    PostMessageW(retireWindow_, kRetireMessage, 0, 0);
-    if (destroyed) {
-        ++firing_;
-        destroyed();
-        if (--firing_ == 0) PostMessageW(retireWindow_, kRetireMessage, 0, 0);
-    }
+    if (destroyed) destroyed();
 }
 
 bool Win32Form::WindowExists(std::string_view window) const {

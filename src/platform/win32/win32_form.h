@@ -73,7 +73,6 @@ public:
 
 private:
     static LRESULT CALLBACK WindowProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lParam);
-    static LRESULT CALLBACK RetireProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT Handle(Window& window, HWND handle, UINT message, WPARAM wParam, LPARAM lParam);
 
     [[nodiscard]] Window* FindWindow(std::string_view window) const;
@@ -88,15 +87,11 @@ private:
 
     // Runs the handler bound to the event, if the window still exists and binds one.
     void Fire(std::string_view window, std::string_view control, EventKind event);
-    // Frees the records of destroyed windows once no handler of ours is running.
-    void Retire();
 
     Text generatorHome_;
     ControlMakers makers_;
-    HWND retireWindow_ = nullptr;  // message-only window: deletes retired records later
-    int firing_ = 0;               // handlers running now, nested
     std::map<std::string, std::unique_ptr<Window>, std::less<>> windows_;
-    std::vector<std::unique_ptr<Window>> retired_;
+    std::vector<std::unique_ptr<Window>> retired_;  // destroyed windows' records, kept to the end
 };
 
 }  // namespace plakaru::platform::win32

@@ -341,8 +341,8 @@ TEST_F(Win32FormTest, WindowDestroyedFromItsOwnHandler) {
     EXPECT_FALSE(existsAfter);
 }
 
-// A picture box whose menu handler destroys the window keeps existing until the handler and
-// the box's own code have returned, and goes afterwards.
+// A picture box whose menu handler destroys the window keeps existing while the handler and
+// the box's own code run; the form frees it when it goes itself.
 TEST_F(Win32FormTest, PictureBoxOutlivesTheHandlerThatDestroysItsWindow) {
     Create({{"图片框1", EventKind::SaveAsChosen, [&] { form->DestroyWindow(M); }}});
     FakePictureBox* box = PictureBoxOf(M);
@@ -350,7 +350,9 @@ TEST_F(Win32FormTest, PictureBoxOutlivesTheHandlerThatDestroysItsWindow) {
     const HWND window = box->Window();
     EXPECT_TRUE(box->ChooseSaveAs());
     EXPECT_FALSE(form->WindowExists(M));
-    EXPECT_TRUE(PumpUntil([&] { return !FakePictureBox::Live().contains(window); }));
+    EXPECT_FALSE(IsWindow(window));
+    form.reset();
+    EXPECT_FALSE(FakePictureBox::Live().contains(window));
 }
 
 // Closing a window as the user does destroys it and fires its Destroyed handler.
@@ -581,6 +583,28 @@ TEST_F(Win32FormTest, RowColoursArePaintedAndMarked) {
     EXPECT_EQ(GetPropW(list, platform::win32::kLayoutTextColourMark), nullptr);
 }
 
+// The pointer takes the row's cursor over the control, also inside a group box.
+TEST_F(Win32FormTest, PointerTakesTheRowsCursor) {
+    Create();
+    const struct {
+        std::string_view control;
+        LPCWSTR cursor;
+    } cases[] = {
+        {"组合框1", IDC_SIZENS},
+        {"按钮1", IDC_HAND},  // inside 分组框1
+        {"标签15", IDC_ARROW},
+        {"按钮2", IDC_ARROW},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.control);
+        SetCursor(LoadCursorW(nullptr, IDC_CROSS));
+        // As the system asks the window under the pointer, which asks its parents first.
+        const HWND control = Control(M, c.control);
+        SendMessageW(control, WM_SETCURSOR, reinterpret_cast<WPARAM>(control), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+        EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, c.cursor));
+    }
+}
+
 // Fonts by face, pixel height and weight; an empty face is 宋体.
 TEST_F(Win32FormTest, ControlsTakeTheirRowsFonts) {
     Create();
@@ -650,6 +674,15 @@ TEST_F(Win32FormTest, WindowsAndGroupsAreBuiltAsLaidOut) {
         MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&bounds), 2);
         EXPECT_EQ(bounds.left, g.at.x);
         EXPECT_EQ(bounds.top, g.at.y);
+    }
+    // Where rows overlap, the later one lies on top: "共获取：", the count, "张图片".
+    const struct {
+        POINT at;
+        std::string_view topmost;
+    } overlaps[] = {{{50, 185}, "标签_图片数量"}, {{70, 185}, "标签14"}, {{20, 185}, "标签12"}};
+    for (const auto& o : overlaps) {
+        SCOPED_TRACE(o.topmost);
+        EXPECT_EQ(ChildWindowFromPointEx(Control(M, "分组框1"), o.at, CWP_SKIPINVISIBLE), Control(M, o.topmost));
     }
     // The combo box is as high as its row when closed.
     RECT combo{};
