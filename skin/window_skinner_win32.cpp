@@ -17,39 +17,41 @@ using platform::win32::kLayoutTextColourMark;
 constexpr UINT_PTR kSubclassId = 1;
 // Present on a push button while the mouse is over it.
 constexpr wchar_t kHotProperty[] = L"Plakaru.SkinHot";
-// Controls whose colours are asked from ancestors further up than this are left alone.
+// How many windows up from a control its marks are looked for (a combo box's edit and list
+// are one below the combo box).
 constexpr int kMaxMarkDepth = 8;
 
 // What a window is, found once when it is skinned (its class never changes).
 enum class Kind : DWORD_PTR { Other, Button, ComboBox, ListView, Edit, ListBox, Static };
 
-// A GDI brush owned by the skin.
-class OwnedBrush {
+// A GDI object (brush, pen, region) owned by the skin and deleted with its owner.
+template <typename Handle>
+class OwnedGdi {
 public:
-    OwnedBrush() = default;
-    OwnedBrush(const OwnedBrush&) = delete;
-    OwnedBrush& operator=(const OwnedBrush&) = delete;
-    ~OwnedBrush() { Reset(); }
+    explicit OwnedGdi(Handle handle = nullptr) : handle_(handle) {}
+    OwnedGdi(const OwnedGdi&) = delete;
+    OwnedGdi& operator=(const OwnedGdi&) = delete;
+    ~OwnedGdi() { Reset(); }
 
-    void Reset(HBRUSH brush = nullptr) {
-        if (brush_ != nullptr) ::DeleteObject(brush_);
-        brush_ = brush;
+    void Reset(Handle handle = nullptr) {
+        if (handle_ != nullptr) ::DeleteObject(handle_);
+        handle_ = handle;
     }
-    [[nodiscard]] HBRUSH Get() const { return brush_; }
+    [[nodiscard]] Handle Get() const { return handle_; }
 
 private:
-    HBRUSH brush_ = nullptr;
+    Handle handle_;
 };
 
-// The skin of the attaching thread. Plain data: the hook and the subclasses reach it from
-// wherever the thread's windows are being handled.
+// The skin of the attaching thread, which the hook and the subclasses reach from wherever the
+// thread's windows are being handled.
 struct Skinning {
     HHOOK hook = nullptr;
     DWORD thread = 0;
     Look look{};
-    OwnedBrush window;
-    OwnedBrush edit;
-    OwnedBrush scrollTrack;
+    OwnedGdi<HBRUSH> window;
+    OwnedGdi<HBRUSH> edit;
+    OwnedGdi<HBRUSH> scrollTrack;
 };
 Skinning skinning;
 
@@ -77,8 +79,8 @@ bool IsGroupBox(HWND button) {
     return (StyleOf(button) & BS_TYPEMASK) == BS_GROUPBOX;
 }
 
-bool HasMark(HWND window, const wchar_t* mark) {
-    return ::GetPropW(window, mark) != nullptr;
+bool HasProperty(HWND window, const wchar_t* name) {
+    return ::GetPropW(window, name) != nullptr;
 }
 
 // True when the control or one of its ancestors below `answering` (the window answering its
@@ -86,7 +88,7 @@ bool HasMark(HWND window, const wchar_t* mark) {
 bool MarkedBelow(HWND control, HWND answering, const wchar_t* mark) {
     HWND window = control;
     for (int depth = 0; window != nullptr && window != answering && depth < kMaxMarkDepth; ++depth) {
-        if (HasMark(window, mark)) return true;
+        if (HasProperty(window, mark)) return true;
         window = ::GetParent(window);
     }
     return false;
@@ -150,11 +152,11 @@ bool IsColourMessage(UINT message) {
 // colours the form sets afterwards win; an existing one only where it carries no mark.
 void ColourListView(HWND list) {
     const Look& look = skinning.look;
-    if (!HasMark(list, kLayoutBackgroundMark)) {
+    if (!HasProperty(list, kLayoutBackgroundMark)) {
         ::SendMessageW(list, LVM_SETBKCOLOR, 0, static_cast<LPARAM>(look.edit));
         ::SendMessageW(list, LVM_SETTEXTBKCOLOR, 0, static_cast<LPARAM>(look.edit));
     }
-    if (!HasMark(list, kLayoutTextColourMark))
+    if (!HasProperty(list, kLayoutTextColourMark))
         ::SendMessageW(list, LVM_SETTEXTCOLOR, 0, static_cast<LPARAM>(look.editText));
 }
 
@@ -169,7 +171,7 @@ bool SkinPaints(HWND button) {
     if (type == BS_GROUPBOX) return true;
     if (type != BS_PUSHBUTTON && type != BS_DEFPUSHBUTTON) return false;
     if ((style & (BS_BITMAP | BS_ICON)) != 0) return false;
-    return !HasMark(button, kLayoutTextColourMark) && !HasMark(button, kLayoutBackgroundMark);
+    return !HasProperty(button, kLayoutTextColourMark) && !HasProperty(button, kLayoutBackgroundMark);
 }
 
 // Selects objects into a DC and puts the DC back as it was.
@@ -183,20 +185,6 @@ public:
 private:
     HDC dc_;
     int saved_;
-};
-
-class OwnedPen {
-public:
-    explicit OwnedPen(COLORREF colour) : pen_(::CreatePen(PS_SOLID, 1, colour)) {}
-    OwnedPen(const OwnedPen&) = delete;
-    OwnedPen& operator=(const OwnedPen&) = delete;
-    ~OwnedPen() {
-        if (pen_ != nullptr) ::DeleteObject(pen_);
-    }
-    [[nodiscard]] HPEN Get() const { return pen_; }
-
-private:
-    HPEN pen_;
 };
 
 void FillSolid(HDC dc, const RECT& area, COLORREF colour) {
@@ -221,7 +209,7 @@ void FillGradient(HDC dc, const RECT& area, COLORREF top, COLORREF bottom) {
 
 // A rounded outline inside `area`, 1 pixel wide.
 void DrawOutline(HDC dc, const RECT& area, COLORREF colour) {
-    const OwnedPen pen(colour);
+    const OwnedGdi<HPEN> pen(::CreatePen(PS_SOLID, 1, colour));
     const int diameter = 2 * skinning.look.radius;
     const HGDIOBJ oldPen = ::SelectObject(dc, pen.Get());
     const HGDIOBJ oldBrush = ::SelectObject(dc, ::GetStockObject(NULL_BRUSH));
@@ -271,15 +259,15 @@ void PaintPushButton(HWND button, HDC dc) {
     const auto state = static_cast<UINT>(::SendMessageW(button, BM_GETSTATE, 0, 0));
     const bool enabled = ::IsWindowEnabled(button) != FALSE;
     const bool pushed = (state & BST_PUSHED) != 0;
-    const bool hot = enabled && HasMark(button, kHotProperty);
+    const bool hot = enabled && HasProperty(button, kHotProperty);
     const bool focused = ::GetFocus() == button;
 
     // Outside the rounded corners the parent's background shows.
     ::FillRect(dc, &area, AskParent(button, dc, WM_CTLCOLORBTN));
     const int diameter = 2 * look.radius;
-    const HRGN face =
-        ::CreateRoundRectRgn(area.left, area.top, area.right + 1, area.bottom + 1, diameter, diameter);
-    ::SelectClipRgn(dc, face);
+    const OwnedGdi<HRGN> face(
+        ::CreateRoundRectRgn(area.left, area.top, area.right + 1, area.bottom + 1, diameter, diameter));
+    ::SelectClipRgn(dc, face.Get());
     if (pushed) {
         FillSolid(dc, area, look.buttonPressed);
     } else if (hot) {
@@ -288,7 +276,6 @@ void PaintPushButton(HWND button, HDC dc) {
         FillGradient(dc, area, look.buttonTop, look.buttonBottom);
     }
     ::SelectClipRgn(dc, nullptr);
-    if (face != nullptr) ::DeleteObject(face);
     DrawOutline(dc, area, hot || focused ? look.accent : look.frame);
 
     const Caption caption = CaptionOf(button);
@@ -397,7 +384,7 @@ LRESULT ButtonMessage(HWND button, UINT message, WPARAM wParam, LPARAM lParam) {
             break;
     }
     const LRESULT result = ::DefSubclassProc(button, message, wParam, lParam);
-    if (message == WM_MOUSEMOVE && !IsGroupBox(button) && !HasMark(button, kHotProperty)) {
+    if (message == WM_MOUSEMOVE && !IsGroupBox(button) && !HasProperty(button, kHotProperty)) {
         ::SetPropW(button, kHotProperty, reinterpret_cast<HANDLE>(1));
         TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE, button, 0};
         ::TrackMouseEvent(&track);

@@ -14,8 +14,9 @@
     var state = window.plakaruPageDriver || (window.plakaruPageDriver = { documents: [] });
 
     // The top document, then the documents of its frames, each followed by its own frames',
-    // depth first. A frame of another origin gives no contentDocument: the page cannot reach
-    // into it, and neither can we.
+    // depth first. A frame of another origin gives no document: the page cannot reach into it,
+    // and neither can we. Older engines and document modes give a frame's document through its
+    // window only.
     function collectDocuments(top) {
         var list = [];
         function visit(doc) {
@@ -26,7 +27,7 @@
                 if (tag !== 'FRAME' && tag !== 'IFRAME') continue;
                 var inner = null;
                 try {
-                    inner = all[i].contentDocument;
+                    inner = all[i].contentDocument || (all[i].contentWindow && all[i].contentWindow.document);
                 } catch (e) {
                     inner = null;
                 }

@@ -132,9 +132,12 @@ TEST_F(PageDriverTest, FindsFillsAndClicksAsTheLocatorRulesSay) {
 }
 
 // An older engine or document mode, made in the driver's own script world: no createEvent,
-// dispatchEvent, trim, querySelectorAll or getElementsByClassName, but the old event API, whose
-// fireEvent notes on the element each event it gets with the value the field holds then.
+// dispatchEvent, trim, querySelectorAll, getElementsByClassName or a frame's contentDocument,
+// but the old event API, whose fireEvent notes on the element each event it gets with the value
+// the field holds then.
 const QString kOldEngine = QStringLiteral(R"~(
+    delete HTMLIFrameElement.prototype.contentDocument;
+    delete HTMLFrameElement.prototype.contentDocument;
     delete Document.prototype.createEvent;
     delete EventTarget.prototype.dispatchEvent;
     delete String.prototype.trim;
@@ -147,13 +150,14 @@ const QString kOldEngine = QStringLiteral(R"~(
         this.setAttribute('data-fired', (this.getAttribute('data-fired') || '') + name + ':' + seen + ',');
         return true;
     };
-    typeof document.createEvent + typeof document.createEventObject)~");
+    typeof document.createEvent + typeof document.createEventObject +
+        typeof document.createElement('iframe').contentDocument)~");
 
 TEST_F(PageDriverTest, WithoutTheStandardEventApiTheOldOneFiresTheSameEventsInTheSameOrder) {
     ASSERT_TRUE(Load(view, FixturePage(R"~(<input id=text1 type=text>
         <iframe srcdoc="<img src='btnmake.gif' onclick='parent.record(1)'>"></iframe>)~")));
     ASSERT_EQ(EvaluateInPage(view, kOldEngine, QWebEngineScript::ApplicationWorld).toString(),
-              QStringLiteral("undefinedfunction"));
+              QStringLiteral("undefinedfunctionundefined"));
     ASSERT_TRUE(driver.Attach(handle).attached);
 
     EXPECT_TRUE(driver.SetInputValue("Id== text1 ", Gbk("旧的")));

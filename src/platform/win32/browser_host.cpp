@@ -31,15 +31,6 @@ private:
     bool initialised_;
 };
 
-// A variant that owns its contents.
-struct Variant {
-    VARIANT value;
-    Variant() { VariantInit(&value); }
-    ~Variant() { VariantClear(&value); }
-    Variant(const Variant&) = delete;
-    Variant& operator=(const Variant&) = delete;
-};
-
 class OleBrowserHost;
 
 // The hosts alive now, by host window. Windows and their hosts belong to the GUI thread.
@@ -66,7 +57,7 @@ public:
         if (!browser_ || !IsWebAddress(address)) return;
         BSTR text = SysAllocStringLen(address.data(), static_cast<UINT>(address.size()));
         if (text == nullptr) return;
-        Variant none[4];
+        ComVariant none[4];
         browser_->Navigate(text, &none[0].value, &none[1].value, &none[2].value, &none[3].value);
         SysFreeString(text);
     }
@@ -83,6 +74,7 @@ public:
     IWebBrowser2* Browser() const override { return browser_.Get(); }
 
 private:
+    static bool RegisterHostClass();
     static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     void FitControl() const;
     void CloseControl();
@@ -96,11 +88,11 @@ private:
     DWORD eventsCookie_ = 0;
 };
 
-bool RegisterHostClass() {
+bool OleBrowserHost::RegisterHostClass() {
     static const bool registered = [] {
         WNDCLASSEXW windowClass{};
         windowClass.cbSize = sizeof(windowClass);
-        windowClass.lpfnWndProc = DefWindowProcW;  // each window gets the host's own at creation
+        windowClass.lpfnWndProc = &WindowProcedure;
         windowClass.hInstance = GetModuleHandleW(nullptr);
         windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
         windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
@@ -112,12 +104,11 @@ bool RegisterHostClass() {
 
 bool OleBrowserHost::Open(HWND parent, const RECT& bounds, std::function<void()> documentComplete) {
     if (!ole_.Initialised() || !RegisterHostClass()) return false;
+    // The window procedure knows its host from the creation on (WM_NCCREATE).
     window_ = CreateWindowExW(0, kHostClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS,
                               bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top,
-                              parent, nullptr, GetModuleHandleW(nullptr), nullptr);
+                              parent, nullptr, GetModuleHandleW(nullptr), this);
     if (window_ == nullptr) return false;
-    SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WindowProcedure));
     Hosts()[window_] = this;
 
     site_ = ComPtr<SealedSite>::Adopt(SealedSite::Make(window_, std::move(documentComplete)));
@@ -179,6 +170,10 @@ void OleBrowserHost::CloseControl() {
 }
 
 LRESULT CALLBACK OleBrowserHost::WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        const auto* creation = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(creation->lpCreateParams));
+    }
     auto* host = reinterpret_cast<OleBrowserHost*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (host != nullptr) {
         switch (message) {

@@ -1,10 +1,12 @@
 #pragma once
-// An owning pointer to a COM object: holds one reference and releases it when it goes.
+// An owning pointer to a COM object, holding one reference and releasing it when it goes, and a
+// VARIANT that owns its contents.
 
 #include <utility>
 
 #include "platform/win32/windows_api.h"
 
+#include <oleauto.h>
 #include <unknwn.h>
 
 namespace plakaru::platform::win32 {
@@ -56,6 +58,14 @@ public:
 
 private:
     T* object_ = nullptr;
+};
+
+struct ComVariant {
+    VARIANT value;
+    ComVariant() { VariantInit(&value); }
+    ~ComVariant() { VariantClear(&value); }
+    ComVariant(const ComVariant&) = delete;
+    ComVariant& operator=(const ComVariant&) = delete;
 };
 
 }  // namespace plakaru::platform::win32

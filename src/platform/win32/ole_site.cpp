@@ -1,6 +1,7 @@
 #include "platform/win32/ole_site.h"
 
 #include <exdispid.h>
+#include <mshtmdid.h>
 
 #include <cwctype>
 #include <utility>
@@ -45,6 +46,11 @@ IDispatch* DispatchOf(const VARIANT* value) {
     if (value->vt == (VT_BYREF | VT_DISPATCH) && value->ppdispVal != nullptr) return *value->ppdispVal;
     return nullptr;
 }
+
+// What the control may fetch and run for a page (its ambient download control): pictures,
+// videos, sounds and scripts; no ActiveX controls or Java applets, no interface while loading.
+constexpr long kDownloadControl = DLCTL_DLIMAGES | DLCTL_VIDEOS | DLCTL_BGSOUNDS | DLCTL_NO_JAVA |
+                                  DLCTL_NO_RUNACTIVEXCTLS | DLCTL_NO_DLACTIVEXCTLS | DLCTL_SILENT;
 
 IUnknown* IdentityOf(IUnknown* object) {
     if (object == nullptr) return nullptr;
@@ -115,6 +121,12 @@ STDMETHODIMP SealedSite::QueryInterface(REFIID id, void** object) {
         *object = static_cast<IDocHostShowUI*>(this);
     } else if (id == IID_IOleCommandTarget) {
         *object = static_cast<IOleCommandTarget*>(this);
+    } else if (id == IID_IServiceProvider) {
+        *object = static_cast<IServiceProvider*>(this);
+    } else if (id == __uuidof(IAuthenticate)) {
+        *object = static_cast<IAuthenticate*>(this);
+    } else if (id == __uuidof(IHttpSecurity) || id == __uuidof(IWindowForBindingUI)) {
+        *object = static_cast<IHttpSecurity*>(this);
     } else if (id == IID_IDispatch || id == DIID_DWebBrowserEvents2) {
         *object = static_cast<IDispatch*>(this);
     } else {
@@ -217,8 +229,11 @@ STDMETHODIMP SealedSite::ShowContextMenu(DWORD, POINT*, IUnknown*, IDispatch*) {
 STDMETHODIMP SealedSite::GetHostInfo(DOCHOSTUIINFO* info) {
     if (info == nullptr) return E_POINTER;
     info->cbSize = sizeof(DOCHOSTUIINFO);
+    // Redirects are told as navigations, so that only http(s) ones are followed; local files
+    // get the checks of the Internet zone; untrusted protocols are not run.
     info->dwFlags = DOCHOSTUIFLAG_NO3DBORDER | DOCHOSTUIFLAG_NO3DOUTERBORDER | DOCHOSTUIFLAG_DISABLE_HELP_MENU |
-                    DOCHOSTUIFLAG_DISABLE_SCRIPT_INACTIVE | DOCHOSTUIFLAG_ENABLE_REDIRECT_NOTIFICATION;
+                    DOCHOSTUIFLAG_DISABLE_SCRIPT_INACTIVE | DOCHOSTUIFLAG_ENABLE_REDIRECT_NOTIFICATION |
+                    DOCHOSTUIFLAG_LOCAL_MACHINE_ACCESS_CHECK | DOCHOSTUIFLAG_DISABLE_UNTRUSTEDPROTOCOL;
     info->dwDoubleClick = DOCHOSTUIDBLCLK_DEFAULT;
     info->pchHostCss = nullptr;
     info->pchHostNS = nullptr;
@@ -294,6 +309,35 @@ STDMETHODIMP SealedSite::Exec(const GUID* group, DWORD id, DWORD, VARIANT*, VARI
     return S_OK;
 }
 
+// IServiceProvider
+
+STDMETHODIMP SealedSite::QueryService(REFGUID service, REFIID id, void** object) {
+    if (object == nullptr) return E_POINTER;
+    *object = nullptr;
+    if (service == __uuidof(IAuthenticate) || service == __uuidof(IHttpSecurity) ||
+        service == __uuidof(IWindowForBindingUI)) {
+        return QueryInterface(id, object);
+    }
+    return E_NOINTERFACE;
+}
+
+// A site asking for a password: cancelled, no dialog.
+STDMETHODIMP SealedSite::Authenticate(HWND* window, LPWSTR* user, LPWSTR* password) {
+    if (window != nullptr) *window = nullptr;
+    if (user != nullptr) *user = nullptr;
+    if (password != nullptr) *password = nullptr;
+    return E_ACCESSDENIED;
+}
+
+STDMETHODIMP SealedSite::GetWindow(REFGUID, HWND* window) {
+    if (window == nullptr) return E_POINTER;
+    *window = window_;
+    return window_ != nullptr ? S_OK : E_FAIL;
+}
+
+// A certificate or other security problem of a connection: refused, no dialog.
+STDMETHODIMP SealedSite::OnSecurityProblem(DWORD) { return E_ABORT; }
+
 // IDispatch
 
 STDMETHODIMP SealedSite::GetTypeInfoCount(UINT* count) {
@@ -309,9 +353,15 @@ STDMETHODIMP SealedSite::GetTypeInfo(UINT, LCID, ITypeInfo** info) {
 
 STDMETHODIMP SealedSite::GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) { return E_NOTIMPL; }
 
-STDMETHODIMP SealedSite::Invoke(DISPID member, REFIID, LCID, WORD, DISPPARAMS* parameters, VARIANT*, EXCEPINFO*,
-                                UINT*) {
+STDMETHODIMP SealedSite::Invoke(DISPID member, REFIID, LCID, WORD, DISPPARAMS* parameters, VARIANT* result,
+                                EXCEPINFO*, UINT*) {
     switch (member) {
+        case DISPID_AMBIENT_DLCONTROL:
+            if (result == nullptr) return E_POINTER;
+            VariantClear(result);
+            result->vt = VT_I4;
+            result->lVal = kDownloadControl;
+            return S_OK;
         case DISPID_BEFORENAVIGATE2: {
             // (frame, address, flags, target frame, post data, headers, cancel). A frame may also
             // hold an empty document of the page's own making.
@@ -341,8 +391,10 @@ STDMETHODIMP SealedSite::Invoke(DISPID member, REFIID, LCID, WORD, DISPPARAMS* p
             }
             break;
         default:
-            // NavigateError among them: the control shows its own error page in the hidden
-            // window, and tells nobody.
+            // The container has no other ambient properties: the control takes its defaults.
+            if (member < 0) return DISP_E_MEMBERNOTFOUND;
+            // NavigateError among the events: the control shows its own error page in the
+            // hidden window, and tells nobody.
             break;
     }
     return S_OK;

@@ -14,6 +14,8 @@
 #include <exdisp.h>
 #include <mshtmhst.h>
 #include <oleidl.h>
+#include <servprov.h>
+#include <urlmon.h>
 
 namespace plakaru::platform::win32 {
 
@@ -30,6 +32,9 @@ class SealedSite final : public IOleClientSite,
                          public IDocHostUIHandler,
                          public IDocHostShowUI,
                          public IOleCommandTarget,
+                         public IServiceProvider,
+                         public IAuthenticate,
+                         public IHttpSecurity,
                          public IDispatch {
 public:
     // A new site with one reference, owned by the caller. `window` is the host window the
@@ -113,7 +118,18 @@ public:
     STDMETHODIMP QueryStatus(const GUID* group, ULONG count, OLECMD commands[], OLECMDTEXT* text) override;
     STDMETHODIMP Exec(const GUID* group, DWORD id, DWORD options, VARIANT* in, VARIANT* out) override;
 
-    // IDispatch: the browser's events (DWebBrowserEvents2)
+    // IServiceProvider: the answers to the control's requests for a password or about a
+    // certificate problem
+    STDMETHODIMP QueryService(REFGUID service, REFIID id, void** object) override;
+
+    // IAuthenticate
+    STDMETHODIMP Authenticate(HWND* window, LPWSTR* user, LPWSTR* password) override;
+
+    // IHttpSecurity
+    STDMETHODIMP GetWindow(REFGUID reason, HWND* window) override;
+    STDMETHODIMP OnSecurityProblem(DWORD problem) override;
+
+    // IDispatch: the browser's events (DWebBrowserEvents2) and the container's ambient properties
     STDMETHODIMP GetTypeInfoCount(UINT* count) override;
     STDMETHODIMP GetTypeInfo(UINT index, LCID locale, ITypeInfo** info) override;
     STDMETHODIMP GetIDsOfNames(REFIID id, LPOLESTR* names, UINT count, LCID locale, DISPID* ids) override;

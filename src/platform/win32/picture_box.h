@@ -22,6 +22,10 @@ public:
     // Keeps the bytes and shows the picture when they hold a readable one within the decode
     // limits; otherwise shows nothing. The menu's items are enabled only while a picture shows.
     virtual void Show(const Bytes& picture) = 0;
+    // Design-time artwork (a layout row's picture): shown and kept like a picture, but the
+    // menu's items stay disabled for it, since no picture has been read yet. (A box without a
+    // menu may treat it as any picture.)
+    virtual void ShowArtwork(const Bytes& artwork) { Show(artwork); }
     [[nodiscard]] virtual const Bytes& Picture() const = 0;
     // "另存为…" was chosen.
     virtual void OnSaveAs(std::function<void()> handler) = 0;

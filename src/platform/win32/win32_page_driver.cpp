@@ -24,15 +24,6 @@ std::wstring Utf8ToWide(std::string_view utf8) {
     return wide;
 }
 
-// A variant that owns its contents.
-struct Variant {
-    VARIANT value;
-    Variant() { VariantInit(&value); }
-    ~Variant() { VariantClear(&value); }
-    Variant(const Variant&) = delete;
-    Variant& operator=(const Variant&) = delete;
-};
-
 // The window of the document `browser` shows now, as an automation object.
 ComPtr<IDispatch> DocumentWindow(IWebBrowser2& browser) {
     ComPtr<IDispatch> document;
@@ -56,51 +47,52 @@ AttachResult Win32PageDriver::Attach(NativeHandle browser) {
     attached_ = FindBrowserHost(window) != nullptr ? window : nullptr;
     if (attached_ == nullptr) return {false, Text(texts::kBrowserHandleInvalid)};
     // The script rebuilds the document list from the document the browser shows now.
-    const Answer documents = Call({"attach", {}, {}});
+    const ScriptAnswer documents = Call({"attach", {}, {}});
     if (const double* count = std::get_if<double>(&documents); count != nullptr && *count > 0) return {true, {}};
     attached_ = nullptr;  // no current document: the calls that follow act on nothing
     return {false, Text(texts::kPageDocumentUnavailable)};
 }
 
 bool Win32PageDriver::SetInputValue(const Text& locator, const Text& value) {
-    const Answer done = Call({"setInputValue", locator, value});
+    const ScriptAnswer done = Call({"setInputValue", locator, value});
     return std::holds_alternative<bool>(done) && std::get<bool>(done);
 }
 
 bool Win32PageDriver::ClickImage(const Text& locator) {
-    const Answer done = Call({"clickImage", locator, {}});
+    const ScriptAnswer done = Call({"clickImage", locator, {}});
     return std::holds_alternative<bool>(done) && std::get<bool>(done);
 }
 
 Text Win32PageDriver::GetImageSrc(const Text& locator) {
-    const Answer src = Call({"getImageSrc", locator, {}});
+    const ScriptAnswer src = Call({"getImageSrc", locator, {}});
     const auto* text = std::get_if<std::wstring>(&src);
     return text != nullptr ? Text(WideToGbk(*text)) : Text();
 }
 
-Win32PageDriver::Answer Win32PageDriver::Call(const PageCall& call) const {
+ScriptAnswer Win32PageDriver::Call(const PageCall& call) const {
     BrowserHost* host = FindBrowserHost(attached_);
     if (host == nullptr || host->Browser() == nullptr || script_.empty()) return {};
     const ComPtr<IDispatch> window = DocumentWindow(*host->Browser());
     if (!window) return {};
+    return EvaluateInWindow(*window.Get(), PageCallScript(script_, call));
+}
 
+ScriptAnswer EvaluateInWindow(IDispatch& window, std::wstring_view script) {
     wchar_t evalName[] = L"eval";
     LPOLESTR names[] = {evalName};
     DISPID eval = DISPID_UNKNOWN;
-    if (FAILED(window->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &eval))) return {};
+    if (FAILED(window.GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &eval))) return {};
 
-    const std::wstring script = PageCallScript(script_, call);
-    Variant argument;
+    ComVariant argument;
     argument.value.vt = VT_BSTR;
     argument.value.bstrVal = SysAllocStringLen(script.data(), static_cast<UINT>(script.size()));
     if (argument.value.bstrVal == nullptr) return {};
     DISPPARAMS parameters{&argument.value, nullptr, 1, 0};
-    Variant result;
-    if (FAILED(window->Invoke(eval, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &parameters, &result.value,
-                              nullptr, nullptr))) {
+    ComVariant result;
+    if (FAILED(window.Invoke(eval, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &parameters, &result.value,
+                             nullptr, nullptr))) {
         return {};
     }
-
     switch (result.value.vt) {
         case VT_BOOL:
             return result.value.boolVal != VARIANT_FALSE;
@@ -120,7 +112,7 @@ Win32PageDriver::Answer Win32PageDriver::Call(const PageCall& call) const {
         case VT_UINT:
         case VT_R4:
         case VT_R8: {
-            Variant number;
+            ComVariant number;
             if (FAILED(VariantChangeType(&number.value, &result.value, 0, VT_R8))) return {};
             return number.value.dblVal;
         }

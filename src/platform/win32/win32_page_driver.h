@@ -3,13 +3,23 @@
 // in the document the control shows by calling the document window's eval.
 
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "platform/page_driver.h"
 #include "platform/win32/page_call.h"
 #include "platform/win32/windows_api.h"
 
+struct IDispatch;
+
 namespace plakaru::platform::win32 {
+
+// A script's answer: nothing, a number, a boolean or a string.
+using ScriptAnswer = std::variant<std::monostate, double, bool, std::wstring>;
+
+// Runs `script` through the eval of a document's window and gives its value back. Nothing when
+// the window has no eval, the script throws, or its value is null, undefined or an object.
+ScriptAnswer EvaluateInWindow(IDispatch& window, std::wstring_view script);
 
 class Win32PageDriver final : public PageDriver {
 public:
@@ -21,12 +31,9 @@ public:
     Text GetImageSrc(const Text& locator) override;
 
 private:
-    // The script's answer: nothing, a number, a boolean or a string.
-    using Answer = std::variant<std::monostate, double, bool, std::wstring>;
-
     // Runs one call of the driver script in the attached browser's document. The answer is
     // nothing when there is no such browser or document, or the script gave nothing back.
-    [[nodiscard]] Answer Call(const PageCall& call) const;
+    [[nodiscard]] ScriptAnswer Call(const PageCall& call) const;
 
     std::wstring script_;
     HWND attached_ = nullptr;  // the host window, looked up again on every call

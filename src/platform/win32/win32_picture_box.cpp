@@ -65,7 +65,7 @@ std::vector<UINT> FrameDelays(Gdiplus::Image& image, UINT frames) {
 
 class Win32PictureBox final : public PictureBox {
 public:
-    Win32PictureBox(bool withMenu) {
+    explicit Win32PictureBox(bool withMenu) {
         if (!withMenu) return;
         menu_.reset(::CreatePopupMenu());
         if (!menu_) return;
@@ -74,6 +74,7 @@ public:
         UpdateMenu();
     }
     ~Win32PictureBox() override {
+        if (menuOpen_) ::EndMenu();  // the box went from a handler run by its open menu
         if (window_ != nullptr) ::DestroyWindow(window_);
     }
     Win32PictureBox(const Win32PictureBox&) = delete;
@@ -89,9 +90,13 @@ public:
 
     [[nodiscard]] HWND Window() const override { return window_; }
 
-    void Show(const Bytes& picture) override {
+    void Show(const Bytes& picture) override { Show(picture, false); }
+    void ShowArtwork(const Bytes& artwork) override { Show(artwork, true); }
+
+    void Show(const Bytes& picture, bool artwork) {
         Clear();
         bytes_ = picture;
+        artwork_ = artwork;
         Load();
         UpdateMenu();
         if (window_ != nullptr) ::InvalidateRect(window_, nullptr, TRUE);
@@ -181,7 +186,8 @@ private:
         return key == VK_APPS || (key == VK_F10 && (::GetKeyState(VK_SHIFT) & 0x8000) != 0);
     }
 
-    [[nodiscard]] bool HoldsPicture() const { return frame_ != nullptr; }
+    // True while a picture read at run time shows: what the menu offers.
+    [[nodiscard]] bool HoldsPicture() const { return frame_ != nullptr && !artwork_; }
 
     void UpdateMenu() {
         if (!menu_) return;
@@ -200,9 +206,11 @@ private:
         }
         UpdateMenu();
         menuOpen_ = true;
+        // The menu runs its own message loop, in which a handler may destroy the box.
+        const std::weak_ptr<int> alive = alive_;
         // The chosen entry comes back as WM_COMMAND, after the menu has closed.
         ::TrackPopupMenuEx(menu_.get(), TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON, at.x, at.y, window_, nullptr);
-        menuOpen_ = false;
+        if (!alive.expired()) menuOpen_ = false;
     }
 
     void RunCommand(UINT command) {
@@ -258,7 +266,8 @@ private:
             Clear();
             return;
         }
-        gif_ = image_->GetRawFormat(&format_) == Gdiplus::Ok && format_ == Gdiplus::ImageFormatGIF;
+        GUID format{};
+        gif_ = image_->GetRawFormat(&format) == Gdiplus::Ok && format == Gdiplus::ImageFormatGIF;
         frames_ = gif_ ? std::max<UINT>(image_->GetFrameCount(&Gdiplus::FrameDimensionTime), 1) : 1;
         frame_ = std::make_unique<Gdiplus::Bitmap>(static_cast<INT>(size.width), static_cast<INT>(size.height),
                                                    PixelFormat32bppARGB);
@@ -266,7 +275,7 @@ private:
             Clear();  // not even one frame decodes
             return;
         }
-        if (frames_ > 1) {
+        if (frames_ > 1 && window_ != nullptr) {
             delays_ = FrameDelays(*image_, frames_);
             ::SetTimer(window_, kAnimationTimer, delays_[0], nullptr);
         }
@@ -321,6 +330,8 @@ private:
 
     HWND window_ = nullptr;
     Bytes bytes_;
+    bool artwork_ = false;
+    const std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // expires with the box
     OwnedMenu menu_;
     bool menuOpen_ = false;
     std::function<void()> saveAs_;
@@ -328,7 +339,6 @@ private:
     OwnedStream stream_;
     std::unique_ptr<Gdiplus::Image> image_;
     std::unique_ptr<Gdiplus::Bitmap> frame_;  // the frame shown; null while no picture shows
-    GUID format_{};
     bool gif_ = false;
     UINT frames_ = 0;
     UINT current_ = 0;

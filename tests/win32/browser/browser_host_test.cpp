@@ -55,6 +55,17 @@ TEST_F(BrowserHostTest, TheHostWindowIsAChildAtItsBoundsWithTheControlInsideFoun
     control->Release();
     EXPECT_TRUE(IsWindow(controlWindow));
     EXPECT_TRUE(IsChild(window, controlWindow));
+    // It fills the host window, also after the form has moved and sized it.
+    auto controlSize = [&] {
+        RECT rect{};
+        GetWindowRect(controlWindow, &rect);
+        return SIZE{rect.right - rect.left, rect.bottom - rect.top};
+    };
+    EXPECT_EQ(controlSize().cx, client.right);
+    EXPECT_EQ(controlSize().cy, client.bottom);
+    MoveWindow(window, 5, 5, 200, 120, TRUE);
+    EXPECT_EQ(controlSize().cx, 200);
+    EXPECT_EQ(controlSize().cy, 120);
 
     EXPECT_EQ(FindBrowserHost(window), host.get());
     EXPECT_EQ(FindBrowserHost(parent.Get()), nullptr);
@@ -86,6 +97,18 @@ TEST_F(BrowserHostTest, AHostWhoseParentIsDestroyedFirstAnswersAbsent) {
     host->Navigate(L"http://127.0.0.1:1/");
     EXPECT_EQ(host->Address(), L"");
     host.reset();
+}
+
+TEST_F(BrowserHostTest, NoHostIsMadeWithoutALiveParentWindow) {
+    TestWindow gone;
+    const HWND goneWindow = gone.Get();
+    gone.Destroy();
+    for (const HWND noParent : {HWND{nullptr}, goneWindow}) {
+        SCOPED_TRACE(noParent == nullptr ? "no parent" : "a destroyed parent");
+        const auto windowsBefore = tests::ThreadWindows();
+        EXPECT_EQ(BrowserHost::Create(noParent, kBounds, [] {}), nullptr);
+        EXPECT_EQ(tests::ThreadWindows(), windowsBefore) << "a window was left behind";
+    }
 }
 
 // The control's document-complete event for its own (top) document, fired at the site it was

@@ -1,6 +1,6 @@
 // The Windows page driver: handles that are no browser host refused, a host without a document
-// reported as such, and the call given to the in-page script as a JSON literal that no text of
-// the call can break out of. The script's DOM work is tested in WebEngine (tests/page_driver):
+// reported as such, the call given to the in-page script as a JSON literal that no text of the
+// call can break out of, and the script's value read back through the window's eval. The script's DOM work is tested in WebEngine (tests/page_driver):
 // the control under Wine shows no page.
 
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/gbk_codec.h"
 #include "platform/win32/browser_host.h"
@@ -17,6 +18,8 @@
 #include "platform/win32/win32_page_driver.h"
 #include "test_window.h"
 #include "text/system_texts.h"
+
+#include <oleauto.h>  // after windows.h
 
 namespace plakaru::platform::win32 {
 namespace {
@@ -108,6 +111,93 @@ TEST(Win32PageDriverTest, TheCallIsAnAsciiJsonLiteralThatReadsBackAsTheTextsGive
         const std::wstring script = PageCallScript(L"(function (call) {})", call);
         EXPECT_EQ(script, L"((function (call) {}))(" + std::wstring(data.begin(), data.end()) + L")");
     }
+}
+
+// A document window as the control gives it, whose eval gives `answer` for any script, or
+// fails as a script that throws does.
+class FakeWindow final : public IDispatch {
+public:
+    static constexpr DISPID kEval = 1234;
+
+    FakeWindow() { VariantInit(&answer); }
+    ~FakeWindow() { VariantClear(&answer); }
+    FakeWindow(const FakeWindow&) = delete;
+    FakeWindow& operator=(const FakeWindow&) = delete;
+
+    STDMETHODIMP QueryInterface(REFIID id, void** object) override {
+        *object = id == IID_IUnknown || id == IID_IDispatch ? static_cast<IDispatch*>(this) : nullptr;
+        return *object != nullptr ? S_OK : E_NOINTERFACE;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return 2; }  // lives on the test's stack
+    STDMETHODIMP_(ULONG) Release() override { return 1; }
+    STDMETHODIMP GetTypeInfoCount(UINT* count) override {
+        *count = 0;
+        return S_OK;
+    }
+    STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
+        if (!hasEval || count != 1 || std::wstring(names[0]) != L"eval") return DISP_E_UNKNOWNNAME;
+        ids[0] = kEval;
+        return S_OK;
+    }
+    // As a script engine's eval: a method called with the script as its one string argument.
+    STDMETHODIMP Invoke(DISPID member, REFIID, LCID, WORD flags, DISPPARAMS* parameters, VARIANT* result,
+                        EXCEPINFO*, UINT*) override {
+        if (member != kEval || (flags & DISPATCH_METHOD) == 0) return DISP_E_MEMBERNOTFOUND;
+        if (parameters->cArgs != 1 || parameters->cNamedArgs != 0) return DISP_E_BADPARAMCOUNT;
+        if (parameters->rgvarg[0].vt != VT_BSTR) return DISP_E_TYPEMISMATCH;
+        scripts.emplace_back(parameters->rgvarg[0].bstrVal, SysStringLen(parameters->rgvarg[0].bstrVal));
+        if (throws) return DISP_E_EXCEPTION;
+        return result != nullptr ? VariantCopy(result, &answer) : S_OK;
+    }
+
+    bool hasEval = true;
+    bool throws = false;
+    VARIANT answer;
+    std::vector<std::wstring> scripts;
+};
+
+struct AnswerCase {
+    const char* name;
+    void (*make)(VARIANT&);
+    ScriptAnswer expected;
+};
+
+const AnswerCase kAnswers[] = {
+    {"a whole number", [](VARIANT& v) { v.vt = VT_I4; v.lVal = 3; }, 3.0},
+    {"a fraction", [](VARIANT& v) { v.vt = VT_R8; v.dblVal = 2.5; }, 2.5},
+    {"true", [](VARIANT& v) { v.vt = VT_BOOL; v.boolVal = VARIANT_TRUE; }, true},
+    {"false", [](VARIANT& v) { v.vt = VT_BOOL; v.boolVal = VARIANT_FALSE; }, false},
+    {"a string", [](VARIANT& v) { v.vt = VT_BSTR; v.bstrVal = SysAllocString(L"http://127.0.0.1:1/\u9884\u89c8.gif"); },
+     std::wstring(L"http://127.0.0.1:1/\u9884\u89c8.gif")},
+    {"an empty string", [](VARIANT& v) { v.vt = VT_BSTR; v.bstrVal = nullptr; }, std::wstring()},
+    {"null", [](VARIANT& v) { v.vt = VT_NULL; }, std::monostate()},
+    {"undefined", [](VARIANT& v) { v.vt = VT_EMPTY; }, std::monostate()},
+};
+
+TEST(Win32PageDriverTest, TheScriptsValueIsReadBackThroughTheWindowsEval) {
+    const std::wstring script = PageCallScript(L"(function (call) { return 1; })", {"attach", {}, {}});
+    for (const auto& row : kAnswers) {
+        SCOPED_TRACE(row.name);
+        FakeWindow window;
+        row.make(window.answer);
+        EXPECT_EQ(EvaluateInWindow(window, script), row.expected);
+        ASSERT_EQ(window.scripts.size(), 1u);
+        EXPECT_EQ(window.scripts[0], script);
+    }
+
+    FakeWindow object;
+    object.answer.vt = VT_DISPATCH;
+    object.answer.pdispVal = &object;  // not held: VariantCopy and VariantClear count on the fake
+    EXPECT_EQ(EvaluateInWindow(object, script), ScriptAnswer()) << "an object";
+    object.answer.vt = VT_EMPTY;
+
+    FakeWindow noEval;
+    noEval.hasEval = false;
+    EXPECT_EQ(EvaluateInWindow(noEval, script), ScriptAnswer()) << "a window without eval";
+    FakeWindow throwing;
+    throwing.throws = true;
+    EXPECT_EQ(EvaluateInWindow(throwing, script), ScriptAnswer()) << "a script that throws";
 }
 
 }  // namespace

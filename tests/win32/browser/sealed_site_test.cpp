@@ -1,17 +1,21 @@
 // The sealed container's answers, called directly through the COM interfaces the browser
 // control asks it for: dialogs answered as dismissed without a window, no context menu, script
-// errors passed over, and the browser's events: new windows and downloads cancelled, only
+// errors passed over, passwords and certificate problems refused, no ActiveX, and the browser's
+// events: new windows and downloads cancelled, only
 // http(s) loaded, and the top document's completion told, a frame's not.
 
 #include <gtest/gtest.h>
 
 #include <exdispid.h>
+#include <mshtmdid.h>
 
 #include <string>
 
 #include "platform/win32/com_ptr.h"
 #include "platform/win32/ole_site.h"
 #include "test_window.h"
+
+#include <wininet.h>  // after windows.h
 
 namespace plakaru::platform::win32 {
 namespace {
@@ -305,6 +309,85 @@ TEST_F(SealedSiteTest, TheControlIsPlacedInTheHostWindow) {
 
     site->Detach();
     EXPECT_EQ(inPlace->CanInPlaceActivate(), S_FALSE) << "no place once the host is gone";
+}
+
+TEST_F(SealedSiteTest, APasswordRequestIsCancelledAndACertificateProblemRefusedWithoutADialog) {
+    auto services = Ask<IServiceProvider>(IID_IServiceProvider);
+    ASSERT_TRUE(services);
+    const auto windowsBefore = ThreadWindows();
+
+    IAuthenticate* authenticate = nullptr;
+    ASSERT_EQ(services->QueryService(__uuidof(IAuthenticate), __uuidof(IAuthenticate),
+                                     reinterpret_cast<void**>(&authenticate)),
+              S_OK);
+    HWND owner = window.Get();
+    wchar_t unset[] = L"unset";
+    LPWSTR user = unset;
+    LPWSTR password = unset;
+    EXPECT_EQ(authenticate->Authenticate(&owner, &user, &password), E_ACCESSDENIED);
+    EXPECT_EQ(user, nullptr);
+    EXPECT_EQ(password, nullptr);
+    authenticate->Release();
+
+    IHttpSecurity* security = nullptr;
+    ASSERT_EQ(services->QueryService(__uuidof(IHttpSecurity), __uuidof(IHttpSecurity),
+                                     reinterpret_cast<void**>(&security)),
+              S_OK);
+    // S_OK or RPC_E_RETRY would go on with the connection; E_ABORT ends it.
+    for (const DWORD problem :
+         {DWORD{ERROR_INTERNET_SEC_CERT_DATE_INVALID}, DWORD{ERROR_INTERNET_SEC_CERT_CN_INVALID},
+          DWORD{ERROR_INTERNET_INVALID_CA}, DWORD{ERROR_INTERNET_SEC_CERT_REV_FAILED},
+          DWORD{ERROR_INTERNET_SEC_CERT_ERRORS}, DWORD{ERROR_INTERNET_HTTPS_TO_HTTP_ON_REDIR},
+          DWORD{ERROR_INTERNET_POST_IS_NON_SECURE}}) {
+        SCOPED_TRACE(problem);
+        EXPECT_EQ(security->OnSecurityProblem(problem), E_ABORT);
+    }
+    security->Release();
+    EXPECT_EQ(ThreadWindows(), windowsBefore);
+
+    IUnknown* other = reinterpret_cast<IUnknown*>(&owner);
+    EXPECT_TRUE(FAILED(services->QueryService(IID_IOleObject, IID_IUnknown, reinterpret_cast<void**>(&other))));
+    EXPECT_EQ(other, nullptr);
+}
+
+struct DownloadFlag {
+    const char* name;
+    long flag;
+    bool set;
+};
+
+constexpr DownloadFlag kDownloadFlags[] = {
+    {"pictures", DLCTL_DLIMAGES, true},
+    {"scripts off", DLCTL_NO_SCRIPTS, false},
+    {"frames off", DLCTL_NOFRAMES, false},
+    {"frame downloads off", DLCTL_NO_FRAMEDOWNLOAD, false},
+    {"download only", DLCTL_DOWNLOADONLY, false},
+    {"offline", DLCTL_FORCEOFFLINE, false},
+    {"ActiveX controls not run", DLCTL_NO_RUNACTIVEXCTLS, true},
+    {"ActiveX controls not downloaded", DLCTL_NO_DLACTIVEXCTLS, true},
+    {"Java off", DLCTL_NO_JAVA, true},
+    {"silent", DLCTL_SILENT, true},
+};
+
+TEST_F(SealedSiteTest, APageGetsPicturesFramesAndScriptsButNoControls) {
+    auto ambient = Ask<IDispatch>(IID_IDispatch);
+    ASSERT_TRUE(ambient);
+    DISPPARAMS none{nullptr, nullptr, 0, 0};
+    VARIANT value;
+    VariantInit(&value);
+    ASSERT_EQ(ambient->Invoke(DISPID_AMBIENT_DLCONTROL, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &none,
+                              &value, nullptr, nullptr),
+              S_OK);
+    ASSERT_EQ(value.vt, VT_I4);
+    for (const auto& row : kDownloadFlags) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ((value.lVal & row.flag) != 0, row.set);
+    }
+    // Other ambient properties: the control's defaults.
+    VariantClear(&value);
+    EXPECT_EQ(ambient->Invoke(DISPID_AMBIENT_USERAGENT, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &none,
+                              &value, nullptr, nullptr),
+              DISP_E_MEMBERNOTFOUND);
 }
 
 }  // namespace

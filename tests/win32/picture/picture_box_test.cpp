@@ -237,6 +237,10 @@ TEST_F(PictureBoxTest, ShowsReadablePicturesUnscaledAndKeepsEveryByteAsGiven) {
         {"a JPEG claiming 30000 x 30000", JpegDeclaring(30000, 30000), false},
         {"a PNG claiming 5000 x 5000", PngDeclaring(5000, 5000), false},
         {"a PNG claiming 1 x 100000000", PngDeclaring(1, 100000000), false},
+        {"a PNG as wide as a picture may be", GreyPng(16384, 1, '\0'), true},
+        {"a PNG one pixel wider", GreyPng(16385, 1, '\0'), false},
+        {"a PNG as tall as a picture may be", GreyPng(1, 16384, '\0'), true},
+        {"a PNG one pixel taller", GreyPng(1, 16385, '\0'), false},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -260,6 +264,10 @@ TEST_F(PictureBoxTest, ShowsReadablePicturesUnscaledAndKeepsEveryByteAsGiven) {
         EXPECT_EQ(shown.At(expected.Width(), 0), kBackground);
         EXPECT_EQ(shown.At(0, expected.Height()), kBackground);
     }
+
+    // A transparent pixel shows the parent's background through it.
+    box->Show(TransparentGif());
+    EXPECT_EQ(Capture(box->Window()).At(0, 0), kBackground);
 }
 
 TEST_F(PictureBoxTest, AnAnimatedGifPlaysItsFramesAndStopsWhenTheWindowGoes) {
@@ -285,6 +293,11 @@ TEST_F(PictureBoxTest, MenuEntriesAreGrayedUntilAPictureShows) {
     ASSERT_TRUE(seen.opened);
     EXPECT_EQ(seen.texts, kMenuTexts);
     EXPECT_EQ(seen.enabled, neither) << "before any picture";
+    box->ShowArtwork(Bytes(PhotoJpeg()));
+    const Pixels artwork = Capture(box->Window());
+    EXPECT_TRUE(ShowsSomething(artwork, artwork.width, artwork.height));
+    EXPECT_EQ(box->Picture(), Bytes(PhotoJpeg()));
+    EXPECT_EQ(OpenByContextMenuKey().enabled, neither) << "design-time artwork is no picture read";
     const struct {
         const char* name;
         Bytes bytes;
@@ -296,6 +309,7 @@ TEST_F(PictureBoxTest, MenuEntriesAreGrayedUntilAPictureShows) {
         {"bytes that are not a picture", Bytes(std::string_view("<html><body>404</body></html>")), neither},
         {"a PNG", Bytes(IconPng()), both},
         {"a PNG too large to decode", PngDeclaring(5000, 5000), neither},
+        {"a GIF of one transparent pixel", TransparentGif(), both},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -334,6 +348,19 @@ TEST_F(PictureBoxTest, RightClickTheMenuKeyAndShiftF10OpenTheMenu) {
         {"the menu key", key(VK_APPS, false), true},
         {"Shift+F10", key(VK_F10, true), true},
         {"F10 alone", key(VK_F10, false), false},
+        {"a right-click of the mouse, through the display", [this, window] {
+             // Real input goes to the window under the pointer, once its window is in front.
+             ::SetForegroundWindow(parent);
+             POINT centre{40, 40};
+             ::ClientToScreen(window, &centre);
+             ::SetCursorPos(centre.x, centre.y);
+             INPUT clicks[2] = {};
+             clicks[0].type = clicks[1].type = INPUT_MOUSE;
+             clicks[0].mi.dwFlags = MOUSEEVENTF_RIGHTDOWN;
+             clicks[1].mi.dwFlags = MOUSEEVENTF_RIGHTUP;
+             ::SendInput(2, clicks, sizeof(INPUT));
+             PumpUntil([] { return g_seen->opened; });
+         }, true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -427,6 +454,34 @@ TEST_F(PictureBoxTest, CopyLeavesTheShownFrameAndForAGifItsExactBytesOnTheClipbo
     EXPECT_EQ(ClipboardBytes(CF_TEXT), std::string("old\0", 4));
 }
 
+std::function<void()> g_whileMenuOpen;
+
+void CALLBACK RunWhileMenuOpen(HWND, UINT, UINT_PTR timer, DWORD) {
+    HWND popup = ::FindWindowW(L"#32768", nullptr);
+    if (popup == nullptr || !::IsWindowVisible(popup)) return;
+    ::KillTimer(nullptr, timer);
+    if (g_whileMenuOpen) g_whileMenuOpen();
+}
+
+TEST_F(PictureBoxTest, TheBoxMayGoWhileItsMenuIsOpen) {
+    box->Show(Bytes(AnimatedGif()));
+    HWND window = box->Window();
+    bool ran = false;
+    g_whileMenuOpen = [this, &ran] {
+        ran = true;
+        box.reset();
+    };
+    const UINT_PTR timer = ::SetTimer(nullptr, 0, 30, RunWhileMenuOpen);
+    const auto started = std::chrono::steady_clock::now();
+    ::SendMessageW(window, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(window), -1);
+    ::KillTimer(nullptr, timer);
+    g_whileMenuOpen = nullptr;
+    EXPECT_TRUE(ran);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, kBound) << "the menu stayed open";
+    EXPECT_FALSE(::IsWindow(window));
+    EXPECT_TRUE(PumpUntil([] { return ::FindWindowW(L"#32768", nullptr) == nullptr || !::IsWindowVisible(::FindWindowW(L"#32768", nullptr)); }));
+}
+
 TEST(PackedDib, TransparentPixelsAreDrawnOverWhite) {
     const FramePixels frame{2, 1, {0x00000000U, 0x80FF0000U}};
     const std::string dib = PackedDib(frame);
@@ -447,13 +502,27 @@ TEST_F(PictureBoxTest, SaveAsReachesItsHandlerOnlyWhileAPictureShows) {
     Choose(texts::kMenuSaveAs);
     EXPECT_EQ(calls, 1);
 
+    // Chosen on the open menu with the keyboard: down twice to the second entry, then Enter.
+    g_whileMenuOpen = [] {
+        HWND popup = ::FindWindowW(L"#32768", nullptr);
+        for (const WPARAM key : {VK_DOWN, VK_DOWN, VK_RETURN}) {
+            ::PostMessageW(popup, WM_KEYDOWN, key, 1);
+            ::PostMessageW(popup, WM_KEYUP, key, 0xC0000001);
+        }
+    };
+    const UINT_PTR timer = ::SetTimer(nullptr, 0, 30, RunWhileMenuOpen);
+    ::SendMessageW(box->Window(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(box->Window()), -1);
+    ::KillTimer(nullptr, timer);
+    g_whileMenuOpen = nullptr;
+    EXPECT_TRUE(PumpUntil([&calls] { return calls == 2; }));
+
     // A handler may destroy the box, window and all, from inside its own menu command.
     box->OnSaveAs([this, &calls] {
         ++calls;
         box.reset();
     });
     ::SendMessageW(box->Window(), WM_COMMAND, MAKEWPARAM(saveAs, 0), 0);
-    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(calls, 3);
     EXPECT_EQ(box, nullptr);
     EXPECT_EQ(::GetDlgItem(parent, kBoxId), nullptr);
 }

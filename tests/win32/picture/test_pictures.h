@@ -2,6 +2,7 @@
 // Pictures for the picture box's tests: the program's own resources, and files made from them
 // whose headers claim other sizes.
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -57,6 +58,51 @@ inline Bytes GifDeclaring(std::uint16_t screen, std::uint16_t frame) {
     gif += {',', 0, 0, 0, 0, flo, fhi, flo, fhi, 0};
     gif += {2, 2, '\x4C', '\x01', 0, ';'};  // a little pixel data, the end
     return Bytes(gif);
+}
+
+// A valid PNG of grey pixels of the given shade, its pixel data stored uncompressed.
+inline Bytes GreyPng(std::uint32_t width, std::uint32_t height, char shade) {
+    std::string raw;
+    for (std::uint32_t y = 0; y < height; ++y) {
+        raw += '\0';  // no filter
+        raw.append(width, shade);
+    }
+    std::string zlib("\x78\x01", 2);
+    for (std::size_t at = 0; at < raw.size(); at += 65535) {
+        const std::size_t length = std::min<std::size_t>(raw.size() - at, 65535);
+        zlib += static_cast<char>(at + length == raw.size() ? 1 : 0);
+        zlib += {static_cast<char>(length & 0xFF), static_cast<char>(length >> 8),
+                 static_cast<char>(~length & 0xFF), static_cast<char>((~length >> 8) & 0xFF)};
+        zlib.append(raw, at, length);
+    }
+    std::uint32_t a = 1, b = 0;
+    for (const char byte : raw) {
+        a = (a + static_cast<unsigned char>(byte)) % 65521;
+        b = (b + a) % 65521;
+    }
+    zlib.append(4, '\0');
+    PutBigEndian(zlib, zlib.size() - 4, b << 16 | a, 4);
+    const auto chunk = [](std::string_view type, std::string_view data) {
+        std::string bytes(4, '\0');
+        PutBigEndian(bytes, 0, static_cast<std::uint32_t>(data.size()), 4);
+        bytes.append(type).append(data);
+        bytes.append(4, '\0');
+        PutBigEndian(bytes, bytes.size() - 4, Crc32(std::string_view(bytes).substr(4, 4 + data.size())), 4);
+        return bytes;
+    };
+    std::string header(13, '\0');
+    PutBigEndian(header, 0, width, 4);
+    PutBigEndian(header, 4, height, 4);
+    header[8] = 8;  // eight bits of grey, no interlacing
+    return Bytes(std::string("\x89PNG\r\n\x1A\n", 8) + chunk("IHDR", header) + chunk("IDAT", zlib) + chunk("IEND", ""));
+}
+
+// A GIF of one pixel, transparent (over a black colour table entry).
+inline Bytes TransparentGif() {
+    return Bytes(std::string_view("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xFF\xFF\xFF"
+                                  "\x21\xF9\x04\x01\x00\x00\x00\x00"
+                                  "\x2C\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3B",
+                                  43));
 }
 
 inline Bytes FirstHalf(std::string_view bytes) {

@@ -114,7 +114,7 @@ enum Control {
     kControlCount,
 };
 
-struct ControlSpec {
+struct ControlPlan {
     const wchar_t* className;
     DWORD style;
     DWORD extendedStyle;
@@ -127,7 +127,7 @@ struct ControlSpec {
 constexpr wchar_t kCaption[] = L"IIII";
 constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
 constexpr DWORD kSunken = WS_EX_CLIENTEDGE;
-const ControlSpec kControls[kControlCount] = {
+const ControlPlan kControls[kControlCount] = {
     {},
     {L"Static", kChild | SS_LEFT | WS_BORDER, 0, {10, 10, 170, 60}, false, false},
     {L"Edit", kChild | ES_LEFT, kSunken, {10, 70, 170, 120}, false, false},
@@ -156,14 +156,14 @@ public:
                             outer.bottom - outer.top, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
         controls_[kWindow] = window_;
         for (int index = kLabel; index < kControlCount; ++index) {
-            const ControlSpec& spec = kControls[index];
+            const ControlPlan& plan = kControls[index];
             HWND control = CreateWindowExW(
-                spec.extendedStyle, spec.className, kCaption, spec.style, spec.place.left, spec.place.top,
-                spec.place.right - spec.place.left, spec.place.bottom - spec.place.top, window_, nullptr,
+                plan.extendedStyle, plan.className, kCaption, plan.style, plan.place.left, plan.place.top,
+                plan.place.right - plan.place.left, plan.place.bottom - plan.place.top, window_, nullptr,
                 GetModuleHandleW(nullptr), nullptr);
             SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
-            if (spec.textMark) SetPropW(control, kLayoutTextColourMark, reinterpret_cast<HANDLE>(1));
-            if (spec.backgroundMark) SetPropW(control, kLayoutBackgroundMark, reinterpret_cast<HANDLE>(1));
+            if (plan.textMark) SetPropW(control, kLayoutTextColourMark, reinterpret_cast<HANDLE>(1));
+            if (plan.backgroundMark) SetPropW(control, kLayoutBackgroundMark, reinterpret_cast<HANDLE>(1));
             controls_[index] = control;
         }
         ShowWindow(window_, SW_SHOWNOACTIVATE);
