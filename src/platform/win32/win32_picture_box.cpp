@@ -90,10 +90,19 @@ public:
 
     [[nodiscard]] HWND Window() const override { return window_; }
 
-    void Show(const Bytes& picture) override { Show(picture, false); }
-    void ShowArtwork(const Bytes& artwork) override { Show(artwork, true); }
+    void Show(const Bytes& picture) override { Display(picture, false); }
+    void ShowArtwork(const Bytes& artwork) override { Display(artwork, true); }
 
-    void Show(const Bytes& picture, bool artwork) {
+    [[nodiscard]] const Bytes& Picture() const override { return bytes_; }
+
+    void OnSaveAs(std::function<void()> handler) override { saveAs_ = std::move(handler); }
+
+private:
+    // The box's own slot in its window's extra bytes (not GWLP_USERDATA, which a subclassing
+    // skin may use).
+    static constexpr int kBoxSlot = 0;
+
+    void Display(const Bytes& picture, bool artwork) {
         Clear();
         bytes_ = picture;
         artwork_ = artwork;
@@ -102,16 +111,12 @@ public:
         if (window_ != nullptr) ::InvalidateRect(window_, nullptr, TRUE);
     }
 
-    [[nodiscard]] const Bytes& Picture() const override { return bytes_; }
-
-    void OnSaveAs(std::function<void()> handler) override { saveAs_ = std::move(handler); }
-
-private:
     static void RegisterWindowClass() {
         static const ATOM registered = [] {
             WNDCLASSEXW windowClass{};
             windowClass.cbSize = sizeof(windowClass);
             windowClass.style = CS_DBLCLKS;
+            windowClass.cbWndExtra = sizeof(Win32PictureBox*);
             windowClass.lpfnWndProc = &Win32PictureBox::Procedure;
             windowClass.hInstance = ::GetModuleHandleW(nullptr);
             windowClass.hCursor = ::LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
@@ -125,12 +130,12 @@ private:
         if (message == WM_NCCREATE) {
             auto* box = static_cast<Win32PictureBox*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
             box->window_ = window;
-            ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(box));
+            ::SetWindowLongPtrW(window, kBoxSlot, reinterpret_cast<LONG_PTR>(box));
         }
-        auto* box = reinterpret_cast<Win32PictureBox*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+        auto* box = reinterpret_cast<Win32PictureBox*>(::GetWindowLongPtrW(window, kBoxSlot));
         if (box == nullptr) return ::DefWindowProcW(window, message, wParam, lParam);
         if (message == WM_NCDESTROY) {
-            ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+            ::SetWindowLongPtrW(window, kBoxSlot, 0);
             box->StopAnimation();
             box->window_ = nullptr;
             return ::DefWindowProcW(window, message, wParam, lParam);
