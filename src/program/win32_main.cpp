@@ -1,0 +1,18 @@
+// The program on Windows: the compiled-in settings handed to the composition root. It reads no
+// file, argument or environment of its own.
+
+#include "platform/gbk_codec.h"
+#include "program/program.h"
+
+namespace {
+
+plakaru::Settings CompiledSettings() {
+    using plakaru::platform::Utf8ToGbk;
+    return {plakaru::Text(Utf8ToGbk(PLAKARU_SITE_HOST)), plakaru::Text(Utf8ToGbk(PLAKARU_GENERATOR_HOME))};
+}
+
+}  // namespace
+
+int main() {
+    return plakaru::program::RunPlakaru(CompiledSettings());
+}
