@@ -28,12 +28,21 @@ if [ ! -f "$prefix/.plakaru-fonts" ]; then
     touch "$prefix/.plakaru-ready" "$prefix/.plakaru-fonts"
 fi
 # The virtual display has no window manager: Wine then waits two seconds for one at every
-# visible window that goes away, unless it manages its windows itself.
+# visible window that goes away, unless it manages its windows itself. So it does, except for
+# the programs named in PLAKARU_WINE_MANAGED (file names, space-separated): those that move
+# real input through the display, which needs windows the X server knows as managed.
 if [ ! -f "$prefix/.plakaru-unmanaged" ]; then
     "$loader" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
     "$server" -w || true
     touch "$prefix/.plakaru-unmanaged"
 fi
+for name in ${PLAKARU_WINE_MANAGED:-}; do
+    if [ ! -f "$prefix/.plakaru-managed-$name" ]; then
+        "$loader" reg add "HKCU\\Software\\Wine\\AppDefaults\\$name\\X11 Driver" /v Managed /d Y /f >/dev/null 2>&1
+        "$server" -w || true
+        touch "$prefix/.plakaru-managed-$name"
+    fi
+done
 status=0
 xvfb-run -a -s "-screen 0 1280x1024x24" "$here/wine-run.sh" "$prefix" "$@" || status=$?
 "$server" -k >/dev/null 2>&1 || true
