@@ -6,13 +6,7 @@
 #include <memory>
 
 #include "app/startup.h"
-#include "catalogue/catalogue.h"
-#include "catalogue/version_check.h"
-#include "picture/generate.h"
 #include "picture/main_window_controls.h"
-#include "picture/preview.h"
-#include "picture/saving.h"
-#include "picture/template_choice.h"
 #include "platform/curl/curl_internet_client.h"
 #include "platform/linux/memory_module_loader.h"
 #include "platform/linux/posix_files.h"
@@ -23,7 +17,7 @@
 #include "platform/qt/qt_form.h"
 #include "platform/qt/qt_message_boxes.h"
 #include "platform/qt/sealed_browser.h"
-#include "skin/embedded_skin.h"
+#include "program/feature_handlers.h"
 #include "text/system_texts.h"
 
 namespace plakaru::program {
@@ -36,24 +30,6 @@ void StartupMessages(QtMsgType type, const QMessageLogContext&, const QString&) 
     std::fputs("plakaru: cannot open a window: no display is available\n", stderr);
     std::fflush(stderr);
     std::_Exit(EXIT_FAILURE);
-}
-
-app::Handlers FeatureHandlers(Context& ctx) {
-    return {
-        .loadCatalogue = [&ctx] { catalogue::LoadCatalogue(ctx); },
-        .checkVersion = [&ctx] { catalogue::CheckVersion(ctx); },
-        .generatePicture = [&ctx] { picture::GeneratePicture(ctx); },
-        .readPreview = [&ctx] { picture::ReadPreview(ctx); },
-        .previewTimerTick = [&ctx] { picture::PreviewTimerTick(ctx); },
-        .onPageLoaded = [&ctx] { picture::OnPageLoaded(ctx); },
-        .chooseTemplate = [&ctx] { picture::ChooseTemplate(ctx); },
-        .savePicture = [&ctx] { picture::SavePicture(ctx); },
-        .savePictureAs = [&ctx] { picture::SavePictureAs(ctx); },
-    };
-}
-
-SkinResources EmbeddedSkin() {
-    return {Bytes(skin::EmbeddedSkinLibrary()), Bytes(skin::EmbeddedSkinData())};
 }
 
 }  // namespace

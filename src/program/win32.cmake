@@ -1,5 +1,5 @@
 # The composition root and the program on Windows.
-add_library(plakaru_program STATIC ${CMAKE_CURRENT_LIST_DIR}/win32_program.cpp)
+add_library(plakaru_program STATIC ${CMAKE_CURRENT_LIST_DIR}/win32_program.cpp ${CMAKE_CURRENT_LIST_DIR}/feature_handlers.cpp)
 target_link_libraries(plakaru_program
   PUBLIC plakaru_platform
   PRIVATE plakaru_app plakaru_catalogue plakaru_picture plakaru_win32 plakaru_win32_form plakaru_win32_picture

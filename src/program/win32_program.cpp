@@ -11,12 +11,6 @@
 #include <memory>
 
 #include "app/startup.h"
-#include "catalogue/catalogue.h"
-#include "catalogue/version_check.h"
-#include "picture/generate.h"
-#include "picture/preview.h"
-#include "picture/saving.h"
-#include "picture/template_choice.h"
 #include "platform/win32/browser_host.h"
 #include "platform/win32/memory_module_loader.h"
 #include "platform/win32/picture_box.h"
@@ -27,8 +21,8 @@
 #include "platform/win32/win32_message_boxes.h"
 #include "platform/win32/win32_page_driver.h"
 #include "platform/win32/wininet_client.h"
+#include "program/feature_handlers.h"
 #include "program/program.h"
-#include "skin/embedded_skin.h"
 
 namespace plakaru::program {
 namespace {
@@ -56,24 +50,6 @@ public:
 private:
     bool started_;
 };
-
-app::Handlers FeatureHandlers(Context& ctx) {
-    return {
-        .loadCatalogue = [&ctx] { catalogue::LoadCatalogue(ctx); },
-        .checkVersion = [&ctx] { catalogue::CheckVersion(ctx); },
-        .generatePicture = [&ctx] { picture::GeneratePicture(ctx); },
-        .readPreview = [&ctx] { picture::ReadPreview(ctx); },
-        .previewTimerTick = [&ctx] { picture::PreviewTimerTick(ctx); },
-        .onPageLoaded = [&ctx] { picture::OnPageLoaded(ctx); },
-        .chooseTemplate = [&ctx] { picture::ChooseTemplate(ctx); },
-        .savePicture = [&ctx] { picture::SavePicture(ctx); },
-        .savePictureAs = [&ctx] { picture::SavePictureAs(ctx); },
-    };
-}
-
-SkinResources EmbeddedSkin() {
-    return {Bytes(skin::EmbeddedSkinLibrary()), Bytes(skin::EmbeddedSkinData())};
-}
 
 }  // namespace
 

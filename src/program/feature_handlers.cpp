@@ -1,0 +1,31 @@
+#include "program/feature_handlers.h"
+
+#include "catalogue/catalogue.h"
+#include "catalogue/version_check.h"
+#include "picture/generate.h"
+#include "picture/preview.h"
+#include "picture/saving.h"
+#include "picture/template_choice.h"
+#include "skin/embedded_skin.h"
+
+namespace plakaru::program {
+
+app::Handlers FeatureHandlers(Context& ctx) {
+    return {
+        .loadCatalogue = [&ctx] { catalogue::LoadCatalogue(ctx); },
+        .checkVersion = [&ctx] { catalogue::CheckVersion(ctx); },
+        .generatePicture = [&ctx] { picture::GeneratePicture(ctx); },
+        .readPreview = [&ctx] { picture::ReadPreview(ctx); },
+        .previewTimerTick = [&ctx] { picture::PreviewTimerTick(ctx); },
+        .onPageLoaded = [&ctx] { picture::OnPageLoaded(ctx); },
+        .chooseTemplate = [&ctx] { picture::ChooseTemplate(ctx); },
+        .savePicture = [&ctx] { picture::SavePicture(ctx); },
+        .savePictureAs = [&ctx] { picture::SavePictureAs(ctx); },
+    };
+}
+
+SkinResources EmbeddedSkin() {
+    return {Bytes(skin::EmbeddedSkinLibrary()), Bytes(skin::EmbeddedSkinData())};
+}
+
+}  // namespace plakaru::program
