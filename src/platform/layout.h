@@ -98,4 +98,13 @@ struct EventBinding {
 
 using EventTable = std::vector<EventBinding>;
 
+// A copy of the handler bound to the control's event, empty when none is. A copy, because a
+// handler may destroy its own window, and the table with it.
+inline Handler BoundHandler(const EventTable& events, std::string_view control, EventKind event) {
+    for (const auto& binding : events) {
+        if (binding.control == control && binding.event == event) return binding.handler;
+    }
+    return {};
+}
+
 }  // namespace plakaru::platform

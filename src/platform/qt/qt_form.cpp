@@ -190,14 +190,7 @@ void QtForm::ConnectEvents(const std::string& window, const std::string& control
 void QtForm::Fire(std::string_view window, std::string_view control, EventKind event) {
     const Window* found = FindWindow(window);
     if (found == nullptr) return;
-    for (const auto& binding : found->events) {
-        if (binding.control == control && binding.event == event) {
-            // A copy: the handler may destroy its own window, and the table with it.
-            const Handler handler = binding.handler;
-            handler();
-            return;
-        }
-    }
+    if (const Handler handler = BoundHandler(found->events, control, event)) handler();
 }
 
 void QtForm::DestroyWindow(std::string_view name) {

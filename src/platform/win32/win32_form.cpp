@@ -432,14 +432,7 @@ void Win32Form::ApplyColours(Control& control, const ControlRow& row) {
 void Win32Form::Fire(std::string_view window, std::string_view control, EventKind event) {
     const Window* found = FindWindow(window);
     if (found == nullptr) return;
-    for (const auto& binding : found->events) {
-        if (binding.control == control && binding.event == event) {
-            // A copy: the handler may destroy its own window, and the table with it.
-            const Handler handler = binding.handler;
-            handler();
-            return;
-        }
-    }
+    if (const Handler handler = BoundHandler(found->events, control, event)) handler();
 }
 
 void Win32Form::DestroyWindow(std::string_view name) {
