@@ -692,24 +692,52 @@ TEST_F(Win32FormTest, WindowsAndGroupsAreBuiltAsLaidOut) {
 
 // An edit box shows the start of its text, as laid out and after each text set, however long.
 TEST_F(Win32FormTest, EditBoxesShowTheStartOfTheirText) {
-    Create();
-    form->SetVisible({M, {}}, true);
+    using platform::ControlKind;
+    using platform::ControlRow;
+    constexpr std::string_view kWindow = "编辑窗口";
+    const platform::WindowLayout layout{
+        .name = kWindow,
+        .caption = "edits",
+        .outer = {0, 0, 300, 200},
+        .client = {0, 0, 300, 200},
+        .controls =
+            {
+                ControlRow{.name = "长",
+                           .kind = ControlKind::EditBox,
+                           .geometry = {0, 0, 60, 16},
+                           .text = "Tarvix网络Tarvix网络Tarvix网络"},
+                ControlRow{.name = "短", .kind = ControlKind::EditBox, .geometry = {0, 20, 60, 16}, .text = "ab"},
+                ControlRow{.name = "只读",
+                           .kind = ControlKind::EditBox,
+                           .geometry = {0, 40, 60, 16},
+                           .text = "我永远支持你我永远支持你",
+                           .readOnly = true},
+            },
+    };
+    form = std::make_unique<Win32Form>(Text("about:blank"), Makers());
+    form->CreateWindow(layout, {});
     const std::string longer(200, 'W');
     const struct {
         std::string_view control;
         std::optional<std::string> text;  // none: the layout's own text
+        bool scrolledToTheEnd;            // the view was at the end of the old text
     } cases[] = {
-        {"编辑框1", std::nullopt},
-        {"编辑框4", std::nullopt},
-        {"编辑框1", "Tarvix网络Tarvix网络Tarvix网络Tarvix网络Tarvix网络"},
-        {"编辑框2", longer},
-        {"编辑框3", "我永远支持你我永远支持你我永远支持你我永远支持你"},
+        {"长", std::nullopt, false},
+        {"只读", std::nullopt, false},
+        {"短", longer, false},
+        {"短", "Tarvix网络Tarvix网络Tarvix网络Tarvix网络", true},
+        {"只读", longer, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.control) + " " + c.text.value_or("(laid out)"));
-        const HWND edit = Control(M, c.control);
+        const HWND edit = Control(kWindow, c.control);
         ASSERT_NE(edit, nullptr);
-        if (c.text) form->SetText({M, c.control}, Gbk(*c.text));
+        if (c.scrolledToTheEnd) {
+            const int end = GetWindowTextLengthW(edit);
+            SendMessageW(edit, EM_SETSEL, static_cast<WPARAM>(end), end);
+            SendMessageW(edit, EM_SCROLLCARET, 0, 0);
+        }
+        if (c.text) form->SetText({kWindow, c.control}, Gbk(*c.text));
         RECT client{};
         GetClientRect(edit, &client);
         // The character under the left edge of the field.
