@@ -796,7 +796,8 @@ TEST_F(Win32FormTest, ButtonsWithSeveralLinesAreMultiLine) {
     GetClientRect(columns, &client);
     RECT measured = client;
     const std::wstring caption = ShownText(columns);
-    DrawTextW(dc, caption.c_str(), static_cast<int>(caption.size()), &measured, DT_CALCRECT | DT_WORDBREAK | DT_CENTER);
+    DrawTextW(dc, caption.c_str(), static_cast<int>(caption.size()), &measured,
+              DT_CALCRECT | DT_WORDBREAK | DT_CENTER);
     SelectObject(dc, old);
     ReleaseDC(columns, dc);
     EXPECT_LE(measured.right - measured.left, client.right - client.left);

@@ -148,7 +148,7 @@ const ControlPlan kControls[kControlCount] = {
     {L"Static", kChild | SS_LEFT, 0, {370, 70, 530, 120}, true, false},
     {L"Button", kChild | BS_PUSHBUTTON, 0, {370, 130, 530, 180}, true, true},
     {L"Static", kChild | SS_LEFT, WS_EX_TRANSPARENT, {490, 10, 560, 60}, false, false, true},
-    {L"Button", kChild | BS_PUSHBUTTON | BS_MULTILINE, 0, {190, 190, 350, 260}, false, false, false, L"I\r\nI"},
+    {L"Button", kChild | BS_MULTILINE, 0, {190, 190, 350, 260}, false, false, false, L"I\r\nI"},
 };
 constexpr int kClientWidth = 560;
 constexpr int kClientHeight = 260;
@@ -169,9 +169,9 @@ public:
         for (int index = kLabel; index < kControlCount; ++index) {
             const ControlPlan& plan = kControls[index];
             HWND control = CreateWindowExW(
-                plan.extendedStyle, plan.className, plan.caption != nullptr ? plan.caption : kCaption, plan.style, plan.place.left, plan.place.top,
-                plan.place.right - plan.place.left, plan.place.bottom - plan.place.top, window_, nullptr,
-                GetModuleHandleW(nullptr), nullptr);
+                plan.extendedStyle, plan.className, plan.caption != nullptr ? plan.caption : kCaption,
+                plan.style, plan.place.left, plan.place.top, plan.place.right - plan.place.left,
+                plan.place.bottom - plan.place.top, window_, nullptr, GetModuleHandleW(nullptr), nullptr);
             SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
             if (plan.textMark) SetPropW(control, kLayoutTextColourMark, reinterpret_cast<HANDLE>(1));
             if (plan.backgroundMark) SetPropW(control, kLayoutBackgroundMark, reinterpret_cast<HANDLE>(1));
@@ -350,8 +350,8 @@ const Probe kProbes[] = {
     {"marked button face", kMarkedButton, Spot::kClient, 8, 3, System(COLOR_BTNFACE), System(COLOR_BTNFACE),
      0},
     // The see-through label paints no background over the marked label below it.
-    {"marked label under a see-through one", kSeeThroughLabel, Spot::kClient, -35, -3, Layout(kLayoutBackground),
-     Layout(kLayoutBackground), 0},
+    {"marked label under a see-through one", kSeeThroughLabel, Spot::kClient, -35, -3,
+     Layout(kLayoutBackground), Layout(kLayoutBackground), 0},
     {"see-through label text", kSeeThroughLabel, Spot::kAnywhere, 0, 0, System(COLOR_WINDOWTEXT),
      Scheme("window.text"), 0},
     // The first line's "I" stands in the button's upper rows, above where one centred line is.
