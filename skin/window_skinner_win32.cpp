@@ -11,6 +11,7 @@ namespace {
 
 using platform::win32::kLayoutBackgroundMark;
 using platform::win32::kLayoutTextColourMark;
+using platform::win32::kSeeThroughMark;
 
 // Our one subclass on a window; SetWindowSubclass with the same procedure and number replaces
 // it, so skinning a window twice leaves one subclass.
@@ -139,7 +140,10 @@ LRESULT ColourControl(HWND answering, UINT message, WPARAM wParam, LPARAM lParam
     if (dc == nullptr || control == nullptr) return answer;
     const ControlColours colours = SkinColoursFor(message, control);
     if (!MarkedBelow(control, answering, kLayoutTextColourMark)) ::SetTextColor(dc, colours.text);
-    if (colours.brush == nullptr || MarkedBelow(control, answering, kLayoutBackgroundMark)) return answer;
+    if (colours.brush == nullptr || MarkedBelow(control, answering, kLayoutBackgroundMark) ||
+        MarkedBelow(control, answering, kSeeThroughMark)) {
+        return answer;
+    }
     ::SetBkColor(dc, colours.background);
     return reinterpret_cast<LRESULT>(colours.brush);
 }
@@ -284,8 +288,18 @@ void PaintPushButton(HWND button, HDC dc) {
     ::SetTextColor(dc, enabled ? look.buttonText : ::GetSysColor(COLOR_GRAYTEXT));
     RECT textArea = area;
     if (pushed) ::OffsetRect(&textArea, 1, 1);
-    ::DrawTextW(dc, caption.text, caption.length, &textArea,
-                DT_CENTER | DT_VCENTER | DT_SINGLELINE | PrefixFormat(button));
+    if ((::GetWindowLongPtrW(button, GWL_STYLE) & BS_MULTILINE) != 0) {
+        // Its lines, broken where the caption breaks and where it is too wide, centred as a block.
+        const UINT format = DT_CENTER | DT_WORDBREAK | PrefixFormat(button);
+        RECT block = textArea;
+        ::DrawTextW(dc, caption.text, caption.length, &block, format | DT_CALCRECT);
+        const LONG room = (textArea.bottom - textArea.top) - (block.bottom - block.top);
+        if (room > 0) textArea.top += room / 2;
+        ::DrawTextW(dc, caption.text, caption.length, &textArea, format);
+    } else {
+        ::DrawTextW(dc, caption.text, caption.length, &textArea,
+                    DT_CENTER | DT_VCENTER | DT_SINGLELINE | PrefixFormat(button));
+    }
 }
 
 // The frame a half line below the top, the title on the parent's background at the left.

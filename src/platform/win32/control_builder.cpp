@@ -102,6 +102,9 @@ ControlStyle StyleOf(const ControlRow& row) {
             style.windowClass = L"STATIC";
             style.style |= LabelStyle(row) | BorderStyle(row.border);
             style.extendedStyle = BorderExtendedStyle(row.border, Border::None);
+            // Without a background of its own a label is see-through: the controls below it
+            // are not clipped where it lies and paint before it.
+            if (!row.background) style.extendedStyle |= WS_EX_TRANSPARENT;
             break;
         case ControlKind::EditBox:
             style.windowClass = L"EDIT";
@@ -117,7 +120,8 @@ ControlStyle StyleOf(const ControlRow& row) {
         case ControlKind::Button:
             style.windowClass = L"BUTTON";
             style.style |= BS_PUSHBUTTON;
-            if (row.text.find('\n') != std::string_view::npos) style.style |= BS_MULTILINE;
+            if (row.multiLine || row.wordWrap || row.text.find('\n') != std::string_view::npos)
+                style.style |= BS_MULTILINE;
             break;
         case ControlKind::GroupBox:
             style.windowClass = L"BUTTON";
@@ -167,6 +171,7 @@ HWND BuildNativeControl(const ControlRow& row, HWND parent, int id, const std::w
             SendMessageW(control, EM_SETLIMITTEXT, 0, 0);  // no length limit
             // The text starts at the frame, as the layouts' narrow boxes were drawn for.
             SendMessageW(control, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, 0);
+            ShowFromTheStart(control);
             break;
         case ControlKind::ComboBox:
             for (auto item : row.items) {
@@ -185,6 +190,11 @@ HWND BuildNativeControl(const ControlRow& row, HWND parent, int id, const std::w
             break;
     }
     return control;
+}
+
+void ShowFromTheStart(HWND edit) {
+    SendMessageW(edit, EM_SETSEL, 0, 0);
+    SendMessageW(edit, EM_SCROLLCARET, 0, 0);
 }
 
 std::wstring WindowText(HWND window) {

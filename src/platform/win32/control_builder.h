@@ -37,6 +37,10 @@ struct ControlStyle {
 // colours the control keeps itself. Null for the kinds made elsewhere.
 HWND BuildNativeControl(const ControlRow& row, HWND parent, int id, const std::wstring& caption, HFONT font);
 
+// Puts an edit box's caret before its first character and scrolls its view there, so a text
+// longer than the box shows its start.
+void ShowFromTheStart(HWND edit);
+
 // The whole text a window shows.
 [[nodiscard]] std::wstring WindowText(HWND window);
 

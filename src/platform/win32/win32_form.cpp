@@ -92,6 +92,22 @@ RECT Bounds(const Rect& geometry) {
     return {geometry.left, geometry.top, geometry.left + geometry.width, geometry.top + geometry.height};
 }
 
+void RemoveMarks(HWND control) {
+    RemovePropW(control, kLayoutTextColourMark);
+    RemovePropW(control, kLayoutBackgroundMark);
+    RemovePropW(control, kSeeThroughMark);
+}
+
+// What lies under a see-through control is painted again (the top-level window's background,
+// then the controls over it), so none of its old text stays behind.
+void RepaintUnder(HWND control) {
+    HWND root = GetAncestor(control, GA_ROOT);
+    RECT area{};
+    GetWindowRect(control, &area);
+    MapWindowPoints(HWND_DESKTOP, root, reinterpret_cast<POINT*>(&area), 2);
+    RedrawWindow(root, &area, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+}
+
 }  // namespace
 
 struct Win32Form::Control {
@@ -105,7 +121,8 @@ struct Win32Form::Control {
     std::optional<COLORREF> textColour;
     std::optional<COLORREF> background;
     OwnedBrush backgroundBrush;
-    bool marked = false;  // carries the layout colour marks
+    bool seeThrough = false;  // a label without a background: only its text is drawn
+    bool marked = false;      // carries the layout colour marks
     KeptText caption;
     std::vector<KeptText> items;               // combo box
     std::vector<std::vector<KeptText>> cells;  // report list, by row and column
@@ -157,10 +174,7 @@ Win32Form::~Win32Form() {
     windows_.clear();  // no handler runs from here on
     for (auto& [name, window] : windows) {
         for (auto& [controlName, control] : window->controls) {
-            if (control->marked) {
-                RemovePropW(control->handle, kLayoutTextColourMark);
-                RemovePropW(control->handle, kLayoutBackgroundMark);
-            }
+            if (control->marked) RemoveMarks(control->handle);
         }
         ::DestroyWindow(window->handle);
     }
@@ -216,6 +230,15 @@ LRESULT Win32Form::Handle(Window& window, HWND handle, UINT message, WPARAM wPar
             if (control->background) {
                 SetBkColor(dc, *control->background);
                 return reinterpret_cast<LRESULT>(control->backgroundBrush.get());
+            }
+            if (control->seeThrough) {
+                SetBkMode(dc, TRANSPARENT);
+                return reinterpret_cast<LRESULT>(GetStockObject(HOLLOW_BRUSH));
+            }
+            // A read-only edit box asks as a label does; it keeps an edit box's background.
+            if (control->kind == ControlKind::EditBox && message == WM_CTLCOLORSTATIC) {
+                SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+                return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
             }
             return brush;
         }
@@ -426,7 +449,9 @@ void Win32Form::ApplyColours(Control& control, const ControlRow& row) {
     // The skin leaves the colours the layout set as they are.
     if (row.textColor) SetPropW(control.handle, kLayoutTextColourMark, reinterpret_cast<HANDLE>(1));
     if (row.background) SetPropW(control.handle, kLayoutBackgroundMark, reinterpret_cast<HANDLE>(1));
-    control.marked = row.textColor || row.background;
+    control.seeThrough = row.kind == ControlKind::Label && !row.background;
+    if (control.seeThrough) SetPropW(control.handle, kSeeThroughMark, reinterpret_cast<HANDLE>(1));
+    control.marked = row.textColor || row.background || control.seeThrough;
 }
 
 void Win32Form::Fire(std::string_view window, std::string_view control, EventKind event) {
@@ -442,10 +467,7 @@ void Win32Form::DestroyWindow(std::string_view name) {
     windows_.erase(it);
     for (auto& [controlName, control] : window->controls) {
         if (control->timerId != 0 && control->timerPeriod > 0) KillTimer(window->handle, control->timerId);
-        if (control->marked && control->handle != nullptr) {
-            RemovePropW(control->handle, kLayoutTextColourMark);
-            RemovePropW(control->handle, kLayoutBackgroundMark);
-        }
+        if (control->marked && control->handle != nullptr) RemoveMarks(control->handle);
     }
     ::DestroyWindow(window->handle);
     Handler destroyed;
@@ -502,8 +524,12 @@ void Win32Form::SetText(ControlRef ref, const Text& text) {
     if (control == nullptr) return;
     switch (control->kind) {
         case ControlKind::Label:
+            SetWindowTextW(control->handle, control->caption.Keep(text).c_str());
+            if (control->seeThrough) RepaintUnder(control->handle);
+            break;
         case ControlKind::EditBox:
             SetWindowTextW(control->handle, control->caption.Keep(text).c_str());
+            ShowFromTheStart(control->handle);
             break;
         case ControlKind::Button:
         case ControlKind::GroupBox:

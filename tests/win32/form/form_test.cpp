@@ -690,5 +690,202 @@ TEST_F(Win32FormTest, WindowsAndGroupsAreBuiltAsLaidOut) {
     EXPECT_EQ(combo.bottom - combo.top, 20);
 }
 
+// An edit box shows the start of its text, as laid out and after each text set, however long.
+TEST_F(Win32FormTest, EditBoxesShowTheStartOfTheirText) {
+    using platform::ControlKind;
+    using platform::ControlRow;
+    constexpr std::string_view kWindow = "编辑窗口";
+    const platform::WindowLayout layout{
+        .name = kWindow,
+        .caption = "edits",
+        .outer = {0, 0, 300, 200},
+        .client = {0, 0, 300, 200},
+        .controls =
+            {
+                ControlRow{.name = "长",
+                           .kind = ControlKind::EditBox,
+                           .geometry = {0, 0, 60, 16},
+                           .text = "Tarvix网络Tarvix网络Tarvix网络"},
+                ControlRow{.name = "短", .kind = ControlKind::EditBox, .geometry = {0, 20, 60, 16}, .text = "ab"},
+                ControlRow{.name = "只读",
+                           .kind = ControlKind::EditBox,
+                           .geometry = {0, 40, 60, 16},
+                           .text = "我永远支持你我永远支持你",
+                           .readOnly = true},
+            },
+    };
+    form = std::make_unique<Win32Form>(Text("about:blank"), Makers());
+    form->CreateWindow(layout, {});
+    const std::string longer(200, 'W');
+    const struct {
+        std::string_view control;
+        std::optional<std::string> text;  // none: the layout's own text
+        bool scrolledToTheEnd;            // the view was at the end of the old text
+    } cases[] = {
+        {"长", std::nullopt, false},
+        {"只读", std::nullopt, false},
+        {"短", longer, false},
+        {"短", "Tarvix网络Tarvix网络Tarvix网络Tarvix网络", true},
+        {"只读", longer, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.control) + " " + c.text.value_or("(laid out)"));
+        const HWND edit = Control(kWindow, c.control);
+        ASSERT_NE(edit, nullptr);
+        if (c.scrolledToTheEnd) {
+            const int end = GetWindowTextLengthW(edit);
+            SendMessageW(edit, EM_SETSEL, static_cast<WPARAM>(end), end);
+            SendMessageW(edit, EM_SCROLLCARET, 0, 0);
+        }
+        if (c.text) form->SetText({kWindow, c.control}, Gbk(*c.text));
+        RECT client{};
+        GetClientRect(edit, &client);
+        // The character under the left edge of the field.
+        const auto found =
+            static_cast<DWORD>(SendMessageW(edit, EM_CHARFROMPOS, 0, MAKELPARAM(1, client.bottom / 2)));
+        EXPECT_EQ(LOWORD(found), 0);
+    }
+}
+
+// A button shows its caption's lines as lines when its caption breaks or its row is multi-line
+// or word-wrapped; a one-line caption stays one centred line.
+TEST_F(Win32FormTest, ButtonsWithSeveralLinesAreMultiLine) {
+    using platform::ControlKind;
+    using platform::ControlRow;
+    const platform::WindowLayout layout{
+        .name = "按钮窗口",
+        .caption = "buttons",
+        .outer = {0, 0, 300, 200},
+        .client = {0, 0, 300, 200},
+        .controls =
+            {
+                ControlRow{.name = "分行", .kind = ControlKind::Button, .geometry = {0, 0, 60, 60}, .text = "a\r\nb"},
+                ControlRow{.name = "多行",
+                           .kind = ControlKind::Button,
+                           .geometry = {60, 0, 60, 60},
+                           .text = "ab",
+                           .multiLine = true},
+                ControlRow{.name = "折行",
+                           .kind = ControlKind::Button,
+                           .geometry = {120, 0, 60, 60},
+                           .text = "ab",
+                           .wordWrap = true},
+                ControlRow{.name = "一行", .kind = ControlKind::Button, .geometry = {180, 0, 60, 60}, .text = "ab"},
+            },
+    };
+    form = std::make_unique<Win32Form>(Text("about:blank"), Makers());
+    form->CreateWindow(layout, {});
+    const struct {
+        std::string_view control;
+        bool multiLine;
+    } cases[] = {{"分行", true}, {"多行", true}, {"折行", true}, {"一行", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.control);
+        const HWND button = Control("按钮窗口", c.control);
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ((GetWindowLongPtrW(button, GWL_STYLE) & BS_MULTILINE) != 0, c.multiLine);
+    }
+    // The laid-out caption in columns fits its button once broken into its lines.
+    Create();
+    const HWND columns = Control(M, "按钮5");
+    ASSERT_NE(columns, nullptr);
+    EXPECT_NE(GetWindowLongPtrW(columns, GWL_STYLE) & BS_MULTILINE, 0);
+    HDC dc = GetDC(columns);
+    const HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(columns, WM_GETFONT, 0, 0)));
+    RECT client{};
+    GetClientRect(columns, &client);
+    RECT measured = client;
+    const std::wstring caption = ShownText(columns);
+    DrawTextW(dc, caption.c_str(), static_cast<int>(caption.size()), &measured,
+              DT_CALCRECT | DT_WORDBREAK | DT_CENTER);
+    SelectObject(dc, old);
+    ReleaseDC(columns, dc);
+    EXPECT_LE(measured.right - measured.left, client.right - client.left);
+    EXPECT_LE(measured.bottom - measured.top, client.bottom - client.top);
+}
+
+// The pixels of `area` (in the window's client coordinates) as the window shows them.
+std::vector<COLORREF> Shown(HWND window, const RECT& area) {
+    const int width = area.right - area.left;
+    const int height = area.bottom - area.top;
+    HDC windowDc = GetDC(window);
+    HDC memoryDc = CreateCompatibleDC(windowDc);
+    HBITMAP bitmap = CreateCompatibleBitmap(windowDc, width, height);
+    const HGDIOBJ old = SelectObject(memoryDc, bitmap);
+    BitBlt(memoryDc, 0, 0, width, height, windowDc, area.left, area.top, SRCCOPY);
+    std::vector<COLORREF> pixels;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) pixels.push_back(GetPixel(memoryDc, x, y));
+    }
+    SelectObject(memoryDc, old);
+    DeleteObject(bitmap);
+    DeleteDC(memoryDc);
+    ReleaseDC(window, windowDc);
+    return pixels;
+}
+
+RECT AreaIn(HWND window, HWND control) {
+    RECT area{};
+    GetWindowRect(control, &area);
+    MapWindowPoints(HWND_DESKTOP, window, reinterpret_cast<POINT*>(&area), 2);
+    return area;
+}
+
+void PaintEverything(HWND window) {
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+}
+
+void PaintPending(HWND window) {
+    RedrawWindow(window, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+}
+
+// A label without a background of its own draws only its text: where the count lies over the
+// start of "张图片", that label's strokes stay visible, and a new count leaves none of the old
+// one behind.
+TEST_F(Win32FormTest, LabelsWithoutABackgroundAreSeeThrough) {
+    Create();
+    form->SetVisible({L, {}}, false);
+    form->SetVisible({M, {}}, true);
+    const HWND window = form->WindowHandle(M);
+    const HWND count = Control(M, "标签_图片数量");
+    const HWND below = Control(M, "标签14");
+    ASSERT_NE(count, nullptr);
+    ASSERT_NE(below, nullptr);
+    const RECT counted = AreaIn(window, count);
+    const RECT under = AreaIn(window, below);
+    RECT overlap{};
+    ASSERT_TRUE(IntersectRect(&overlap, &counted, &under));
+
+    form->SetVisible({M, "标签_图片数量"}, false);
+    PaintEverything(window);
+    const std::vector<COLORREF> alone = Shown(window, overlap);
+    form->SetVisible({M, "标签_图片数量"}, true);
+    PaintEverything(window);
+    const std::vector<COLORREF> covered = Shown(window, overlap);
+    const COLORREF background = GetSysColor(COLOR_BTNFACE);
+    bool strokes = false;
+    for (std::size_t i = 0; i < alone.size(); ++i) {
+        if (alone[i] == background) continue;
+        strokes = true;
+        EXPECT_EQ(covered[i], alone[i]) << "pixel " << i;
+    }
+    EXPECT_TRUE(strokes);  // the overlap holds some of "张"
+
+    const struct {
+        std::string before;
+        std::string after;
+    } changes[] = {{"888", "1"}, {"12", "7"}};
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.before + " -> " + change.after);
+        form->SetText({M, "标签_图片数量"}, Gbk(change.before));
+        PaintEverything(window);
+        form->SetText({M, "标签_图片数量"}, Gbk(change.after));
+        PaintPending(window);
+        const std::vector<COLORREF> afterChange = Shown(window, counted);
+        PaintEverything(window);
+        EXPECT_EQ(afterChange, Shown(window, counted));
+    }
+}
+
 }  // namespace
 }  // namespace plakaru::testing

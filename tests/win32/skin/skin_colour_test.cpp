@@ -28,6 +28,7 @@ namespace {
 
 using platform::win32::kLayoutBackgroundMark;
 using platform::win32::kLayoutTextColourMark;
+using platform::win32::kSeeThroughMark;
 
 // A complete scheme whose colours all differ from each other and from the system's, so that a
 // colour put in the wrong place shows. The gradient's ends are close: the rows near them are
@@ -83,6 +84,10 @@ LRESULT CALLBACK FormProcedure(HWND window, UINT message, WPARAM wParam, LPARAM 
     const auto dc = reinterpret_cast<HDC>(wParam);
     const auto control = reinterpret_cast<HWND>(lParam);
     if (GetPropW(control, kLayoutTextColourMark) != nullptr) SetTextColor(dc, kLayoutText);
+    if (GetPropW(control, kSeeThroughMark) != nullptr) {
+        SetBkMode(dc, TRANSPARENT);
+        return reinterpret_cast<LRESULT>(GetStockObject(HOLLOW_BRUSH));
+    }
     if (GetPropW(control, kLayoutBackgroundMark) == nullptr) return answer;
     SetBkColor(dc, kLayoutBackground);
     return reinterpret_cast<LRESULT>(layoutBrush.get());
@@ -111,6 +116,8 @@ enum Control {
     kMarkedLabel,      // layout text colour and background
     kTextMarkedLabel,  // layout text colour only
     kMarkedButton,     // layout text colour and background
+    kSeeThroughLabel,  // no background of its own, lying over the marked label's right end
+    kMultiLineButton,  // a caption of two lines
     kControlCount,
 };
 
@@ -121,6 +128,8 @@ struct ControlPlan {
     RECT place;  // left, top, right, bottom in the client area
     bool textMark;
     bool backgroundMark;
+    bool seeThrough = false;
+    const wchar_t* caption = nullptr;  // none: kCaption
 };
 
 // Thick capital I's in a large bold face: their middles are pure text colour.
@@ -138,6 +147,8 @@ const ControlPlan kControls[kControlCount] = {
     {L"Static", kChild | SS_LEFT, 0, {370, 10, 530, 60}, true, true},
     {L"Static", kChild | SS_LEFT, 0, {370, 70, 530, 120}, true, false},
     {L"Button", kChild | BS_PUSHBUTTON, 0, {370, 130, 530, 180}, true, true},
+    {L"Static", kChild | SS_LEFT, WS_EX_TRANSPARENT, {490, 10, 560, 60}, false, false, true},
+    {L"Button", kChild | BS_MULTILINE, 0, {190, 190, 350, 260}, false, false, false, L"I\r\nI"},
 };
 constexpr int kClientWidth = 560;
 constexpr int kClientHeight = 260;
@@ -158,12 +169,13 @@ public:
         for (int index = kLabel; index < kControlCount; ++index) {
             const ControlPlan& plan = kControls[index];
             HWND control = CreateWindowExW(
-                plan.extendedStyle, plan.className, kCaption, plan.style, plan.place.left, plan.place.top,
-                plan.place.right - plan.place.left, plan.place.bottom - plan.place.top, window_, nullptr,
-                GetModuleHandleW(nullptr), nullptr);
+                plan.extendedStyle, plan.className, plan.caption != nullptr ? plan.caption : kCaption,
+                plan.style, plan.place.left, plan.place.top, plan.place.right - plan.place.left,
+                plan.place.bottom - plan.place.top, window_, nullptr, GetModuleHandleW(nullptr), nullptr);
             SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
             if (plan.textMark) SetPropW(control, kLayoutTextColourMark, reinterpret_cast<HANDLE>(1));
             if (plan.backgroundMark) SetPropW(control, kLayoutBackgroundMark, reinterpret_cast<HANDLE>(1));
+            if (plan.seeThrough) SetPropW(control, kSeeThroughMark, reinterpret_cast<HANDLE>(1));
             controls_[index] = control;
         }
         ShowWindow(window_, SW_SHOWNOACTIVATE);
@@ -172,6 +184,7 @@ public:
         for (int index = kLabel; index < kControlCount; ++index) {
             RemovePropW(controls_[index], kLayoutTextColourMark);
             RemovePropW(controls_[index], kLayoutBackgroundMark);
+            RemovePropW(controls_[index], kSeeThroughMark);
         }
         DestroyWindow(window_);
     }
@@ -336,6 +349,14 @@ const Probe kProbes[] = {
      Layout(kLayoutText), 0},
     {"marked button face", kMarkedButton, Spot::kClient, 8, 3, System(COLOR_BTNFACE), System(COLOR_BTNFACE),
      0},
+    // The see-through label paints no background over the marked label below it.
+    {"marked label under a see-through one", kSeeThroughLabel, Spot::kClient, -35, -3,
+     Layout(kLayoutBackground), Layout(kLayoutBackground), 0},
+    {"see-through label text", kSeeThroughLabel, Spot::kAnywhere, 0, 0, System(COLOR_WINDOWTEXT),
+     Scheme("window.text"), 0},
+    // The first line's "I" stands in the button's upper rows, above where one centred line is.
+    {"multi-line button, first line", kMultiLineButton, Spot::kClient, 80, 16, System(COLOR_BTNTEXT),
+     Scheme("button.text"), 0},
 };
 
 bool Near(COLORREF actual, COLORREF expected, int tolerance) {
