@@ -74,6 +74,14 @@
         return { bare: text };
     }
 
+    // An attribute as written in the page, null when absent. Old document modes give the class
+    // attribute only under its property's name.
+    function attributeOf(el, name) {
+        var attribute = el.getAttribute(name);
+        if (attribute === null && name === 'class') attribute = el.getAttribute('className');
+        return attribute;
+    }
+
     // src, value and innerText as the browser reports them now (src absolute); the others as
     // written in the page.
     function readField(el, name) {
@@ -81,7 +89,7 @@
             var property = el[name];
             if (typeof property === 'string') return property;
         }
-        var attribute = el.getAttribute(name);
+        var attribute = attributeOf(el, name);
         return attribute === null ? '' : attribute;
     }
 
@@ -96,7 +104,7 @@
     }
 
     function matchesAttribute(el, name, value) {
-        var attribute = el.getAttribute(name);
+        var attribute = attributeOf(el, name);
         return attribute !== null && trim(attribute) === value;
     }
 

@@ -132,9 +132,9 @@ TEST_F(PageDriverTest, FindsFillsAndClicksAsTheLocatorRulesSay) {
 }
 
 // An older engine or document mode, made in the driver's own script world: no createEvent,
-// dispatchEvent, trim, querySelectorAll, getElementsByClassName or a frame's contentDocument,
-// but the old event API, whose fireEvent notes on the element each event it gets with the value
-// the field holds then.
+// dispatchEvent, trim, querySelectorAll, getElementsByClassName or a frame's contentDocument;
+// the class attribute only as getAttribute('className'); and the old event API, whose fireEvent
+// notes on the element each event it gets with the value the field holds then.
 const QString kOldEngine = QStringLiteral(R"~(
     delete HTMLIFrameElement.prototype.contentDocument;
     delete HTMLFrameElement.prototype.contentDocument;
@@ -144,6 +144,11 @@ const QString kOldEngine = QStringLiteral(R"~(
     delete Document.prototype.querySelectorAll;
     delete Element.prototype.querySelectorAll;
     delete Document.prototype.getElementsByClassName;
+    var standardGetAttribute = Element.prototype.getAttribute;
+    Element.prototype.getAttribute = function (name) {
+        if (name === 'class') return null;
+        return standardGetAttribute.call(this, name === 'className' ? 'class' : name);
+    };
     Document.prototype.createEventObject = function () { return { oldEventObject: true }; };
     Element.prototype.fireEvent = function (name, event) {
         var seen = event && event.oldEventObject ? this.value : 'no event object';
@@ -154,7 +159,7 @@ const QString kOldEngine = QStringLiteral(R"~(
         typeof document.createElement('iframe').contentDocument)~");
 
 TEST_F(PageDriverTest, WithoutTheStandardEventApiTheOldOneFiresTheSameEventsInTheSameOrder) {
-    ASSERT_TRUE(Load(view, FixturePage(R"~(<input id=text1 type=text>
+    ASSERT_TRUE(Load(view, FixturePage(R"~(<input id=text1 type=text><input id=text2 class=line type=text>
         <iframe srcdoc="<img src='btnmake.gif' onclick='parent.record(1)'>"></iframe>)~")));
     ASSERT_EQ(EvaluateInPage(view, kOldEngine, QWebEngineScript::ApplicationWorld).toString(),
               QStringLiteral("undefinedfunctionundefined"));
@@ -167,6 +172,11 @@ TEST_F(PageDriverTest, WithoutTheStandardEventApiTheOldOneFiresTheSameEventsInTh
               "onkeyup:旧的,onblur:旧的,onchange:旧的,");
     EXPECT_TRUE(driver.ClickImage("btnmake"));
     EXPECT_EQ(EvaluateInPage(view, "log.join()").toString().toStdString(), "1");
+
+    // The class attribute, by key and by bare text, under its old name.
+    EXPECT_TRUE(driver.SetInputValue("ClassName==line", Gbk("按类")));
+    EXPECT_TRUE(driver.SetInputValue("line", Gbk("按文字")));
+    EXPECT_EQ(EvaluateInPage(view, "document.getElementById('text2').value").toString().toStdString(), "按文字");
 }
 
 TEST_F(PageDriverTest, AHandleThatIsNoBrowserIsRefusedAndLeavesNothingAttached) {
