@@ -1,6 +1,7 @@
 // PumpingWait on the Windows message loop: real waitable timers, real window messages.
 
 #include "platform/win32/win32_event_loop.h"
+#include "platform/win32/window_owner.h"
 
 #include <gtest/gtest.h>
 
@@ -43,11 +44,7 @@ public:
 
 private:
     static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-        if (message == WM_NCCREATE) {
-            const auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
-            SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-        }
-        auto* self = reinterpret_cast<HandlerWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+        auto* self = WindowOwner<HandlerWindow>(window, message, lParam);
         if (self != nullptr && message >= WM_APP) {
             self->handler_(message);
             return 0;

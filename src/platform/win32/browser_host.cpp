@@ -9,6 +9,7 @@
 
 #include "platform/win32/com_ptr.h"
 #include "platform/win32/ole_site.h"
+#include "platform/win32/window_owner.h"
 
 namespace plakaru::platform::win32 {
 
@@ -170,11 +171,7 @@ void OleBrowserHost::CloseControl() {
 }
 
 LRESULT CALLBACK OleBrowserHost::WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        const auto* creation = reinterpret_cast<const CREATESTRUCTW*>(lParam);
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(creation->lpCreateParams));
-    }
-    auto* host = reinterpret_cast<OleBrowserHost*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    auto* host = WindowOwner<OleBrowserHost>(window, message, lParam);
     if (host != nullptr) {
         switch (message) {
             case WM_SIZE:

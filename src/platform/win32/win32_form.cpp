@@ -11,6 +11,7 @@
 #include "platform/win32/kept_text.h"
 #include "platform/win32/layout_colour_marks.h"
 #include "platform/win32/wide_text.h"
+#include "platform/win32/window_owner.h"
 
 namespace plakaru::platform::win32 {
 
@@ -183,11 +184,7 @@ Win32Form::~Win32Form() {
 }
 
 LRESULT CALLBACK Win32Form::WindowProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
-        SetWindowLongPtrW(handle, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-    }
-    auto* form = reinterpret_cast<Win32Form*>(GetWindowLongPtrW(handle, GWLP_USERDATA));
+    auto* form = WindowOwner<Win32Form>(handle, message, lParam);
     Window* window = form != nullptr ? form->FindWindow(handle) : nullptr;
     if (window == nullptr) return DefWindowProcW(handle, message, wParam, lParam);
     return form->Handle(*window, handle, message, wParam, lParam);

@@ -21,6 +21,7 @@
 #include "platform/win32/picture_clipboard.h"
 #include "platform/win32/picture_header.h"
 #include "platform/win32/wide_text.h"
+#include "platform/win32/window_owner.h"
 #include "text/system_texts.h"
 
 namespace plakaru::platform::win32 {
@@ -127,13 +128,9 @@ private:
     }
 
     static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-        if (message == WM_NCCREATE) {
-            auto* box = static_cast<Win32PictureBox*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-            box->window_ = window;
-            ::SetWindowLongPtrW(window, kBoxSlot, reinterpret_cast<LONG_PTR>(box));
-        }
-        auto* box = reinterpret_cast<Win32PictureBox*>(::GetWindowLongPtrW(window, kBoxSlot));
+        auto* box = WindowOwner<Win32PictureBox>(window, message, lParam, kBoxSlot);
         if (box == nullptr) return ::DefWindowProcW(window, message, wParam, lParam);
+        if (message == WM_NCCREATE) box->window_ = window;
         if (message == WM_NCDESTROY) {
             ::SetWindowLongPtrW(window, kBoxSlot, 0);
             box->StopAnimation();
