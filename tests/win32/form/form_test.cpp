@@ -1,5 +1,6 @@
-// The native form on real windows: byte-exact texts, controls found by name within their
-// window, absent answers, window lifetime from inside handlers, events, colours and fonts.
+// The form scenarios (tests/scenarios/form_scenarios.cpp) on real windows, with picture boxes and
+// browsers as stand-ins, and what only the native form has: windows gone at once, the picture
+// box's menu, colours, cursors, fonts, frames and the painting of labels.
 
 #include "platform/win32/win32_form.h"
 
@@ -18,6 +19,7 @@
 #include "platform/win32/control_builder.h"
 #include "platform/win32/layout_colour_marks.h"
 #include "platform/win32/wide_text.h"
+#include "scenarios/form_scenarios.h"
 
 namespace plakaru::testing {
 namespace {
@@ -115,23 +117,25 @@ private:
     std::function<void()> documentComplete_;
 };
 
+// The form with stand-in picture boxes and browsers.
+platform::win32::ControlMakers StandInMakers() {
+    return {
+        [](HWND parent, const RECT& bounds, int id, bool withMenu) {
+            return std::make_unique<FakePictureBox>(parent, bounds, id, withMenu);
+        },
+        [](HWND parent, const RECT& bounds, std::function<void()> complete) {
+            return std::make_unique<RecordingBrowserHost>(parent, bounds, std::move(complete));
+        },
+    };
+}
+
 class Win32FormTest : public ::testing::Test {
 protected:
     void Create(platform::EventTable mainEvents = {}, platform::EventTable loadingEvents = {},
                 const std::string& home = "http://127.0.0.1:9/home.html") {
-        form = std::make_unique<Win32Form>(Text(home), Makers());
+        form = std::make_unique<Win32Form>(Text(home), StandInMakers());
         form->CreateWindow(app::MainWindowLayout(), mainEvents);
         form->CreateWindow(app::LoadingWindowLayout(), loadingEvents);
-    }
-    static platform::win32::ControlMakers Makers() {
-        return {
-            [](HWND parent, const RECT& bounds, int id, bool withMenu) {
-                return std::make_unique<FakePictureBox>(parent, bounds, id, withMenu);
-            },
-            [](HWND parent, const RECT& bounds, std::function<void()> complete) {
-                return std::make_unique<RecordingBrowserHost>(parent, bounds, std::move(complete));
-            },
-        };
     }
     HWND Control(std::string_view window, std::string_view control) const {
         return form->ControlWindow({window, control});
@@ -161,184 +165,147 @@ std::wstring ComboItemShown(HWND combo, int index) {
 }
 
 // Texts come back byte for byte, also bytes that are not valid GBK and line breaks, and each
-// control shows the text's Unicode form, whatever the system's own code page.
-TEST_F(Win32FormTest, TextsRoundTripByteForByteAndShowAsUnicode) {
-    Create();
-    const struct {
-        Text text;
-        std::wstring shown;
-    } texts[] = {
-        {Text("plain ascii"), L"plain ascii"},
-        {Gbk("生成图片【标题】"), Wide("生成图片【标题】")},
-        {Text("\xA2\xE3 \xA1\xA4"), L"\u20AC \u00B7"},  // the euro sign and the middle dot
-        // Not GBK: each unreadable byte shows as a replacement character.
-        {Text("\x81\x20\xff\xfe bad \xa1"), L"\uFFFD \uFFFD\uFFFD bad \uFFFD"},
-        {Gbk("一行\r\n两行\r\n"), Wide("一行\r\n两行\r\n")},
-        {Text("a & b"), L"a & b"},
-        {Text(""), L""},
-    };
-    const ControlRef list{M, "超级列表框1"}, combo{M, "组合框1"};
-    const int row = form->AppendRow(list);
-    ASSERT_EQ(row, 0);
-    const auto shownBy = [&](std::string_view window, std::string_view control) {
-        return [=, this] { return ShownText(Control(window, control)); };
-    };
-    const auto captionOf = [&](std::string_view window, std::string_view control) {
-        return [=, this] { return platform::win32::FromButtonCaption(ShownText(Control(window, control))); };
-    };
-    const struct {
-        const char* where;
-        std::function<void(const Text&)> put;
-        std::function<Text()> get;
-        std::function<std::wstring()> shown;
-    } places[] = {
-        {"label in a group", [&](const Text& t) { form->SetText({M, "标签15"}, t); },
-         [&] { return form->GetText({M, "标签15"}); }, shownBy(M, "标签15")},
-        {"edit box", [&](const Text& t) { form->SetText({M, "编辑框1"}, t); },
-         [&] { return form->GetText({M, "编辑框1"}); }, shownBy(M, "编辑框1")},
-        {"multi-line edit", [&](const Text& t) { form->SetText({M, "编辑框_公告"}, t); },
-         [&] { return form->GetText({M, "编辑框_公告"}); }, shownBy(M, "编辑框_公告")},
-        {"button", [&](const Text& t) { form->SetText({M, "按钮1"}, t); }, [&] { return form->GetText({M, "按钮1"}); },
-         captionOf(M, "按钮1")},
-        {"button of the other window", [&](const Text& t) { form->SetText({L, "按钮1"}, t); },
-         [&] { return form->GetText({L, "按钮1"}); }, captionOf(L, "按钮1")},
-        {"group box", [&](const Text& t) { form->SetText({M, "分组框2"}, t); },
-         [&] { return form->GetText({M, "分组框2"}); }, captionOf(M, "分组框2")},
-        {"window caption", [&](const Text& t) { form->SetText({M, {}}, t); }, [&] { return form->GetText({M, {}}); },
-         [&] { return ShownText(form->WindowHandle(M)); }},
-        {"list cell", [&](const Text& t) { form->SetCell(list, row, 2, t); },
-         [&] { return form->GetCell(list, row, 2); },
-         [&] { return ListCellShown(Control(M, "超级列表框1"), row, 2); }},
-        {"combo item", [&](const Text& t) { form->AddItem(combo, t); },
-         [&] { return form->ItemText(combo, form->ItemCount(combo) - 1); },
-         [&] { return ComboItemShown(Control(M, "组合框1"), form->ItemCount(combo) - 1); }},
-    };
-    for (const auto& place : places) {
-        for (const auto& text : texts) {
-            SCOPED_TRACE(std::string(place.where) + ": " + text.text.str());
-            place.put(text.text);
-            EXPECT_EQ(place.get(), text.text);
-            EXPECT_EQ(place.shown(), text.shown);
+
+// A line break a control shows is CR LF; a lone CR or LF shows as "\r" or "\n" spelled out, so
+// that it does not pass for a line break.
+std::string ShownAsUtf8(std::wstring_view shown) {
+    std::wstring lines;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        if (shown.substr(i, 2) == L"\r\n") {
+            lines += L'\n';
+            ++i;
+        } else if (shown[i] == L'\r' || shown[i] == L'\n') {
+            lines += shown[i] == L'\r' ? L"\\r" : L"\\n";
+        } else {
+            lines += shown[i];
         }
     }
-    // The button of the same name in the other window keeps its own text.
-    form->SetText({L, "按钮1"}, Text("x"));
-    EXPECT_EQ(form->GetText({M, "按钮1"}), Text(""));
+    const int size = WideCharToMultiByte(CP_UTF8, 0, lines.data(), static_cast<int>(lines.size()), nullptr, 0,
+                                         nullptr, nullptr);
+    std::string utf8(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, lines.data(), static_cast<int>(lines.size()), utf8.data(), size, nullptr,
+                        nullptr);
+    return utf8;
 }
 
-// What the user typed is read as GBK; a multi-line box gives its line breaks as CR LF.
-TEST_F(Win32FormTest, TypedTextIsReadAsGbk) {
-    Create();
-    const ControlRef edit{M, "编辑框1"}, multi{M, "编辑框_更新内容"}, list{M, "超级列表框1"};
-    form->SetText(edit, Text("\xff\xff"));
-    SetWindowTextW(Control(M, "编辑框1"), Wide("你好 Tarvix").c_str());
-    EXPECT_EQ(form->GetText(edit), Gbk("你好 Tarvix"));
-    SetWindowTextW(Control(M, "编辑框_更新内容"), Wide("第一\r\n第二").c_str());
-    EXPECT_EQ(form->GetText(multi), Gbk("第一\r\n第二"));
-    const int row = form->AppendRow(list);
-    form->SetCell(list, row, 1, Text("\xff\xff"));
-    const std::wstring typed = Wide("你好");
-    LVITEMW item{};
-    item.iSubItem = 1;
-    item.pszText = const_cast<wchar_t*>(typed.c_str());
-    SendMessageW(Control(M, "超级列表框1"), LVM_SETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
-    EXPECT_EQ(form->GetCell(list, row, 1), Gbk("你好"));
+std::wstring Typed(std::string_view utf8) {
+    std::string lines;
+    for (const char c : utf8) lines += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return Wide(lines);
 }
 
-// Operations on controls that do not exist do nothing; reads are empty.
-TEST_F(Win32FormTest, AbsentWindowsAndControlsAnswerEmpty) {
-    Create();
-    form->DestroyWindow(L);
-    const ControlRef absent[] = {{L, "图片框1"}, {L, "时钟1"}, {L, "按钮1"}, {L, {}}, {M, "没有这个控件"},
-                                 {"NoWindow", "按钮1"}};
-    for (const ControlRef& ref : absent) {
-        SCOPED_TRACE(std::string(ref.window) + "/" + std::string(ref.control));
-        form->SetText(ref, Text("x"));
-        form->SetPicture(ref, Bytes(std::string("x")));
-        form->SetTimerPeriod(ref, 100);
-        form->SetVisible(ref, true);
-        form->AddItem(ref, Text("x"));
-        form->Navigate(ref, Text("http://127.0.0.1:9/"));
-        form->SetFocus(ref);
-        form->SetCell(ref, 0, 0, Text("x"));
-        EXPECT_EQ(form->AppendRow(ref), -1);
-        EXPECT_TRUE(form->GetText(ref).empty());
-        EXPECT_TRUE(form->GetPicture(ref).empty());
-        EXPECT_EQ(form->TimerPeriod(ref), 0);
-        EXPECT_FALSE(form->IsVisible(ref));
-        EXPECT_EQ(form->ItemCount(ref), 0);
-        EXPECT_TRUE(form->ItemText(ref, 0).empty());
-        EXPECT_EQ(form->SelectedIndex(ref), -1);
-        EXPECT_EQ(form->RowCount(ref), 0);
-        EXPECT_TRUE(form->GetCell(ref, 0, 0).empty());
-        EXPECT_TRUE(form->BrowserAddress(ref).empty());
-        EXPECT_EQ(form->BrowserHandle(ref), 0U);
-        EXPECT_EQ(form->ControlWindow(ref), nullptr);
+bool IsButtonClass(HWND window) {
+    wchar_t name[32] = {};
+    GetClassNameW(window, name, 32);
+    return std::wstring_view(name) == L"Button";
+}
+
+class Win32FormBackend final : public FormBackend {
+public:
+    platform::Form& NewForm(const std::string& home) override {
+        form_.reset();
+        form_ = std::make_unique<Win32Form>(Text(home), StandInMakers());
+        return *form_;
     }
-    EXPECT_FALSE(form->WindowExists(L));
-    EXPECT_EQ(form->WindowHandle(L), nullptr);
-    // Operations of another kind of control are absent as well.
-    EXPECT_EQ(form->AppendRow({M, "组合框1"}), -1);
-    EXPECT_EQ(form->ItemCount({M, "超级列表框1"}), 0);
-    EXPECT_EQ(form->TimerPeriod({M, "按钮1"}), 0);
-    // Cells outside the rows and columns are absent too.
-    const ControlRef list{M, "超级列表框1"};
-    form->SetCell(list, 0, 0, Text("x"));
-    EXPECT_EQ(form->AppendRow(list), 0);
-    form->SetCell(list, 0, 3, Text("x"));
-    EXPECT_TRUE(form->GetCell(list, 0, 3).empty());
-    EXPECT_TRUE(form->GetCell(list, 1, 0).empty());
-    EXPECT_TRUE(form->GetCell(list, -1, 0).empty());
-}
+    std::string HomePage() override { return "http://127.0.0.1:9/home.html"; }
+    std::string NextPage() override { return "http://127.0.0.1:9/next.html"; }
+    bool RunUntil(const std::function<bool()>& condition) override { return PumpUntil(condition); }
 
-// Controls used before their window went answer as absent afterwards; the window made again
-// answers with its new controls, and a control destroyed under the form is absent too.
-TEST_F(Win32FormTest, ControlsLiveAndDieWithTheirWindow) {
+    std::string Shown(ControlRef ref) override {
+        const HWND window = ref.control.empty() ? form_->WindowHandle(ref.window) : form_->ControlWindow(ref);
+        if (window == nullptr) return "";
+        // Buttons and group boxes double an ampersand in their caption.
+        const bool caption = !ref.control.empty() && IsButtonClass(window);
+        return ShownAsUtf8(caption ? platform::win32::FromButtonCaption(ShownText(window)) : ShownText(window));
+    }
+    std::string ShownCell(ControlRef list, int row, int column) override {
+        return ShownAsUtf8(ListCellShown(form_->ControlWindow(list), row, column));
+    }
+    std::string ShownItem(ControlRef combo, int index) override {
+        return ShownAsUtf8(ComboItemShown(form_->ControlWindow(combo), index));
+    }
+    int ShownRows(ControlRef list) override {
+        return static_cast<int>(SendMessageW(form_->ControlWindow(list), LVM_GETITEMCOUNT, 0, 0));
+    }
+    bool OnScreen(ControlRef ref) override { return IsWindowVisible(form_->ControlWindow(ref)) != FALSE; }
+    std::optional<bool> ShowsAPicture(ControlRef) override { return std::nullopt; }
+    bool NativeFound(ControlRef ref) override {
+        return (ref.control.empty() ? form_->WindowHandle(ref.window) : form_->ControlWindow(ref)) != nullptr;
+    }
+    std::function<bool()> AliveProbe(std::string_view window) override {
+        return [handle = form_->WindowHandle(window)] { return handle != nullptr && IsWindow(handle); };
+    }
+    Bytes Artwork(std::string_view resource) override { return Bytes(platform::win32::Artwork(resource)); }
+
+    void Type(ControlRef edit, std::string_view text) override {
+        SetWindowTextW(form_->ControlWindow(edit), Typed(text).c_str());
+    }
+    void TypeInCell(ControlRef list, int row, int column, std::string_view text) override {
+        const std::wstring typed = Typed(text);
+        LVITEMW item{};
+        item.iSubItem = column;
+        item.pszText = const_cast<wchar_t*>(typed.c_str());
+        SendMessageW(form_->ControlWindow(list), LVM_SETITEMTEXTW, static_cast<WPARAM>(row),
+                     reinterpret_cast<LPARAM>(&item));
+    }
+    void Click(ControlRef button) override { SendMessageW(form_->ControlWindow(button), BM_CLICK, 0, 0); }
+    void ChooseNextItem(ControlRef combo) override {
+        SendMessageW(form_->ControlWindow(combo), WM_KEYDOWN, VK_DOWN, 0);
+    }
+    void SelectByCode(ControlRef combo, int index) override {
+        SendMessageW(form_->ControlWindow(combo), CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    }
+    void CloseWindow(std::string_view window) override { SendMessageW(form_->WindowHandle(window), WM_CLOSE, 0, 0); }
+    void DestroyControl(ControlRef ref) override { DestroyWindow(form_->ControlWindow(ref)); }
+
+private:
+    std::unique_ptr<Win32Form> form_;
+};
+
+// A window destroyed by the form, or closed by the user, is gone at once, not later.
+TEST_F(Win32FormTest, WindowsGoAtOnce) {
     Create();
-    const ControlRef list{M, "超级列表框1"}, label{M, "标签15"};
-    EXPECT_EQ(form->AppendRow(list), 0);
-    form->SetText(label, Text("x"));
-    const HWND before = form->WindowHandle(M);
-    form->DestroyWindow(M);
-    EXPECT_FALSE(IsWindow(before));
-    EXPECT_EQ(form->AppendRow(list), -1);
-    EXPECT_EQ(form->RowCount(list), 0);
-    EXPECT_TRUE(form->GetText(label).empty());
-
-    form->CreateWindow(app::MainWindowLayout(), {});
-    EXPECT_EQ(form->RowCount(list), 0);
-    EXPECT_EQ(form->AppendRow(list), 0);
-    EXPECT_EQ(form->GetText(label), Gbk("————当前无法获取图片……等待——"));
-    DestroyWindow(Control(M, "超级列表框1"));
-    EXPECT_EQ(form->AppendRow(list), -1);
-    EXPECT_EQ(form->RowCount(list), 0);
-    // Each window exists at most once: a second creation leaves the first as it is.
     const HWND main = form->WindowHandle(M);
-    form->CreateWindow(app::MainWindowLayout(), {});
-    EXPECT_EQ(form->WindowHandle(M), main);
+    const HWND loading = form->WindowHandle(L);
+    form->DestroyWindow(M);
+    EXPECT_FALSE(IsWindow(main));
+    SendMessageW(loading, WM_CLOSE, 0, 0);
+    EXPECT_FALSE(IsWindow(loading));
 }
 
-// A window destroyed from inside its own timer handler is gone at once; its Destroyed handler
-// runs, and the handler that destroyed it finishes safely.
-TEST_F(Win32FormTest, WindowDestroyedFromItsOwnHandler) {
-    int ticks = 0;
-    int destroyed = 0;
-    bool existsAfter = true;
-    Create({}, {{"时钟1", EventKind::Tick,
-                 [&] {
-                     ++ticks;
-                     form->DestroyWindow(L);
-                     existsAfter = form->WindowExists(L);
-                     form->SetTimerPeriod({L, "时钟1"}, 10);  // its window is gone: nothing happens
-                     form->SetText({L, "按钮1"}, Text("x"));
-                 }},
-                {"", EventKind::Destroyed, [&] { ++destroyed; }}});
-    const HWND loading = form->WindowHandle(L);
-    form->SetTimerPeriod({L, "时钟1"}, 10);
-    ASSERT_TRUE(PumpUntil([&] { return !IsWindow(loading); }));
-    EXPECT_EQ(ticks, 1);
-    EXPECT_EQ(destroyed, 1);
-    EXPECT_FALSE(existsAfter);
+// The browser host is the control's window, and is sent the home and then each address.
+TEST_F(Win32FormTest, BrowserHostIsSentEachAddress) {
+    int loaded = 0;
+    Create({{"超文本浏览框1", EventKind::PageLoaded, [&] { ++loaded; }}}, {}, "http://127.0.0.1:9/home.html");
+    const ControlRef browser{M, "超文本浏览框1"};
+    const platform::NativeHandle handle = form->BrowserHandle(browser);
+    ASSERT_NE(handle, 0U);
+    auto* host = RecordingBrowserHost::Live().at(reinterpret_cast<HWND>(handle));
+    EXPECT_EQ(reinterpret_cast<HWND>(handle), Control(M, "超文本浏览框1"));
+    form->Navigate(browser, Text("http://127.0.0.1:9/next.html"));
+    ASSERT_TRUE(PumpUntil([&] { return loaded == 2; }));
+    EXPECT_EQ(host->visited, (std::vector<std::wstring>{L"http://127.0.0.1:9/home.html", L"http://127.0.0.1:9/next.html"}));
+}
+
+// The picture box's menu is where the layout asks for it, and "另存为…" reaches the handler of
+// the box's own window only.
+TEST_F(Win32FormTest, PictureBoxMenusReportSaveAs) {
+    int saveAs = 0;
+    Create({{"图片框1", EventKind::SaveAsChosen, [&] { ++saveAs; }}});
+    const struct {
+        std::string_view window;
+        std::string_view box;
+        bool menu;
+    } boxes[] = {{M, "图片框1", true}, {M, "图片框2", false}, {L, "图片框1", false}};
+    for (const auto& b : boxes) {
+        SCOPED_TRACE(std::string(b.window) + "/" + std::string(b.box));
+        auto it = FakePictureBox::Live().find(Control(b.window, b.box));
+        ASSERT_NE(it, FakePictureBox::Live().end());
+        EXPECT_EQ(it->second->WithMenu(), b.menu);
+    }
+    PictureBoxOf(M)->ChooseSaveAs();
+    PictureBoxOf(L)->ChooseSaveAs();  // binds no handler in its window
+    EXPECT_EQ(saveAs, 1);
 }
 
 // A picture box whose menu handler destroys the window keeps existing while the handler and
@@ -355,181 +322,6 @@ TEST_F(Win32FormTest, PictureBoxOutlivesTheHandlerThatDestroysItsWindow) {
     EXPECT_FALSE(FakePictureBox::Live().contains(window));
 }
 
-// Closing a window as the user does destroys it and fires its Destroyed handler.
-TEST_F(Win32FormTest, ClosingAWindowDestroysIt) {
-    int destroyed = 0;
-    Create({{"", EventKind::Destroyed, [&] { ++destroyed; }}});
-    form->SetVisible({M, {}}, true);
-    EXPECT_TRUE(form->IsVisible({M, {}}));
-    const HWND main = form->WindowHandle(M);
-    SendMessageW(main, WM_CLOSE, 0, 0);
-    EXPECT_EQ(destroyed, 1);
-    EXPECT_FALSE(form->WindowExists(M));
-    EXPECT_FALSE(IsWindow(main));
-    EXPECT_TRUE(form->GetText({M, "标签15"}).empty());
-    EXPECT_TRUE(form->WindowExists(L));
-}
-
-// The created handler runs to its end inside CreateWindow, with every control there; a window
-// created from inside it runs its own created handler nested.
-TEST_F(Win32FormTest, CreatedHandlersRunInsideCreateWindow) {
-    std::vector<std::string> order;
-    form = std::make_unique<Win32Form>(Text("http://127.0.0.1:9/"), Makers());
-    const platform::EventTable loadingEvents = {{"", EventKind::Created, [&] {
-                                                     order.push_back("loading created");
-                                                     form->SetText({M, "标签15"}, Text("from loading"));
-                                                 }}};
-    const platform::EventTable mainEvents = {{"", EventKind::Created, [&] {
-                                                  order.push_back("main created: " +
-                                                                  form->GetText({M, "按钮2"}).str());
-                                                  form->CreateWindow(app::LoadingWindowLayout(), loadingEvents);
-                                                  order.push_back("main created ends");
-                                              }}};
-    form->CreateWindow(app::MainWindowLayout(), mainEvents);
-    order.push_back("CreateWindow returned");
-    EXPECT_EQ(order, (std::vector<std::string>{"main created: " + Gbk("读取").str(), "loading created",
-                                               "main created ends", "CreateWindow returned"}));
-    EXPECT_EQ(form->GetText({M, "标签15"}), Text("from loading"));
-}
-
-// Timers tick with their period, each window's timer its own handler; a timer stopped in its
-// own handler ticks no more.
-TEST_F(Win32FormTest, TimersTickAndStop) {
-    int mainTicks = 0;
-    int loadingTicks = 0;
-    Create({{"时钟1", EventKind::Tick,
-             [&] {
-                 ++mainTicks;
-                 form->SetTimerPeriod({M, "时钟1"}, 0);
-             }}},
-           {{"时钟1", EventKind::Tick, [&] { ++loadingTicks; }}});
-    EXPECT_EQ(form->TimerPeriod({M, "时钟1"}), 0);  // no design-time period
-    form->SetTimerPeriod({M, "时钟1"}, 10);
-    form->SetTimerPeriod({L, "时钟1"}, 15);
-    EXPECT_EQ(form->TimerPeriod({M, "时钟1"}), 10);
-    EXPECT_EQ(form->TimerPeriod({L, "时钟1"}), 15);
-    ASSERT_TRUE(PumpUntil([&] { return loadingTicks >= 10; }));
-    EXPECT_EQ(mainTicks, 1);
-    EXPECT_EQ(form->TimerPeriod({M, "时钟1"}), 0);
-    // A timer inside a group box is the window's timer too.
-    int groupTicks = 0;
-    form->DestroyWindow(M);
-    form->CreateWindow(app::MainWindowLayout(), {{"时钟2", EventKind::Tick, [&] { ++groupTicks; }}});
-    form->SetTimerPeriod({M, "时钟2"}, 10);
-    EXPECT_TRUE(PumpUntil([&] { return groupTicks >= 2; }));
-}
-
-TEST_F(Win32FormTest, VisibilityFollowsTheCalls) {
-    Create();
-    const ControlRef busy{M, "图片框2"}, timer{M, "时钟1"};
-    EXPECT_FALSE(form->IsVisible({M, {}}));
-    EXPECT_TRUE(form->IsVisible({L, {}}));
-    EXPECT_FALSE(form->IsVisible(busy));
-    form->SetVisible(busy, true);
-    EXPECT_TRUE(form->IsVisible(busy));  // its own flag, while the window is still hidden
-    EXPECT_FALSE(IsWindowVisible(Control(M, "图片框2")));
-    EXPECT_TRUE(form->IsVisible(timer));
-    form->SetVisible(timer, false);
-    EXPECT_FALSE(form->IsVisible(timer));
-    form->SetVisible({M, {}}, true);
-    EXPECT_TRUE(IsWindowVisible(Control(M, "图片框2")));
-    form->SetVisible({L, {}}, false);
-    EXPECT_FALSE(form->IsVisible({L, {}}));
-}
-
-// Clicks reach the button's own window's handler, also from inside a group box.
-TEST_F(Win32FormTest, ClicksFireTheirOwnWindowsHandler) {
-    std::vector<std::string> clicked;
-    Create({{"按钮1", EventKind::Clicked, [&] { clicked.emplace_back("main 按钮1"); }},
-            {"按钮2", EventKind::Clicked, [&] { clicked.emplace_back("main 按钮2"); }}},
-           {{"按钮1", EventKind::Clicked, [&] { clicked.emplace_back("loading 按钮1"); }}});
-    const struct {
-        std::string_view window;
-        std::string_view button;
-        const char* expected;
-    } cases[] = {
-        {M, "按钮1", "main 按钮1"},  // inside 分组框1
-        {M, "按钮2", "main 按钮2"},  // on the client area
-        {L, "按钮1", "loading 按钮1"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.expected);
-        clicked.clear();
-        SendMessageW(Control(c.window, c.button), BM_CLICK, 0, 0);
-        EXPECT_EQ(clicked, std::vector<std::string>{c.expected});
-    }
-}
-
-// The user's choice in the combo box fires the selection event; the code's own changes do not.
-TEST_F(Win32FormTest, SelectionEventComesFromTheUserOnly) {
-    int chosen = 0;
-    Create({{"组合框1", EventKind::SelectionChanged, [&] { ++chosen; }}});
-    const ControlRef combo{M, "组合框1"};
-    EXPECT_EQ(form->ItemText(combo, 0), Gbk("<请选择你要使用的图片>"));
-    EXPECT_EQ(form->SelectedIndex(combo), 0);
-    form->AddItem(combo, Gbk("模板一"));
-    form->AddItem(combo, Gbk("模板二"));
-    EXPECT_EQ(form->ItemCount(combo), 3);
-    const HWND box = Control(M, "组合框1");
-    SendMessageW(box, CB_SETCURSEL, 2, 0);
-    EXPECT_EQ(form->SelectedIndex(combo), 2);
-    EXPECT_EQ(chosen, 0);
-    SendMessageW(box, CB_SETCURSEL, 0, 0);
-    SendMessageW(box, WM_KEYDOWN, VK_DOWN, 0);  // the user moves to the next item
-    EXPECT_EQ(chosen, 1);
-    EXPECT_EQ(form->SelectedIndex(combo), 1);
-    EXPECT_EQ(form->ItemText(combo, 1), Gbk("模板一"));
-}
-
-// Picture boxes: the layout's artwork is shown at creation, pictures set come back as set,
-// the menu is where the layout asks for it, and "另存为…" reaches the handler.
-TEST_F(Win32FormTest, PictureBoxesShowTheirArtworkAndReportSaveAs) {
-    int saveAs = 0;
-    Create({{"图片框1", EventKind::SaveAsChosen, [&] { ++saveAs; }}});
-    const struct {
-        std::string_view window;
-        std::string_view box;
-        std::string_view artwork;
-        bool menu;
-    } boxes[] = {
-        {M, "图片框1", app::kSamplePhotoResource, true},
-        {M, "图片框2", app::kBusyResource, false},
-        {L, "图片框1", app::kProgressResource, false},
-    };
-    for (const auto& b : boxes) {
-        SCOPED_TRACE(std::string(b.window) + "/" + std::string(b.box));
-        const Bytes artwork(platform::win32::Artwork(b.artwork));
-        EXPECT_GT(artwork.size(), 100U);
-        EXPECT_EQ(form->GetPicture({b.window, b.box}), artwork);
-        auto it = FakePictureBox::Live().find(Control(b.window, b.box));
-        ASSERT_NE(it, FakePictureBox::Live().end());
-        EXPECT_EQ(it->second->WithMenu(), b.menu);
-    }
-    const Bytes bytes(std::string("\x00\x01\xff\xd8\x00\x89PNG", 10));
-    form->SetPicture({L, "图片框1"}, bytes);
-    EXPECT_EQ(form->GetPicture({L, "图片框1"}), bytes);
-    EXPECT_EQ(form->GetPicture({M, "图片框1"}), Bytes(platform::win32::Artwork(app::kSamplePhotoResource)));
-    PictureBoxOf(M)->ChooseSaveAs();
-    PictureBoxOf(L)->ChooseSaveAs();  // binds no handler in its window
-    EXPECT_EQ(saveAs, 1);
-}
-
-// The browser opens the generator home when it is made and reports every page it finishes.
-TEST_F(Win32FormTest, BrowserOpensTheHomeAndReportsLoadedPages) {
-    int loaded = 0;
-    Create({{"超文本浏览框1", EventKind::PageLoaded, [&] { ++loaded; }}}, {}, "http://127.0.0.1:9/home.html");
-    const ControlRef browser{M, "超文本浏览框1"};
-    const platform::NativeHandle handle = form->BrowserHandle(browser);
-    ASSERT_NE(handle, 0U);
-    auto* host = RecordingBrowserHost::Live().at(reinterpret_cast<HWND>(handle));
-    EXPECT_EQ(reinterpret_cast<HWND>(handle), Control(M, "超文本浏览框1"));
-    ASSERT_TRUE(PumpUntil([&] { return loaded == 1; }));
-    EXPECT_EQ(form->BrowserAddress(browser), Text("http://127.0.0.1:9/home.html"));
-    form->Navigate(browser, Text("http://127.0.0.1:9/next.html"));
-    ASSERT_TRUE(PumpUntil([&] { return loaded == 2; }));
-    EXPECT_EQ(host->visited, (std::vector<std::wstring>{L"http://127.0.0.1:9/home.html", L"http://127.0.0.1:9/next.html"}));
-    EXPECT_EQ(form->BrowserAddress(browser), Text("http://127.0.0.1:9/next.html"));
-}
 
 // Text colours and backgrounds the rows set are painted through the colour messages, also for
 // controls inside a group box, and carry the marks that keep the skin off them.
@@ -714,7 +506,7 @@ TEST_F(Win32FormTest, EditBoxesShowTheStartOfTheirText) {
                            .readOnly = true},
             },
     };
-    form = std::make_unique<Win32Form>(Text("about:blank"), Makers());
+    form = std::make_unique<Win32Form>(Text("about:blank"), StandInMakers());
     form->CreateWindow(layout, {});
     const std::string longer(200, 'W');
     const struct {
@@ -773,7 +565,7 @@ TEST_F(Win32FormTest, ButtonsWithSeveralLinesAreMultiLine) {
                 ControlRow{.name = "一行", .kind = ControlKind::Button, .geometry = {180, 0, 60, 60}, .text = "ab"},
             },
     };
-    form = std::make_unique<Win32Form>(Text("about:blank"), Makers());
+    form = std::make_unique<Win32Form>(Text("about:blank"), StandInMakers());
     form->CreateWindow(layout, {});
     const struct {
         std::string_view control;
@@ -888,4 +680,7 @@ TEST_F(Win32FormTest, LabelsWithoutABackgroundAreSeeThrough) {
 }
 
 }  // namespace
+
+std::unique_ptr<FormBackend> MakeFormBackend() { return std::make_unique<Win32FormBackend>(); }
+
 }  // namespace plakaru::testing
