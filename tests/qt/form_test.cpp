@@ -24,7 +24,9 @@ namespace {
 
 using platform::ControlRef;
 
-std::string Utf8(const QString& text) { return text.toStdString(); }
+std::string Utf8(const QString& text) {
+    return text.toStdString();
+}
 
 class QtFormBackend final : public FormBackend {
 public:
@@ -128,6 +130,8 @@ TEST(QtForm, BrowserHandlesAreRegisteredWhileTheirWindowLives) {
 
 }  // namespace
 
-std::unique_ptr<FormBackend> MakeFormBackend() { return std::make_unique<QtFormBackend>(); }
+std::unique_ptr<FormBackend> MakeFormBackend() {
+    return std::make_unique<QtFormBackend>();
+}
 
 }  // namespace plakaru::testing

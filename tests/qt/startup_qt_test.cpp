@@ -55,6 +55,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<StartUpBackend> MakeStartUpBackend() { return std::make_unique<QtStartUp>(); }
+std::unique_ptr<StartUpBackend> MakeStartUpBackend() {
+    return std::make_unique<QtStartUp>();
+}
 
 }  // namespace plakaru::testing

@@ -59,7 +59,9 @@ TEST_F(FormContract, TextsRoundTripByteForByteAndShowAsUnicode) {
     const auto plain = [&](ControlRef ref) {
         return std::function<void(const Text&)>([&, ref](const Text& t) { form->SetText(ref, t); });
     };
-    const auto read = [&](ControlRef ref) { return std::function<Text()>([&, ref] { return form->GetText(ref); }); };
+    const auto read = [&](ControlRef ref) {
+        return std::function<Text()>([&, ref] { return form->GetText(ref); });
+    };
     const auto shown = [&](ControlRef ref) {
         return std::function<std::string()>([&, ref] { return backend->Shown(ref); });
     };
@@ -159,8 +161,8 @@ TEST_F(FormContract, PictureBoxesGiveBackExactlyTheBytesSet) {
 TEST_F(FormContract, AbsentWindowsAndControlsAnswerEmpty) {
     Create();
     form->DestroyWindow(L);
-    const ControlRef absent[] = {{L, "图片框1"}, {L, "时钟1"}, {L, "按钮1"}, {L, {}}, {M, "没有这个控件"},
-                                 {"NoWindow", "按钮1"}};
+    const ControlRef absent[] = {{L, "图片框1"}, {L, "时钟1"},        {L, "按钮1"},
+                                 {L, {}},        {M, "没有这个控件"}, {"NoWindow", "按钮1"}};
     for (const ControlRef& ref : absent) {
         SCOPED_TRACE(std::string(ref.window) + "/" + std::string(ref.control));
         form->SetText(ref, Text("x"));

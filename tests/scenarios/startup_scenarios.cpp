@@ -22,7 +22,7 @@ using namespace std::chrono_literals;
 constexpr auto M = kMainWindow;
 constexpr auto L = kLoadingWindow;
 
-class StartUp : public ::testing::Test {
+class StartUpOnBackend : public ::testing::Test {
 public:  // the table of endings arranges runs through these
     void SetUp() override {
         handlers.loadCatalogue = [this] {
@@ -80,7 +80,8 @@ public:  // the table of endings arranges runs through these
         const auto start = Clock::now();
         auto timer = events.CreateWaitableTimer();
         timer->Set(-static_cast<std::int64_t>(duration.count()) * 10000);
-        while (events.WaitForTimerOrInput(*timer) == platform::WaitResult::Input) events.ProcessPendingEvents();
+        while (events.WaitForTimerOrInput(*timer) == platform::WaitResult::Input)
+            events.ProcessPendingEvents();
         if (events.Ending()) endedWait = std::max(endedWait, Clock::now() - start);
     }
 
@@ -109,7 +110,7 @@ public:  // the table of endings arranges runs through these
     Clock::time_point closeAt;
 };
 
-TEST_F(StartUp, HandsOverOnceAndEndsWhenTheUserClosesMainWindow) {
+TEST_F(StartUpOnBackend, HandsOverOnceAndEndsWhenTheUserClosesMainWindow) {
     // The catalogue load outlasts the loading timer's period; the timer must not fire again.
     duringCatalogue = [this] { PumpFor(2500ms); };
     duringVersionCheck = [this] { CloseSoon(M); };
@@ -132,13 +133,13 @@ TEST_F(StartUp, HandsOverOnceAndEndsWhenTheUserClosesMainWindow) {
 // However deep the program is nested when a window goes, the loop ends with status 0.
 struct EndingCase {
     const char* what;
-    void (*arrange)(StartUp& test);
+    void (*arrange)(StartUpOnBackend& test);
     std::size_t notes;  // moments noted before the end
 };
 
 const EndingCase kEndings[] = {
     {"LoadingWindowClosedDuringTheFirstBox",
-     [](StartUp& t) {
+     [](StartUpOnBackend& t) {
          t.onBox = [&t](const std::string& box) {
              if (box == "first box") t.CloseSoon(L);
              return box == "first box";
@@ -146,7 +147,7 @@ const EndingCase kEndings[] = {
      },
      1},
     {"MainWindowClosedDuringAMessageBoxOfTheVersionCheck",
-     [](StartUp& t) {
+     [](StartUpOnBackend& t) {
          t.duringVersionCheck = [&t] { t.messages.Show(Text("expired"), Text("")); };
          t.onBox = [&t](const std::string& box) {
              if (box == "expired") t.CloseSoon(M);
@@ -155,7 +156,7 @@ const EndingCase kEndings[] = {
      },
      5},
     {"MainWindowClosedDuringAWaitOfTheVersionCheck",
-     [](StartUp& t) {
+     [](StartUpOnBackend& t) {
          t.duringVersionCheck = [&t] {
              t.CloseSoon(M);
              t.PumpFor(60s);
@@ -164,7 +165,7 @@ const EndingCase kEndings[] = {
      4},
 };
 
-class EndingRun : public StartUp, public ::testing::WithParamInterface<EndingCase> {};
+class EndingRun : public StartUpOnBackend, public ::testing::WithParamInterface<EndingCase> {};
 
 TEST_P(EndingRun, EndsWithStatusZero) {
     GetParam().arrange(*this);

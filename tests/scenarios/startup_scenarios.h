@@ -32,7 +32,7 @@ public:
 
     // A message box that is open now and was not reported before.
     struct Box {
-        std::string text;     // UTF-8
+        std::string text;      // UTF-8
         bool plainOk = false;  // no icon of its own and one button, OK
     };
     virtual std::optional<Box> NewMessageBox() = 0;

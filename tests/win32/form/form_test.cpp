@@ -4,6 +4,7 @@
 
 #include "platform/win32/win32_form.h"
 
+// The list view's and combo box's messages, which need the Windows headers first.
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@
 #include "platform/win32/layout_colour_marks.h"
 #include "platform/win32/wide_text.h"
 #include "scenarios/form_scenarios.h"
+#include "utf8_text.h"
 
 namespace plakaru::testing {
 namespace {
@@ -36,7 +38,8 @@ constexpr auto L = kLoadingWindow;
 HWND PlainChild(HWND parent, const RECT& bounds, int id) {
     return CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, bounds.left, bounds.top,
                            bounds.right - bounds.left, bounds.bottom - bounds.top, parent,
-                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
+                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr),
+                           nullptr);
 }
 
 // A picture box stand-in on a plain child window: keeps the bytes it is shown, and chooses
@@ -164,8 +167,6 @@ std::wstring ComboItemShown(HWND combo, int index) {
     return buffer;
 }
 
-// Texts come back byte for byte, also bytes that are not valid GBK and line breaks, and each
-
 // A line break a control shows is CR LF; a lone CR or LF shows as "\r" or "\n" spelled out, so
 // that it does not pass for a line break.
 std::string ShownAsUtf8(std::wstring_view shown) {
@@ -180,12 +181,7 @@ std::string ShownAsUtf8(std::wstring_view shown) {
             lines += shown[i];
         }
     }
-    const int size = WideCharToMultiByte(CP_UTF8, 0, lines.data(), static_cast<int>(lines.size()), nullptr, 0,
-                                         nullptr, nullptr);
-    std::string utf8(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, lines.data(), static_cast<int>(lines.size()), utf8.data(), size, nullptr,
-                        nullptr);
-    return utf8;
+    return Utf8(lines);
 }
 
 std::wstring Typed(std::string_view utf8) {
@@ -216,7 +212,8 @@ public:
         if (window == nullptr) return "";
         // Buttons and group boxes double an ampersand in their caption.
         const bool caption = !ref.control.empty() && IsButtonClass(window);
-        return ShownAsUtf8(caption ? platform::win32::FromButtonCaption(ShownText(window)) : ShownText(window));
+        return ShownAsUtf8(caption ? platform::win32::FromButtonCaption(ShownText(window))
+                                   : ShownText(window));
     }
     std::string ShownCell(ControlRef list, int row, int column) override {
         return ShownAsUtf8(ListCellShown(form_->ControlWindow(list), row, column));
@@ -255,7 +252,9 @@ public:
     void SelectByCode(ControlRef combo, int index) override {
         SendMessageW(form_->ControlWindow(combo), CB_SETCURSEL, static_cast<WPARAM>(index), 0);
     }
-    void CloseWindow(std::string_view window) override { SendMessageW(form_->WindowHandle(window), WM_CLOSE, 0, 0); }
+    void CloseWindow(std::string_view window) override {
+        SendMessageW(form_->WindowHandle(window), WM_CLOSE, 0, 0);
+    }
     void DestroyControl(ControlRef ref) override { DestroyWindow(form_->ControlWindow(ref)); }
 
 private:
@@ -284,7 +283,8 @@ TEST_F(Win32FormTest, BrowserHostIsSentEachAddress) {
     EXPECT_EQ(reinterpret_cast<HWND>(handle), Control(M, "超文本浏览框1"));
     form->Navigate(browser, Text("http://127.0.0.1:9/next.html"));
     ASSERT_TRUE(PumpUntil([&] { return loaded == 2; }));
-    EXPECT_EQ(host->visited, (std::vector<std::wstring>{L"http://127.0.0.1:9/home.html", L"http://127.0.0.1:9/next.html"}));
+    EXPECT_EQ(host->visited,
+              (std::vector<std::wstring>{L"http://127.0.0.1:9/home.html", L"http://127.0.0.1:9/next.html"}));
 }
 
 // The picture box's menu is where the layout asks for it, and "另存为…" reaches the handler of
@@ -322,7 +322,6 @@ TEST_F(Win32FormTest, PictureBoxOutlivesTheHandlerThatDestroysItsWindow) {
     EXPECT_FALSE(FakePictureBox::Live().contains(window));
 }
 
-
 // Text colours and backgrounds the rows set are painted through the colour messages, also for
 // controls inside a group box, and carry the marks that keep the skin off them.
 TEST_F(Win32FormTest, RowColoursArePaintedAndMarked) {
@@ -355,8 +354,8 @@ TEST_F(Win32FormTest, RowColoursArePaintedAndMarked) {
         }
         HDC dc = CreateCompatibleDC(nullptr);
         SetTextColor(dc, RGB(1, 2, 3));
-        const auto brush = reinterpret_cast<HBRUSH>(
-            SendMessageW(GetParent(control), c.message, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(asking)));
+        const auto brush = reinterpret_cast<HBRUSH>(SendMessageW(
+            GetParent(control), c.message, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(asking)));
         EXPECT_NE(brush, nullptr);
         EXPECT_EQ(GetTextColor(dc), c.text.value_or(defaultText));
         if (c.background) {
@@ -367,7 +366,8 @@ TEST_F(Win32FormTest, RowColoursArePaintedAndMarked) {
         }
         DeleteDC(dc);
         EXPECT_EQ(GetPropW(control, platform::win32::kLayoutTextColourMark) != nullptr, c.text.has_value());
-        EXPECT_EQ(GetPropW(control, platform::win32::kLayoutBackgroundMark) != nullptr, c.background.has_value());
+        EXPECT_EQ(GetPropW(control, platform::win32::kLayoutBackgroundMark) != nullptr,
+                  c.background.has_value());
     }
     const HWND list = Control(M, "超级列表框1");
     EXPECT_EQ(static_cast<COLORREF>(SendMessageW(list, LVM_GETBKCOLOR, 0, 0)), RGB(255, 255, 255));
@@ -392,7 +392,8 @@ TEST_F(Win32FormTest, PointerTakesTheRowsCursor) {
         SetCursor(LoadCursorW(nullptr, IDC_CROSS));
         // As the system asks the window under the pointer, which asks its parents first.
         const HWND control = Control(M, c.control);
-        SendMessageW(control, WM_SETCURSOR, reinterpret_cast<WPARAM>(control), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+        SendMessageW(control, WM_SETCURSOR, reinterpret_cast<WPARAM>(control),
+                     MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
         EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, c.cursor));
     }
 }
@@ -405,7 +406,8 @@ TEST_F(Win32FormTest, ControlsTakeTheirRowsFonts) {
         LONG height;
         LONG weight;
     } cases[] = {
-        {"标签1", -16, 700}, {"组合框1", -14, 700}, {"按钮5", -14, 400}, {"标签15", -12, 400}, {"编辑框_公告", -14, 400},
+        {"标签1", -16, 700},  {"组合框1", -14, 700},     {"按钮5", -14, 400},
+        {"标签15", -12, 400}, {"编辑框_公告", -14, 400},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.control);
@@ -431,7 +433,8 @@ TEST_F(Win32FormTest, WindowsAndGroupsAreBuiltAsLaidOut) {
         LONG height;
         bool icon;
     } windows[] = {
-        {M, WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, WS_THICKFRAME | WS_MAXIMIZEBOX | WS_POPUP, 789, 567, true},
+        {M, WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, WS_THICKFRAME | WS_MAXIMIZEBOX | WS_POPUP, 789, 567,
+         true},
         {L, WS_POPUP, WS_CAPTION | WS_THICKFRAME | WS_BORDER, 156, 18, false},
     };
     for (const auto& w : windows) {
@@ -474,7 +477,8 @@ TEST_F(Win32FormTest, WindowsAndGroupsAreBuiltAsLaidOut) {
     } overlaps[] = {{{50, 185}, "标签_图片数量"}, {{70, 185}, "标签14"}, {{20, 185}, "标签12"}};
     for (const auto& o : overlaps) {
         SCOPED_TRACE(o.topmost);
-        EXPECT_EQ(ChildWindowFromPointEx(Control(M, "分组框1"), o.at, CWP_SKIPINVISIBLE), Control(M, o.topmost));
+        EXPECT_EQ(ChildWindowFromPointEx(Control(M, "分组框1"), o.at, CWP_SKIPINVISIBLE),
+                  Control(M, o.topmost));
     }
     // The combo box is as high as its row when closed.
     RECT combo{};
@@ -498,7 +502,8 @@ TEST_F(Win32FormTest, EditBoxesShowTheStartOfTheirText) {
                            .kind = ControlKind::EditBox,
                            .geometry = {0, 0, 60, 16},
                            .text = "Tarvix网络Tarvix网络Tarvix网络"},
-                ControlRow{.name = "短", .kind = ControlKind::EditBox, .geometry = {0, 20, 60, 16}, .text = "ab"},
+                ControlRow{
+                    .name = "短", .kind = ControlKind::EditBox, .geometry = {0, 20, 60, 16}, .text = "ab"},
                 ControlRow{.name = "只读",
                            .kind = ControlKind::EditBox,
                            .geometry = {0, 40, 60, 16},
@@ -514,10 +519,8 @@ TEST_F(Win32FormTest, EditBoxesShowTheStartOfTheirText) {
         std::optional<std::string> text;  // none: the layout's own text
         bool scrolledToTheEnd;            // the view was at the end of the old text
     } cases[] = {
-        {"长", std::nullopt, false},
-        {"只读", std::nullopt, false},
-        {"短", longer, false},
-        {"短", "Tarvix网络Tarvix网络Tarvix网络Tarvix网络", true},
+        {"长", std::nullopt, false}, {"只读", std::nullopt, false},
+        {"短", longer, false},       {"短", "Tarvix网络Tarvix网络Tarvix网络Tarvix网络", true},
         {"只读", longer, true},
     };
     for (const auto& c : cases) {
@@ -551,7 +554,10 @@ TEST_F(Win32FormTest, ButtonsWithSeveralLinesAreMultiLine) {
         .client = {0, 0, 300, 200},
         .controls =
             {
-                ControlRow{.name = "分行", .kind = ControlKind::Button, .geometry = {0, 0, 60, 60}, .text = "a\r\nb"},
+                ControlRow{.name = "分行",
+                           .kind = ControlKind::Button,
+                           .geometry = {0, 0, 60, 60},
+                           .text = "a\r\nb"},
                 ControlRow{.name = "多行",
                            .kind = ControlKind::Button,
                            .geometry = {60, 0, 60, 60},
@@ -562,7 +568,8 @@ TEST_F(Win32FormTest, ButtonsWithSeveralLinesAreMultiLine) {
                            .geometry = {120, 0, 60, 60},
                            .text = "ab",
                            .wordWrap = true},
-                ControlRow{.name = "一行", .kind = ControlKind::Button, .geometry = {180, 0, 60, 60}, .text = "ab"},
+                ControlRow{
+                    .name = "一行", .kind = ControlKind::Button, .geometry = {180, 0, 60, 60}, .text = "ab"},
             },
     };
     form = std::make_unique<Win32Form>(Text("about:blank"), StandInMakers());
@@ -681,6 +688,8 @@ TEST_F(Win32FormTest, LabelsWithoutABackgroundAreSeeThrough) {
 
 }  // namespace
 
-std::unique_ptr<FormBackend> MakeFormBackend() { return std::make_unique<Win32FormBackend>(); }
+std::unique_ptr<FormBackend> MakeFormBackend() {
+    return std::make_unique<Win32FormBackend>();
+}
 
 }  // namespace plakaru::testing

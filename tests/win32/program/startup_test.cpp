@@ -71,6 +71,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<StartUpBackend> MakeStartUpBackend() { return std::make_unique<Win32StartUp>(); }
+std::unique_ptr<StartUpBackend> MakeStartUpBackend() {
+    return std::make_unique<Win32StartUp>();
+}
 
 }  // namespace plakaru::testing

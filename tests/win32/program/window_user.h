@@ -11,12 +11,12 @@
 
 #include "platform/win32/owned_win32_handle.h"
 #include "platform/win32/windows_api.h"
+#include "utf8_text.h"
 
 namespace plakaru::testing {
 
 // A Unix path as the same file's path under Wine (drive Z: is the root); others unchanged.
 std::wstring WindowsPath(const std::string& path);
-std::string Utf8(std::wstring_view wide);
 std::wstring Wide(std::string_view utf8);
 
 // Polls `condition` every few milliseconds until it holds or `patience` has passed.
