@@ -35,29 +35,39 @@ using platform::win32::Win32Form;
 constexpr auto M = kMainWindow;
 constexpr auto L = kLoadingWindow;
 
-HWND PlainChild(HWND parent, const RECT& bounds, int id) {
-    return CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, bounds.left, bounds.top,
-                           bounds.right - bounds.left, bounds.bottom - bounds.top, parent,
-                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr),
-                           nullptr);
-}
-
-// A picture box stand-in on a plain child window: keeps the bytes it is shown, and chooses
-// "另存为…" of its menu on request. The live ones are known by their window.
-class FakePictureBox final : public PictureBox {
+// A stand-in control's plain child window, destroyed with it; the live stand-ins of each kind
+// are known by their window.
+template <typename StandIn>
+class PlainWindow {
 public:
-    FakePictureBox(HWND parent, const RECT& bounds, int id, bool withMenu)
-        : window_(PlainChild(parent, bounds, id)), withMenu_(withMenu) {
-        Live()[window_] = this;
+    PlainWindow(StandIn* self, HWND parent, const RECT& bounds, int id)
+        : window_(CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, bounds.left, bounds.top,
+                                  bounds.right - bounds.left, bounds.bottom - bounds.top, parent,
+                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                                  GetModuleHandleW(nullptr), nullptr)) {
+        Live()[window_] = self;
     }
-    ~FakePictureBox() override {
+    ~PlainWindow() {
         Live().erase(window_);
         DestroyWindow(window_);
     }
-    static std::map<HWND, FakePictureBox*>& Live() {
-        static std::map<HWND, FakePictureBox*> boxes;
-        return boxes;
+    PlainWindow(const PlainWindow&) = delete;
+    PlainWindow& operator=(const PlainWindow&) = delete;
+    static std::map<HWND, StandIn*>& Live() {
+        static std::map<HWND, StandIn*> live;
+        return live;
     }
+
+protected:
+    HWND window_;
+};
+
+// A picture box stand-in on a plain child window: keeps the bytes it is shown, and chooses
+// "另存为…" of its menu on request. The live ones are known by their window.
+class FakePictureBox final : public PictureBox, public PlainWindow<FakePictureBox> {
+public:
+    FakePictureBox(HWND parent, const RECT& bounds, int id, bool withMenu)
+        : PlainWindow(this, parent, bounds, id), withMenu_(withMenu) {}
 
     [[nodiscard]] HWND Window() const override { return window_; }
     void Show(const Bytes& picture) override { picture_ = picture; }
@@ -74,7 +84,6 @@ public:
     }
 
 private:
-    HWND window_;
     bool withMenu_;
     Bytes picture_;
     std::function<void()> saveAs_;
@@ -82,20 +91,10 @@ private:
 
 // A browser stand-in on a plain child window: records the addresses it is sent to and reports
 // each page complete from the message loop, as the control does.
-class RecordingBrowserHost final : public BrowserHost {
+class RecordingBrowserHost final : public BrowserHost, public PlainWindow<RecordingBrowserHost> {
 public:
     RecordingBrowserHost(HWND parent, const RECT& bounds, std::function<void()> documentComplete)
-        : window_(PlainChild(parent, bounds, 0)), documentComplete_(std::move(documentComplete)) {
-        Live()[window_] = this;
-    }
-    ~RecordingBrowserHost() override {
-        Live().erase(window_);
-        DestroyWindow(window_);
-    }
-    static std::map<HWND, RecordingBrowserHost*>& Live() {
-        static std::map<HWND, RecordingBrowserHost*> hosts;
-        return hosts;
-    }
+        : PlainWindow(this, parent, bounds, 0), documentComplete_(std::move(documentComplete)) {}
 
     [[nodiscard]] HWND Window() const override { return window_; }
     void Navigate(std::wstring_view address) override {
@@ -115,7 +114,6 @@ private:
         if (it != Live().end()) it->second->documentComplete_();
     }
 
-    HWND window_;
     std::wstring address_;
     std::function<void()> documentComplete_;
 };
