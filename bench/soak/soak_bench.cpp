@@ -154,8 +154,7 @@ int main(int argc, char** argv) {
         std::fputs("soak_bench: the demo site did not start\n", stderr);
         return 1;
     }
-    const std::string host = site.hostAndPort();
-    const plakaru::Settings settings{plakaru::Text(host), plakaru::Text("http://" + host + "/")};
+    const plakaru::Settings settings = site.settings();
     // Pictures already in the folder stay; the ones the rounds save are removed at the end.
     std::set<std::filesystem::path> before;
     for (const auto& entry : std::filesystem::directory_iterator(ProgramFolder())) before.insert(entry.path());

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/context.h"
+
 namespace plakaru::testing {
 
 class SiteProcess {
@@ -19,6 +21,12 @@ public:
     // 0 when the site did not start.
     [[nodiscard]] int port() const { return port_; }
     [[nodiscard]] std::string hostAndPort() const { return "127.0.0.1:" + std::to_string(port_); }
+
+    // The program's settings for this site: its host and its home page as the generator home.
+    [[nodiscard]] Settings settings() const {
+        const std::string host = hostAndPort();
+        return {Text(host), Text("http://" + host + "/")};
+    }
 
 private:
     pid_t pid_ = -1;

@@ -34,8 +34,7 @@ int main(int argc, char** argv) {
         std::fputs("plakaru_tour: the demo site did not start\n", stderr);
         return 1;
     }
-    const std::string host = site.hostAndPort();
-    const plakaru::Settings settings{plakaru::Text(host), plakaru::Text("http://" + host + "/")};
+    const plakaru::Settings settings = site.settings();
 
     std::unique_ptr<User> user;
     std::string before;

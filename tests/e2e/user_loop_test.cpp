@@ -28,11 +28,6 @@ namespace {
 
 constexpr int kPatienceMs = 90'000;
 
-Settings SettingsFor(const SiteProcess& site) {
-    const std::string host = site.hostAndPort();
-    return {Text(host), Text("http://" + host + "/")};
-}
-
 // A plain GET outside the program, for the bytes the site serves.
 std::string Download(const std::string& address) {
     std::string body;
@@ -108,7 +103,7 @@ TEST(UserLoop, ChooseTypeGenerateAndSave) {
         user = std::make_unique<User>(std::move(steps), kPatienceMs);
     };
 
-    const int status = program::RunPlakaru(SettingsFor(site), hooks);
+    const int status = program::RunPlakaru(site.settings(), hooks);
 
     EXPECT_EQ(user->stuckAt(), "");
     EXPECT_EQ(status, 0);
@@ -189,7 +184,7 @@ TEST(UserLoop, MakeAPictureAndCopyIt) {
         user = std::make_unique<User>(std::move(steps), kPatienceMs);
     };
 
-    const int status = program::RunPlakaru(SettingsFor(site), hooks);
+    const int status = program::RunPlakaru(site.settings(), hooks);
 
     EXPECT_EQ(user->stuckAt(), "");
     EXPECT_EQ(status, 0);
@@ -211,7 +206,7 @@ TEST(UserLoop, AnotherPublishedVersionEndsTheProgram) {
     program::Hooks hooks;
     hooks.started = [&] { user = std::make_unique<User>(std::vector<Step>{}, kPatienceMs); };
 
-    const int status = program::RunPlakaru(SettingsFor(site), hooks);
+    const int status = program::RunPlakaru(site.settings(), hooks);
 
     EXPECT_EQ(user->stuckAt(), "");
     EXPECT_EQ(status, 0);
