@@ -279,6 +279,7 @@ TEST_F(Win32FormTest, BrowserHostIsSentEachAddress) {
     ASSERT_NE(handle, 0U);
     auto* host = RecordingBrowserHost::Live().at(reinterpret_cast<HWND>(handle));
     EXPECT_EQ(reinterpret_cast<HWND>(handle), Control(M, "超文本浏览框1"));
+    ASSERT_TRUE(PumpUntil([&] { return loaded == 1; }));
     form->Navigate(browser, Text("http://127.0.0.1:9/next.html"));
     ASSERT_TRUE(PumpUntil([&] { return loaded == 2; }));
     EXPECT_EQ(host->visited,
