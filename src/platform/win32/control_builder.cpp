@@ -67,21 +67,40 @@ void FitComboHeight(HWND combo, int height) {
     }
 }
 
-// A read-only text of several lines lets Tab and Enter go on to the window's navigation, as
-// there is nothing to type into it; an edit box of several lines would take every key.
-constexpr UINT_PTR kReadOnlyTextSubclassId = 1;
-LRESULT CALLBACK ReadOnlyTextProcedure(HWND edit, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                                       DWORD_PTR) {
+// What a control answers the window's dialog navigation (WM_GETDLGCODE), changed: when it answers
+// any of `replaced`, those give way to `instead`.
+struct DialogCodeChange {
+    LRESULT replaced;
+    LRESULT instead;
+};
+// A read-only text of several lines lets Tab and Enter go on to the navigation, as there is
+// nothing to type into it (an edit box of several lines would take every key).
+constexpr DialogCodeChange kReadOnlyText{DLGC_WANTALLKEYS | DLGC_WANTTAB, 0};
+// A push button is never the default one: Enter does not press it (Space does), as in the Linux
+// build's main window, whose buttons are no dialog's.
+constexpr DialogCodeChange kPushButton{DLGC_DEFPUSHBUTTON, DLGC_UNDEFPUSHBUTTON};
+constexpr UINT_PTR kDialogCodeSubclassId = 1;
+
+LRESULT CALLBACK DialogCodeProcedure(HWND control, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                     DWORD_PTR reference) {
     switch (message) {
-        case WM_GETDLGCODE:
-            return DefSubclassProc(edit, message, wParam, lParam) & ~(DLGC_WANTALLKEYS | DLGC_WANTTAB);
+        case WM_GETDLGCODE: {
+            const auto* change = reinterpret_cast<const DialogCodeChange*>(reference);
+            const LRESULT code = DefSubclassProc(control, message, wParam, lParam);
+            return (code & change->replaced) != 0 ? (code & ~change->replaced) | change->instead : code;
+        }
         case WM_NCDESTROY:
-            RemoveWindowSubclass(edit, &ReadOnlyTextProcedure, kReadOnlyTextSubclassId);
+            RemoveWindowSubclass(control, &DialogCodeProcedure, kDialogCodeSubclassId);
             break;
         default:
             break;
     }
-    return DefSubclassProc(edit, message, wParam, lParam);
+    return DefSubclassProc(control, message, wParam, lParam);
+}
+
+void ChangeDialogCode(HWND control, const DialogCodeChange& change) {
+    SetWindowSubclass(control, &DialogCodeProcedure, kDialogCodeSubclassId,
+                      reinterpret_cast<DWORD_PTR>(&change));
 }
 
 }  // namespace
@@ -189,8 +208,7 @@ HWND BuildNativeControl(const ControlRow& row, HWND parent, int id, const std::w
             // The text starts at the frame, as the layouts' narrow boxes were drawn for.
             SendMessageW(control, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, 0);
             ShowFromTheStart(control);
-            if (row.multiLine && row.readOnly)
-                SetWindowSubclass(control, &ReadOnlyTextProcedure, kReadOnlyTextSubclassId, 0);
+            if (row.multiLine && row.readOnly) ChangeDialogCode(control, kReadOnlyText);
             break;
         case ControlKind::ComboBox:
             for (auto item : row.items) {
@@ -199,6 +217,9 @@ HWND BuildNativeControl(const ControlRow& row, HWND parent, int id, const std::w
             }
             if (!row.items.empty()) SendMessageW(control, CB_SETCURSEL, 0, 0);
             FitComboHeight(control, at.height);
+            break;
+        case ControlKind::Button:
+            ChangeDialogCode(control, kPushButton);
             break;
         case ControlKind::ReportList:
             SendMessageW(control, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);

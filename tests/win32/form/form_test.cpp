@@ -964,5 +964,35 @@ TEST_F(Win32FormTest, FocusComesBackFromTheBrowserAfterAPageLoad) {
     }
 }
 
+// Enter on a button reached with Tab does not press it, Space does, as in the Linux build's main
+// window (its buttons are not a dialog's default buttons); Enter in an edit box changes nothing.
+TEST_F(Win32FormTest, EnterAndSpaceOnTheFocusedControl) {
+    std::vector<std::string> clicked;
+    Create({{"按钮1", EventKind::Clicked, [&] { clicked.emplace_back("按钮1"); }},
+            {"按钮3", EventKind::Clicked, [&] { clicked.emplace_back("按钮3"); }}});
+    form->SetVisible({M, {}}, true);
+    platform::win32::Win32EventLoop events;
+    const auto press = [&events](WPARAM key) {
+        PostMessageW(GetFocus(), WM_KEYDOWN, key, 1);
+        PostMessageW(GetFocus(), WM_KEYUP, key, 0xC0000001);
+        events.ProcessPendingEvents();
+    };
+    form->SetFocus({M, "按钮5"});
+    press(VK_TAB);
+    ASSERT_EQ(GetFocus(), Control(M, "按钮1"));
+    press(VK_RETURN);
+    EXPECT_EQ(clicked, std::vector<std::string>{});
+    press(VK_SPACE);
+    EXPECT_EQ(clicked, std::vector<std::string>{"按钮1"});
+    EXPECT_EQ(GetFocus(), Control(M, "按钮1"));
+
+    clicked.clear();
+    form->SetFocus({M, "编辑框1"});
+    press(VK_RETURN);
+    EXPECT_EQ(clicked, std::vector<std::string>{});
+    EXPECT_EQ(GetFocus(), Control(M, "编辑框1"));
+    EXPECT_EQ(form->GetText({M, "编辑框1"}), Gbk("Tarvix网络"));
+}
+
 }  // namespace
 }  // namespace plakaru::testing
