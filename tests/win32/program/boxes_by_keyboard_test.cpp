@@ -14,6 +14,7 @@
 #include "platform/win32/win32_form.h"
 #include "platform/win32/win32_message_boxes.h"
 #include "platform/win32/windows_api.h"
+#include "win32_program_parts.h"
 #include "window_user.h"
 
 namespace plakaru::testing {
@@ -43,7 +44,7 @@ void PressEnter(bool down) {
     SendInput(1, &key, sizeof(key));
 }
 
-class BoxesByKeyboard : public ::testing::Test {
+class BoxesByKeyboard : public ::testing::Test, public Win32ProgramParts {
 public:
     // Each new box: wait until it is in front, look at it for a while (it must stay), then press
     // Enter and release it a moment later.
@@ -93,13 +94,6 @@ public:
         return status;
     }
 
-    fakes::FakePlatform fakes;
-    platform::win32::Win32EventLoop events;
-    platform::win32::Win32MessageBoxes messages{events};
-    platform::win32::Win32Form form{Text("about:blank")};
-    Context ctx{form,        events,      messages,       fakes.web,  fakes.pageDriver, fakes.moduleLoader,
-                fakes.files, fakes.clock, fakes.settings, fakes.skin, fakes.fileDialogs};
-    app::Handlers handlers;
 
     HWND box = nullptr;
     bool pressed = false;

@@ -14,6 +14,7 @@
 #include "platform/win32/win32_form.h"
 #include "platform/win32/win32_message_boxes.h"
 #include "platform/win32/windows_api.h"
+#include "win32_program_parts.h"
 #include "window_user.h"
 
 namespace plakaru::testing {
@@ -33,7 +34,7 @@ BOOL CALLBACK FindMessageBox(HWND window, LPARAM result) {
     return FALSE;
 }
 
-class StartUpWin32 : public ::testing::Test {
+class StartUpWin32 : public ::testing::Test, public Win32ProgramParts {
 public:  // the table of endings arranges runs through these
     void SetUp() override {
         handlers.loadCatalogue = [this] {
@@ -114,13 +115,6 @@ public:  // the table of endings arranges runs through these
         closeAt = GetTickCount64() + 50;
     }
 
-    fakes::FakePlatform fakes;
-    platform::win32::Win32EventLoop events;
-    platform::win32::Win32MessageBoxes messages{events};
-    platform::win32::Win32Form form{Text("about:blank")};
-    Context ctx{form,        events,      messages,       fakes.web,  fakes.pageDriver, fakes.moduleLoader,
-                fakes.files, fakes.clock, fakes.settings, fakes.skin, fakes.fileDialogs};
-    app::Handlers handlers;
     std::function<void()> duringCatalogue;
     std::function<void()> duringVersionCheck;
     std::function<bool(const std::string& box)> onBox;  // true: the test handled the box itself
