@@ -7,6 +7,7 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "app/layouts.h"
 #include "platform/context.h"
 #include "platform/win32/control_builder.h"
+#include "platform/win32/picture_box.h"
 #include "platform/win32/windows_api.h"
 
 namespace plakaru::testing {
@@ -108,6 +110,31 @@ TEST(Win32FormDpi, ScalesTheLayoutByTheScreensDotsPerInch) {
     GetWindowRect(form.WindowHandle(L), &outer);
     EXPECT_EQ(outer.left, 20);
     EXPECT_EQ(outer.top, 30);
+}
+
+// The layouts' artwork is drawn at the screen's scale too: the loading window's bar, 153 x 16,
+// fills 230 x 24 of its box.
+TEST(Win32FormDpi, DrawsTheArtworkAtTheScreensScale) {
+    Win32Form form(Text("about:blank"), {&platform::win32::PictureBox::Create, nullptr});
+    form.CreateWindow(app::LoadingWindowLayout(), {});
+    const HWND box = form.ControlWindow({L, "图片框1"});
+    ASSERT_NE(box, nullptr);
+    RedrawWindow(box, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    RECT client{};
+    GetClientRect(box, &client);
+    HDC shown = GetDC(box);
+    const COLORREF background = GetSysColor(COLOR_BTNFACE);
+    SIZE drawn{0, 0};  // up to the last column and row that differ from the background
+    for (int y = 0; y < client.bottom; ++y) {
+        for (int x = 0; x < client.right; ++x) {
+            if (GetPixel(shown, x, y) == background) continue;
+            drawn.cx = std::max<LONG>(drawn.cx, x + 1);
+            drawn.cy = std::max<LONG>(drawn.cy, y + 1);
+        }
+    }
+    ReleaseDC(box, shown);
+    EXPECT_NEAR(drawn.cx, 230, 1);
+    EXPECT_NEAR(drawn.cy, 24, 1);
 }
 
 }  // namespace
