@@ -1,6 +1,6 @@
 // The picture box window: the bytes go to GDI+ through a stream over a copy of them, once the
 // headers have shown a size within the decode limits. The frame shown is kept as a 32-bit
-// bitmap, drawn unscaled from the top-left corner over the parent's background.
+// bitmap, drawn from the top-left corner over the parent's background at the screen's scale.
 
 #include "platform/win32/picture_box.h"
 
