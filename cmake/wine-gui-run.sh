@@ -43,7 +43,28 @@ for name in ${PLAKARU_WINE_MANAGED:-}; do
         touch "$prefix/.plakaru-managed-$name"
     fi
 done
+# PLAKARU_WINE_DPI: the dots per inch of the prefix's screen (its LogPixels), for a prefix of
+# its own; the default is 96.
+if [ -n "${PLAKARU_WINE_DPI:-}" ] && [ ! -f "$prefix/.plakaru-dpi-$PLAKARU_WINE_DPI" ]; then
+    "$loader" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$PLAKARU_WINE_DPI" /f >/dev/null 2>&1
+    "$server" -w || true
+    touch "$prefix/.plakaru-dpi-$PLAKARU_WINE_DPI"
+fi
 status=0
-xvfb-run -a -s "-screen 0 1280x1024x24" "$here/wine-run.sh" "$prefix" "$@" || status=$?
+if [ -n "${PLAKARU_WINE_WINDOW_MANAGER:-}" ]; then
+    # A window manager on the display first (PLAKARU_WINE_WINDOW_MANAGER, e.g. openbox), for the
+    # programs that test what the user sees with one: activation and focus as on a desktop. The
+    # program starts once the manager has announced itself on the root window.
+    xvfb-run -a -s "-screen 0 1280x1024x24" sh -c '
+        "$0" >/dev/null 2>&1 &
+        tries=0
+        while [ $tries -lt 100 ] && ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; do
+            sleep 0.1
+            tries=$((tries + 1))
+        done
+        exec "$@"' "$PLAKARU_WINE_WINDOW_MANAGER" "$here/wine-run.sh" "$prefix" "$@" || status=$?
+else
+    xvfb-run -a -s "-screen 0 1280x1024x24" "$here/wine-run.sh" "$prefix" "$@" || status=$?
+fi
 "$server" -k >/dev/null 2>&1 || true
 exit $status

@@ -27,13 +27,16 @@ DWORD BorderExtendedStyle(Border border, Border defaultBorder) {
     return shown == Border::Sunken ? WS_EX_CLIENTEDGE : 0;
 }
 
-void AddColumns(HWND list, const ControlRow& row) {
+// A combo box's window height includes its dropped-down list.
+constexpr int kDroppedListHeight = 200;
+
+void AddColumns(HWND list, const ControlRow& row, UINT dpi) {
     int index = 0;
     for (const Column& column : row.columns) {
         std::wstring title = DesignText(column.title);
         LVCOLUMNW entry{};
         entry.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
-        entry.cx = column.width;
+        entry.cx = Scaled(column.width, dpi);
         entry.pszText = title.data();
         entry.iSubItem = index;
         SendMessageW(list, LVM_INSERTCOLUMNW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&entry));
@@ -62,6 +65,42 @@ void FitComboHeight(HWND combo, int height) {
         field += missing;
         SendMessageW(combo, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), field);
     }
+}
+
+// What a control answers the window's dialog navigation (WM_GETDLGCODE), changed: when it answers
+// any of `replaced`, those give way to `instead`.
+struct DialogCodeChange {
+    LRESULT replaced;
+    LRESULT instead;
+};
+// A read-only text of several lines lets Tab and Enter go on to the navigation, as there is
+// nothing to type into it (an edit box of several lines would take every key).
+constexpr DialogCodeChange kReadOnlyText{DLGC_WANTALLKEYS | DLGC_WANTTAB, 0};
+// A push button is never the default one: Enter does not press it (Space does), as in the Linux
+// build's main window, whose buttons are no dialog's.
+constexpr DialogCodeChange kPushButton{DLGC_DEFPUSHBUTTON, DLGC_UNDEFPUSHBUTTON};
+constexpr UINT_PTR kDialogCodeSubclassId = 1;
+
+LRESULT CALLBACK DialogCodeProcedure(HWND control, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                     DWORD_PTR reference) {
+    switch (message) {
+        case WM_GETDLGCODE: {
+            const auto* change = reinterpret_cast<const DialogCodeChange*>(reference);
+            const LRESULT code = DefSubclassProc(control, message, wParam, lParam);
+            return (code & change->replaced) != 0 ? (code & ~change->replaced) | change->instead : code;
+        }
+        case WM_NCDESTROY:
+            RemoveWindowSubclass(control, &DialogCodeProcedure, kDialogCodeSubclassId);
+            break;
+        default:
+            break;
+    }
+    return DefSubclassProc(control, message, wParam, lParam);
+}
+
+void ChangeDialogCode(HWND control, const DialogCodeChange& change) {
+    SetWindowSubclass(control, &DialogCodeProcedure, kDialogCodeSubclassId,
+                      reinterpret_cast<DWORD_PTR>(&change));
 }
 
 }  // namespace
@@ -144,7 +183,8 @@ ControlStyle StyleOf(const ControlRow& row) {
     return style;
 }
 
-HWND BuildNativeControl(const ControlRow& row, HWND parent, int id, const std::wstring& caption, HFONT font) {
+HWND BuildNativeControl(const ControlRow& row, HWND parent, int id, const std::wstring& caption, HFONT font,
+                        UINT dpi) {
     switch (row.kind) {
         case ControlKind::PictureBox:
         case ControlKind::Browser:
@@ -154,17 +194,13 @@ HWND BuildNativeControl(const ControlRow& row, HWND parent, int id, const std::w
             break;
     }
     const ControlStyle style = StyleOf(row);
-    // A combo box's window height includes its dropped-down list.
-    constexpr int kDroppedListHeight = 200;
-    const int height = row.geometry.height + (row.kind == ControlKind::ComboBox ? kDroppedListHeight : 0);
-    HWND control = CreateWindowExW(style.extendedStyle, style.windowClass, caption.c_str(), style.style,
-                                   row.geometry.left, row.geometry.top, row.geometry.width, height, parent,
-                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr),
-                                   nullptr);
+    const Rect at = Scaled(row.geometry, dpi);
+    const int height = at.height + (row.kind == ControlKind::ComboBox ? Scaled(kDroppedListHeight, dpi) : 0);
+    HWND control =
+        CreateWindowExW(style.extendedStyle, style.windowClass, caption.c_str(), style.style, at.left, at.top,
+                        at.width, height, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                        GetModuleHandleW(nullptr), nullptr);
     if (control == nullptr) return nullptr;
-    // A later row lies over the earlier ones it overlaps (a label's background hides what is
-    // below it), as the layouts were drawn.
-    SetWindowPos(control, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     switch (row.kind) {
         case ControlKind::EditBox:
@@ -172,6 +208,7 @@ HWND BuildNativeControl(const ControlRow& row, HWND parent, int id, const std::w
             // The text starts at the frame, as the layouts' narrow boxes were drawn for.
             SendMessageW(control, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, 0);
             ShowFromTheStart(control);
+            if (row.multiLine && row.readOnly) ChangeDialogCode(control, kReadOnlyText);
             break;
         case ControlKind::ComboBox:
             for (auto item : row.items) {
@@ -179,17 +216,32 @@ HWND BuildNativeControl(const ControlRow& row, HWND parent, int id, const std::w
                 SendMessageW(control, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
             }
             if (!row.items.empty()) SendMessageW(control, CB_SETCURSEL, 0, 0);
-            FitComboHeight(control, row.geometry.height);
+            FitComboHeight(control, at.height);
+            break;
+        case ControlKind::Button:
+            ChangeDialogCode(control, kPushButton);
             break;
         case ControlKind::ReportList:
             SendMessageW(control, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
-            AddColumns(control, row);
+            AddColumns(control, row, dpi);
             SetListColours(control, row);
             break;
         default:
             break;
     }
     return control;
+}
+
+void FitNativeControl(HWND control, ControlKind kind, const Rect& geometry,
+                      const std::vector<int>& columnWidths, HFONT font, UINT dpi) {
+    const Rect at = Scaled(geometry, dpi);
+    const int height = at.height + (kind == ControlKind::ComboBox ? Scaled(kDroppedListHeight, dpi) : 0);
+    SetWindowPos(control, nullptr, at.left, at.top, at.width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    if (kind == ControlKind::ComboBox) FitComboHeight(control, at.height);
+    for (std::size_t column = 0; kind == ControlKind::ReportList && column < columnWidths.size(); ++column) {
+        SendMessageW(control, LVM_SETCOLUMNWIDTH, column, MAKELPARAM(Scaled(columnWidths[column], dpi), 0));
+    }
 }
 
 void ShowFromTheStart(HWND edit) {

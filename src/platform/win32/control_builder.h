@@ -5,8 +5,10 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/layout.h"
+#include "platform/win32/screen_scale.h"
 #include "platform/win32/windows_api.h"
 
 namespace plakaru::platform::win32 {
@@ -32,10 +34,22 @@ struct ControlStyle {
 };
 [[nodiscard]] ControlStyle StyleOf(const ControlRow& row);
 
-// Makes the child window of a row of a native kind, at its geometry within `parent`, with
-// `caption` shown (already in its shown form), the font, the row's items, columns and
-// colours the control keeps itself. Null for the kinds made elsewhere.
-HWND BuildNativeControl(const ControlRow& row, HWND parent, int id, const std::wstring& caption, HFONT font);
+// A layout geometry on a screen of `dpi`.
+[[nodiscard]] inline Rect Scaled(const Rect& geometry, UINT dpi) {
+    return {Scaled(geometry.left, dpi), Scaled(geometry.top, dpi), Scaled(geometry.width, dpi),
+            Scaled(geometry.height, dpi)};
+}
+
+// Makes the child window of a row of a native kind, at its geometry within `parent` scaled for
+// `dpi`, with `caption` shown (already in its shown form), the font, the row's items, columns
+// and colours the control keeps itself. Null for the kinds made elsewhere.
+HWND BuildNativeControl(const ControlRow& row, HWND parent, int id, const std::wstring& caption, HFONT font,
+                        UINT dpi);
+
+// Puts a control of a native kind at its layout geometry scaled for `dpi`, with `font` and, for
+// a report list, its columns' layout widths scaled.
+void FitNativeControl(HWND control, ControlKind kind, const Rect& geometry,
+                      const std::vector<int>& columnWidths, HFONT font, UINT dpi);
 
 // Puts an edit box's caret before its first character and scrolls its view there, so a text
 // longer than the box shows its start.

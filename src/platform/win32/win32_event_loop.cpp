@@ -27,6 +27,15 @@ DWORD ToWaitTime(std::chrono::milliseconds limit) {
     return static_cast<DWORD>(std::min(limit.count(), kLongest));
 }
 
+// Hands a message to the dialog navigation of its top-level window when that window asks for it
+// (which then translates and dispatches it); whether it did.
+bool PassedToDialogNavigation(MSG& message) {
+    if (message.hwnd == nullptr) return false;
+    HWND root = GetAncestor(message.hwnd, GA_ROOT);
+    if (root == nullptr || GetPropW(root, kDialogKeysMark) == nullptr) return false;
+    return IsDialogMessageW(root, &message) != FALSE;
+}
+
 }  // namespace
 
 Win32EventLoop::Win32EventLoop()
@@ -59,6 +68,7 @@ void Win32EventLoop::ProcessPendingEvents() {
             Quit(static_cast<int>(message.wParam));
             break;
         }
+        if (PassedToDialogNavigation(message)) continue;
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }

@@ -7,6 +7,11 @@
 
 namespace plakaru::platform::win32 {
 
+// A top-level window carrying this property has its keyboard messages passed through the
+// system's dialog navigation by the loop: Tab and Shift+Tab move between its tab stops (into
+// child windows with WS_EX_CONTROLPARENT), Enter and Esc go to it as commands.
+inline constexpr wchar_t kDialogKeysMark[] = L"Plakaru.DialogKeys";
+
 class Win32EventLoop final : public EventLoop {
 public:
     // Made on the GUI thread.

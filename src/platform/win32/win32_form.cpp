@@ -11,6 +11,7 @@
 #include "platform/win32/kept_text.h"
 #include "platform/win32/layout_colour_marks.h"
 #include "platform/win32/wide_text.h"
+#include "platform/win32/win32_event_loop.h"
 #include "platform/win32/window_owner.h"
 
 namespace plakaru::platform::win32 {
@@ -89,14 +90,49 @@ LPCWSTR CursorOf(Cursor cursor) {
     return nullptr;
 }
 
-RECT Bounds(const Rect& geometry) {
-    return {geometry.left, geometry.top, geometry.left + geometry.width, geometry.top + geometry.height};
+RECT Bounds(const Rect& geometry, UINT dpi) {
+    const Rect at = Scaled(geometry, dpi);
+    return {at.left, at.top, at.left + at.width, at.top + at.height};
+}
+
+// The outer size of a window whose client area is `client` on a screen of `dpi`.
+SIZE OuterSize(SIZE client, DWORD style, UINT dpi) {
+    RECT outer{0, 0, client.cx, client.cy};
+    using AdjustForDpi = BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT);
+    static const auto adjustForDpi = reinterpret_cast<AdjustForDpi>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "AdjustWindowRectExForDpi")));
+    if (adjustForDpi == nullptr || !adjustForDpi(&outer, style, FALSE, 0, dpi))
+        AdjustWindowRectEx(&outer, style, FALSE, 0);
+    return {outer.right - outer.left, outer.bottom - outer.top};
+}
+
+// A layout font: the face (the default face when the row names none), pixel height and weight.
+struct FontSpec {
+    std::wstring face;
+    int pixelHeight = 0;
+    int weight = 0;
+};
+
+FontSpec SpecOf(const std::optional<Font>& font) {
+    const Font f = font.value_or(Font{});
+    return {f.face.empty() ? std::wstring(kDefaultFace) : DesignText(f.face), f.pixelHeight, f.weight};
 }
 
 void RemoveMarks(HWND control) {
     RemovePropW(control, kLayoutTextColourMark);
     RemovePropW(control, kLayoutBackgroundMark);
     RemovePropW(control, kSeeThroughMark);
+}
+
+// Whether `inner` is `outer` or one of its descendants.
+bool Within(HWND inner, HWND outer) {
+    return inner != nullptr && outer != nullptr && (inner == outer || IsChild(outer, inner) != FALSE);
+}
+
+// A row that takes part in Tab's walk: its tab stops, and group boxes, whose controls Tab visits
+// in their turn.
+bool InTabOrder(const ControlRow& row) {
+    return row.kind == ControlKind::GroupBox || (row.tabStop && row.kind != ControlKind::Browser);
 }
 
 // What lies under a see-through control is painted again (the top-level window's background,
@@ -119,6 +155,9 @@ struct Win32Form::Control {
     int timerPeriod = 0;
     bool visible = true;  // timers have no window to keep it
     Cursor cursor = Cursor::Default;
+    Rect geometry{};  // as laid out, for the screen's scale
+    FontSpec font;
+    std::vector<int> columnWidths;  // report list, as laid out
     std::optional<COLORREF> textColour;
     std::optional<COLORREF> background;
     OwnedBrush backgroundBrush;
@@ -143,23 +182,54 @@ struct Win32Form::Window {
     std::map<std::string, std::unique_ptr<Control>, std::less<>> controls;
     std::unordered_map<HWND, Control*> byHandle;  // the controls' windows, a combo's list too
     std::unordered_map<UINT_PTR, Control*> byTimer;
+    HWND focusBeforeBrowser = nullptr;  // the control that had the focus when a browser took it
+    UINT dpi = kLayoutDpi;              // of the screen the window is on
+    Rect outer{};                       // as laid out
+    Rect client{};
+    DWORD style = 0;
 
     [[nodiscard]] Control* At(HWND control) const {
         auto it = byHandle.find(control);
         return it == byHandle.end() ? nullptr : it->second;
     }
 
-    // One font per face, height and weight, shared by the window's controls.
-    HFONT FontOf(const std::optional<Font>& font) {
-        const Font f = font.value_or(Font{});
-        const std::wstring face = f.face.empty() ? std::wstring(kDefaultFace) : DesignText(f.face);
-        OwnedFont& made = fonts[std::make_tuple(face, f.pixelHeight, f.weight)];
+    // One font per face, height and weight, shared by the window's controls, its height scaled
+    // for the window's screen.
+    HFONT FontOf(const FontSpec& font) {
+        const int height = Scaled(font.pixelHeight, dpi);
+        OwnedFont& made = fonts[std::make_tuple(font.face, height, font.weight)];
         if (!made) {
-            made.reset(CreateFontW(-f.pixelHeight, 0, 0, 0, f.weight, FALSE, FALSE, FALSE, GB2312_CHARSET,
-                                   OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-                                   face.c_str()));
+            made.reset(CreateFontW(-height, 0, 0, 0, font.weight, FALSE, FALSE, FALSE, GB2312_CHARSET,
+                                   OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                                   DEFAULT_PITCH | FF_DONTCARE, font.face.c_str()));
         }
         return made.get();
+    }
+
+    // Puts the window, its controls and their fonts at the layout's geometry scaled for `dpi`,
+    // the window's top-left corner at `position` (the layout's, scaled, when none).
+    void Fit(std::optional<POINT> position) {
+        const SIZE outerSize = OuterSize({Scaled(client.width, dpi), Scaled(client.height, dpi)}, style, dpi);
+        const POINT at = position.value_or(POINT{Scaled(outer.left, dpi), Scaled(outer.top, dpi)});
+        SetWindowPos(handle, nullptr, at.x, at.y, outerSize.cx, outerSize.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+        for (const auto& [name, control] : controls) {
+            if (control->handle == nullptr) continue;
+            switch (control->kind) {
+                case ControlKind::Timer:
+                    break;
+                case ControlKind::PictureBox:
+                case ControlKind::Browser: {
+                    const Rect place = Scaled(control->geometry, dpi);
+                    SetWindowPos(control->handle, nullptr, place.left, place.top, place.width, place.height,
+                                 SWP_NOZORDER | SWP_NOACTIVATE);
+                    break;
+                }
+                default:
+                    FitNativeControl(control->handle, control->kind, control->geometry, control->columnWidths,
+                                     FontOf(control->font), dpi);
+                    break;
+            }
+        }
     }
 };
 
@@ -168,15 +238,18 @@ Win32Form::Win32Form(Text generatorHome, ControlMakers makers)
     INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_LISTVIEW_CLASSES | ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
     RegisterClass(&Win32Form::WindowProcedure);
+    focusWatch_ = SetWindowsHookExW(WH_CBT, &Win32Form::FocusWatch, nullptr, GetCurrentThreadId());
 }
 
 Win32Form::~Win32Form() {
+    if (focusWatch_ != nullptr) UnhookWindowsHookEx(focusWatch_);
     auto windows = std::move(windows_);
     windows_.clear();  // no handler runs from here on
     for (auto& [name, window] : windows) {
         for (auto& [controlName, control] : window->controls) {
             if (control->marked) RemoveMarks(control->handle);
         }
+        RemovePropW(window->handle, kDialogKeysMark);
         ::DestroyWindow(window->handle);
     }
     windows.clear();
@@ -188,6 +261,41 @@ LRESULT CALLBACK Win32Form::WindowProcedure(HWND handle, UINT message, WPARAM wP
     Window* window = form != nullptr ? form->FindWindow(handle) : nullptr;
     if (window == nullptr) return DefWindowProcW(handle, message, wParam, lParam);
     return form->Handle(*window, handle, message, wParam, lParam);
+}
+
+// The hidden browser may take the focus when it loads a page; the control that had it is noted
+// so that it gets it back (ReturnFocusFromBrowser).
+LRESULT CALLBACK Win32Form::FocusWatch(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HCBT_SETFOCUS) {
+        const auto gaining = reinterpret_cast<HWND>(wParam);
+        const auto losing = reinterpret_cast<HWND>(lParam);
+        HWND root = gaining != nullptr ? GetAncestor(gaining, GA_ROOT) : nullptr;
+        wchar_t className[32] = {};
+        if (root != nullptr && GetClassNameW(root, className, 32) > 0 &&
+            std::wstring_view(className) == kWindowClass) {
+            auto* form = reinterpret_cast<Win32Form*>(GetWindowLongPtrW(root, GWLP_USERDATA));
+            if (Window* window = form != nullptr ? form->FindWindow(root) : nullptr) {
+                const auto inBrowser = [window](HWND focus) {
+                    for (const auto& [name, control] : window->controls) {
+                        if (control->kind == ControlKind::Browser && Within(focus, control->handle))
+                            return true;
+                    }
+                    return false;
+                };
+                if (inBrowser(gaining) && losing != nullptr && !inBrowser(losing) && IsChild(root, losing))
+                    window->focusBeforeBrowser = losing;
+            }
+        }
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+void Win32Form::ReturnFocusFromBrowser(std::string_view windowName, std::string_view browserName) {
+    Window* window = FindWindow(windowName);
+    const Control* browser = FindControl({windowName, browserName}, ControlKind::Browser);
+    if (window == nullptr || browser == nullptr || !Within(GetFocus(), browser->handle)) return;
+    if (window->focusBeforeBrowser != nullptr && IsChild(window->handle, window->focusBeforeBrowser))
+        ::SetFocus(window->focusBeforeBrowser);
 }
 
 LRESULT Win32Form::Handle(Window& window, HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -244,6 +352,13 @@ LRESULT Win32Form::Handle(Window& window, HWND handle, UINT message, WPARAM wPar
             if (control == nullptr || control->cursor == Cursor::Default || LOWORD(lParam) != HTCLIENT) break;
             SetCursor(LoadCursorW(nullptr, CursorOf(control->cursor)));
             return TRUE;
+        }
+        case WM_DPICHANGED: {
+            // Moved to a screen of another scale: the whole window is laid out again for it.
+            window.dpi = LOWORD(wParam);
+            const auto* suggested = reinterpret_cast<const RECT*>(lParam);
+            window.Fit(POINT{suggested->left, suggested->top});
+            return 0;
         }
         case WM_CLOSE: {
             const std::string windowName = window.name;
@@ -313,6 +428,11 @@ void Win32Form::CreateWindow(const WindowLayout& layout, const EventTable& event
         windows_.erase(window.name);
         return;
     }
+    window.outer = layout.outer;
+    window.client = layout.client;
+    window.style = style;
+    window.dpi = DpiOf(window.handle);
+    if (window.dpi != kLayoutDpi) window.Fit(std::nullopt);
     if (!layout.icon.empty()) {
         window.icon.reset(IconFromImage(Artwork(layout.icon)));
         if (window.icon) {
@@ -320,6 +440,8 @@ void Win32Form::CreateWindow(const WindowLayout& layout, const EventTable& event
             SendMessageW(window.handle, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(window.icon.get()));
         }
     }
+    // Tab, Shift+Tab and Enter as in a dialog (the message loop's dialog navigation).
+    SetPropW(window.handle, kDialogKeysMark, reinterpret_cast<HANDLE>(1));
     BuildControls(window, layout);
     const std::string name = window.name;
     if (layout.visible) ShowWindow(window.handle, SW_SHOW);
@@ -328,6 +450,10 @@ void Win32Form::CreateWindow(const WindowLayout& layout, const EventTable& event
 
 void Win32Form::BuildControls(Window& window, const WindowLayout& layout) {
     int id = kFirstControlId;
+    // Tab walks the siblings from the top of their z-order, so the rows in Tab's walk lie above
+    // the others, in the rows' order; the others lie below them, each later row over the
+    // earlier ones it overlaps. By parent: the last row in Tab's walk placed so far.
+    std::unordered_map<HWND, HWND> lastInTabOrder;
     for (const ControlRow& row : layout.controls) {
         auto control = std::make_unique<Control>();
         control->name = std::string(row.name);
@@ -348,10 +474,18 @@ void Win32Form::BuildControls(Window& window, const WindowLayout& layout) {
         HWND parent = window.handle;
         if (!row.parent.empty()) {
             auto it = window.controls.find(row.parent);
-            if (it != window.controls.end() && it->second->kind == ControlKind::GroupBox) parent = it->second->handle;
+            if (it != window.controls.end() && it->second->kind == ControlKind::GroupBox) {
+                parent = it->second->handle;
+                // Tab goes on into the group's controls.
+                SetWindowLongPtrW(parent, GWL_EXSTYLE,
+                                  GetWindowLongPtrW(parent, GWL_EXSTYLE) | WS_EX_CONTROLPARENT);
+            }
         }
         const std::wstring caption = control->caption.Keep(Text(Utf8ToGbk(row.text)));
-        HFONT font = window.FontOf(row.font);
+        control->geometry = row.geometry;
+        control->font = SpecOf(row.font);
+        for (const Column& column : row.columns) control->columnWidths.push_back(column.width);
+        HFONT font = window.FontOf(control->font);
         switch (row.kind) {
             case ControlKind::PictureBox:
                 BuildPictureBox(window, *control, row, parent, controlId);
@@ -361,10 +495,15 @@ void Win32Form::BuildControls(Window& window, const WindowLayout& layout) {
                 break;
             default:
                 control->handle = BuildNativeControl(
-                    row, parent, controlId, HasButtonCaption(row.kind) ? ButtonCaption(caption) : caption, font);
+                    row, parent, controlId, HasButtonCaption(row.kind) ? ButtonCaption(caption) : caption,
+                    font, window.dpi);
                 break;
         }
         if (control->handle == nullptr) continue;
+        HWND& lastPlaced = lastInTabOrder[parent];
+        SetWindowPos(control->handle, lastPlaced != nullptr ? lastPlaced : HWND_TOP, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        if (InTabOrder(row)) lastPlaced = control->handle;
         window.byHandle[control->handle] = control.get();
         if (row.kind == ControlKind::GroupBox)
             SetWindowSubclass(control->handle, &GroupProcedure, kGroupSubclassId, 0);
@@ -382,7 +521,7 @@ void Win32Form::BuildControls(Window& window, const WindowLayout& layout) {
 }
 
 void Win32Form::BuildPictureBox(Window& window, Control& control, const ControlRow& row, HWND parent, int id) {
-    const RECT bounds = Bounds(row.geometry);
+    const RECT bounds = Bounds(row.geometry, window.dpi);
     if (makers_.pictureBox) control.pictureBox = makers_.pictureBox(parent, bounds, id, row.pictureMenu);
     if (control.pictureBox) {
         control.handle = control.pictureBox->Window();
@@ -390,9 +529,10 @@ void Win32Form::BuildPictureBox(Window& window, Control& control, const ControlR
             Fire(windowName, controlName, EventKind::SaveAsChosen);
         });
     } else {
-        control.handle = CreateWindowExW(0, L"STATIC", L"", WS_CHILD, row.geometry.left, row.geometry.top,
-                                         row.geometry.width, row.geometry.height, parent,
-                                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), Instance(), nullptr);
+        control.handle =
+            CreateWindowExW(0, L"STATIC", L"", WS_CHILD, bounds.left, bounds.top, bounds.right - bounds.left,
+                            bounds.bottom - bounds.top, parent,
+                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), Instance(), nullptr);
     }
     if (control.handle == nullptr) return;
     if (row.border == Border::Single || row.border == Border::Sunken) {
@@ -418,21 +558,23 @@ void Win32Form::BuildPictureBox(Window& window, Control& control, const ControlR
 }
 
 void Win32Form::BuildBrowser(Window& window, Control& control, const ControlRow& row, HWND parent) {
-    const RECT bounds = Bounds(row.geometry);
+    const RECT bounds = Bounds(row.geometry, window.dpi);
     if (makers_.browser) {
-        control.browser = makers_.browser(parent, bounds, [this, windowName = window.name, controlName = control.name] {
-            Fire(windowName, controlName, EventKind::PageLoaded);
-        });
+        control.browser =
+            makers_.browser(parent, bounds, [this, windowName = window.name, controlName = control.name] {
+                ReturnFocusFromBrowser(windowName, controlName);
+                Fire(windowName, controlName, EventKind::PageLoaded);
+            });
     }
     if (control.browser) {
         control.handle = control.browser->Window();
     } else {
-        control.handle = CreateWindowExW(0, L"STATIC", L"", WS_CHILD, row.geometry.left, row.geometry.top,
-                                         row.geometry.width, row.geometry.height, parent, nullptr, Instance(),
-                                         nullptr);
+        control.handle =
+            CreateWindowExW(0, L"STATIC", L"", WS_CHILD, bounds.left, bounds.top, bounds.right - bounds.left,
+                            bounds.bottom - bounds.top, parent, nullptr, Instance(), nullptr);
     }
     if (control.handle == nullptr) return;
-    if (row.tabStop) SetWindowLongPtrW(control.handle, GWL_STYLE, GetWindowLongPtrW(control.handle, GWL_STYLE) | WS_TABSTOP);
+    // Never a tab stop: Tab would lead into a page nobody sees.
     ShowWindow(control.handle, row.visible ? SW_SHOWNA : SW_HIDE);
     if (control.browser) control.browser->Navigate(GbkToWide(generatorHome_.view()));
 }
@@ -466,6 +608,7 @@ void Win32Form::DestroyWindow(std::string_view name) {
         if (control->timerId != 0 && control->timerPeriod > 0) KillTimer(window->handle, control->timerId);
         if (control->marked && control->handle != nullptr) RemoveMarks(control->handle);
     }
+    RemovePropW(window->handle, kDialogKeysMark);
     ::DestroyWindow(window->handle);
     Handler destroyed;
     for (const auto& binding : window->events) {

@@ -74,6 +74,9 @@ public:
 private:
     static LRESULT CALLBACK WindowProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT Handle(Window& window, HWND handle, UINT message, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK FocusWatch(int code, WPARAM wParam, LPARAM lParam);
+    // After a page load: gives the focus back to the control that had it before the browser took it.
+    void ReturnFocusFromBrowser(std::string_view window, std::string_view browser);
 
     [[nodiscard]] Window* FindWindow(std::string_view window) const;
     [[nodiscard]] Window* FindWindow(HWND handle) const;
@@ -90,6 +93,7 @@ private:
 
     Text generatorHome_;
     ControlMakers makers_;
+    HHOOK focusWatch_ = nullptr;  // this thread's focus moves (FocusWatch)
     std::map<std::string, std::unique_ptr<Window>, std::less<>> windows_;
     std::vector<std::unique_ptr<Window>> retired_;  // destroyed windows' records, kept to the end
 };

@@ -1,6 +1,6 @@
 // The picture box window: the bytes go to GDI+ through a stream over a copy of them, once the
 // headers have shown a size within the decode limits. The frame shown is kept as a 32-bit
-// bitmap, drawn unscaled from the top-left corner over the parent's background.
+// bitmap, drawn from the top-left corner over the parent's background at the screen's scale.
 
 #include "platform/win32/picture_box.h"
 
@@ -20,6 +20,7 @@
 
 #include "platform/win32/picture_clipboard.h"
 #include "platform/win32/picture_header.h"
+#include "platform/win32/screen_scale.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/window_owner.h"
 #include "text/system_texts.h"
@@ -319,9 +320,11 @@ private:
                                                              reinterpret_cast<LPARAM>(window_)));
         ::FillRect(memory, &client, brush != nullptr ? brush : ::GetSysColorBrush(COLOR_BTNFACE));
         if (frame_) {
+            // At the screen's scale, as the rest of the window.
+            const UINT dpi = DpiOf(window_);
             Gdiplus::Graphics graphics(memory);
-            graphics.DrawImage(frame_.get(), 0, 0, static_cast<INT>(frame_->GetWidth()),
-                               static_cast<INT>(frame_->GetHeight()));
+            graphics.DrawImage(frame_.get(), 0, 0, Scaled(static_cast<INT>(frame_->GetWidth()), dpi),
+                               Scaled(static_cast<INT>(frame_->GetHeight()), dpi));
         }
         ::BitBlt(target, 0, 0, client.right, client.bottom, memory, 0, 0, SRCCOPY);
         ::SelectObject(memory, previous);

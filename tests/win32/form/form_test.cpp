@@ -20,6 +20,7 @@
 #include "platform/win32/control_builder.h"
 #include "platform/win32/layout_colour_marks.h"
 #include "platform/win32/wide_text.h"
+#include "platform/win32/win32_event_loop.h"
 #include "scenarios/form_scenarios.h"
 #include "utf8_text.h"
 
@@ -106,12 +107,15 @@ public:
     [[nodiscard]] IWebBrowser2* Browser() const override { return nullptr; }
 
     std::vector<std::wstring> visited;
+    bool takesFocus = false;  // takes the focus as the page loads, as the control may
 
 private:
     static void CALLBACK Complete(HWND window, UINT, UINT_PTR id, DWORD) {
         KillTimer(window, id);
         auto it = Live().find(window);
-        if (it != Live().end()) it->second->documentComplete_();
+        if (it == Live().end()) return;
+        if (it->second->takesFocus) ::SetFocus(window);
+        it->second->documentComplete_();
     }
 
     std::wstring address_;
@@ -683,6 +687,109 @@ TEST_F(Win32FormTest, LabelsWithoutABackgroundAreSeeThrough) {
         PaintEverything(window);
         EXPECT_EQ(afterChange, Shown(window, counted));
     }
+}
+
+// Tab and Shift+Tab, through the program's message loop, walk the main window's tab stops in
+// the layout's order, into the group boxes and around; the hidden browser is never one of them.
+TEST_F(Win32FormTest, TabWalksTheTabStopsInTheLayoutsOrder) {
+    Create();
+    form->SetVisible({M, {}}, true);
+    std::vector<std::string> stops;
+    for (const platform::ControlRow& row : app::MainWindowLayout().controls) {
+        if (row.tabStop && row.visible && row.kind != platform::ControlKind::Browser)
+            stops.emplace_back(row.name);
+    }
+    ASSERT_GT(stops.size(), 10U);
+    const auto focused = [this] {
+        for (const platform::ControlRow& row : app::MainWindowLayout().controls) {
+            if (Control(M, row.name) == GetFocus()) return std::string(row.name);
+        }
+        return std::string("(none of the controls)");
+    };
+    platform::win32::Win32EventLoop events;
+    const struct {
+        const char* keys;
+        bool shift;
+    } walks[] = {{"Tab", false}, {"Shift+Tab", true}};
+    for (const auto& walk : walks) {
+        SCOPED_TRACE(walk.keys);
+        form->SetFocus({M, stops.front()});
+        ASSERT_EQ(focused(), stops.front());
+        BYTE keys[256] = {};
+        GetKeyboardState(keys);
+        keys[VK_SHIFT] = walk.shift ? 0x80 : 0;
+        SetKeyboardState(keys);
+        std::vector<std::string> seen;
+        for (std::size_t step = 0; step < stops.size(); ++step) {
+            PostMessageW(GetFocus(), WM_KEYDOWN, VK_TAB, 1);
+            PostMessageW(GetFocus(), WM_KEYUP, VK_TAB, 0xC0000001);
+            events.ProcessPendingEvents();
+            seen.push_back(focused());
+        }
+        keys[VK_SHIFT] = 0;
+        SetKeyboardState(keys);
+        // Back at the start after one round.
+        std::vector<std::string> expected(stops.begin() + 1, stops.end());
+        expected.push_back(stops.front());
+        if (walk.shift) {
+            expected.assign(stops.rbegin(), stops.rend());
+        }
+        EXPECT_EQ(seen, expected);
+    }
+}
+
+// When the hidden browser takes the focus as a page loads, the control that had it gets it back
+// before the page-loaded handler runs.
+TEST_F(Win32FormTest, FocusComesBackFromTheBrowserAfterAPageLoad) {
+    HWND focusSeenByHandler = nullptr;
+    int loaded = 0;
+    Create({{"超文本浏览框1", EventKind::PageLoaded, [&] {
+                 focusSeenByHandler = GetFocus();
+                 ++loaded;
+             }}});
+    form->SetVisible({M, {}}, true);
+    const ControlRef browser{M, "超文本浏览框1"};
+    ASSERT_TRUE(PumpUntil([&] { return loaded == 1; }));
+    RecordingBrowserHost::Live().at(Control(M, "超文本浏览框1"))->takesFocus = true;
+    for (const std::string_view had : {"编辑框2", "按钮1"}) {
+        SCOPED_TRACE(had);
+        form->SetFocus({M, had});
+        form->Navigate(browser, Text("http://127.0.0.1:9/next.html"));
+        const int before = loaded;
+        ASSERT_TRUE(PumpUntil([&] { return loaded == before + 1; }));
+        EXPECT_EQ(GetFocus(), Control(M, had));
+        EXPECT_EQ(focusSeenByHandler, Control(M, had));
+    }
+}
+
+// Enter on a button reached with Tab does not press it, Space does, as in the Linux build's main
+// window (its buttons are not a dialog's default buttons); Enter in an edit box changes nothing.
+TEST_F(Win32FormTest, EnterAndSpaceOnTheFocusedControl) {
+    std::vector<std::string> clicked;
+    Create({{"按钮1", EventKind::Clicked, [&] { clicked.emplace_back("按钮1"); }},
+            {"按钮3", EventKind::Clicked, [&] { clicked.emplace_back("按钮3"); }}});
+    form->SetVisible({M, {}}, true);
+    platform::win32::Win32EventLoop events;
+    const auto press = [&events](WPARAM key) {
+        PostMessageW(GetFocus(), WM_KEYDOWN, key, 1);
+        PostMessageW(GetFocus(), WM_KEYUP, key, 0xC0000001);
+        events.ProcessPendingEvents();
+    };
+    form->SetFocus({M, "按钮5"});
+    press(VK_TAB);
+    ASSERT_EQ(GetFocus(), Control(M, "按钮1"));
+    press(VK_RETURN);
+    EXPECT_EQ(clicked, std::vector<std::string>{});
+    press(VK_SPACE);
+    EXPECT_EQ(clicked, std::vector<std::string>{"按钮1"});
+    EXPECT_EQ(GetFocus(), Control(M, "按钮1"));
+
+    clicked.clear();
+    form->SetFocus({M, "编辑框1"});
+    press(VK_RETURN);
+    EXPECT_EQ(clicked, std::vector<std::string>{});
+    EXPECT_EQ(GetFocus(), Control(M, "编辑框1"));
+    EXPECT_EQ(form->GetText({M, "编辑框1"}), Gbk("Tarvix网络"));
 }
 
 }  // namespace

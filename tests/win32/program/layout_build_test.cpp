@@ -187,7 +187,8 @@ TEST_F(LayoutBuild, EveryControlMatchesTheWindowDescription) {
         }
 
         EXPECT_EQ((style & WS_VISIBLE) == 0, (e.flags & layout::kHidden) != 0);
-        EXPECT_EQ((style & WS_TABSTOP) != 0, (e.flags & layout::kTab) != 0);
+        // The hidden browser is never a tab stop here: Tab would lead into a page nobody sees.
+        EXPECT_EQ((style & WS_TABSTOP) != 0, (e.flags & layout::kTab) != 0 && e.kind != ControlKind::Browser);
 
         if (e.kind != ControlKind::PictureBox && e.kind != ControlKind::Browser) {
             const auto font = reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));

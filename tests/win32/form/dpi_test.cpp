@@ -1,0 +1,141 @@
+// The form on a screen of 144 dots per inch (the prefix's LogPixels), in a program carrying the
+// program's own manifest: windows, controls and fonts are 1.5 times their layout values, and
+// twice them after the window is told it moved to a screen of 192.
+
+#include "platform/win32/win32_form.h"
+
+#include <commctrl.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ostream>
+#include <string_view>
+#include <vector>
+
+#include "app/layouts.h"
+#include "platform/context.h"
+#include "platform/win32/control_builder.h"
+#include "platform/win32/picture_box.h"
+#include "platform/win32/windows_api.h"
+
+namespace plakaru::testing {
+namespace {
+
+constexpr auto M = kMainWindow;
+constexpr auto L = kLoadingWindow;
+using platform::win32::Win32Form;
+
+struct Place {
+    int left, top, width, height;
+    bool operator==(const Place&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Place& p) {
+    return out << "{" << p.left << ", " << p.top << ", " << p.width << ", " << p.height << "}";
+}
+
+// Where a control lies within its parent's client area, and how big it is.
+Place PlaceOf(HWND control) {
+    RECT area{};
+    GetWindowRect(control, &area);
+    MapWindowPoints(HWND_DESKTOP, GetParent(control), reinterpret_cast<POINT*>(&area), 2);
+    return {area.left, area.top, area.right - area.left, area.bottom - area.top};
+}
+
+int FontHeightOf(HWND control) {
+    LOGFONTW font{};
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)), sizeof(font), &font);
+    return -font.lfHeight;
+}
+
+struct Expected {
+    std::string_view control;
+    Place place;
+    int fontHeight;
+};
+
+void ExpectClientArea(const Win32Form& form, std::string_view window, SIZE client) {
+    SCOPED_TRACE(window);
+    RECT area{};
+    GetClientRect(form.WindowHandle(window), &area);
+    EXPECT_EQ(area.right, client.cx);
+    EXPECT_EQ(area.bottom, client.cy);
+}
+
+void ExpectLaidOut(const Win32Form& form, const std::vector<Expected>& controls) {
+    for (const Expected& row : controls) {
+        SCOPED_TRACE(row.control);
+        const HWND control = form.ControlWindow({M, row.control});
+        ASSERT_NE(control, nullptr);
+        EXPECT_EQ(PlaceOf(control), row.place);
+        EXPECT_EQ(FontHeightOf(control), row.fontHeight);
+    }
+}
+
+TEST(Win32FormDpi, ScalesTheLayoutByTheScreensDotsPerInch) {
+    Win32Form form(Text("about:blank"));
+    form.CreateWindow(app::MainWindowLayout(), {});
+    form.CreateWindow(app::LoadingWindowLayout(), {});
+    const HWND window = form.WindowHandle(M);
+    ASSERT_NE(window, nullptr);
+    // The prefix's screen, seen by a program that declares itself aware of it.
+    ASSERT_EQ(platform::win32::DpiOf(window), 144U);
+
+    // Layout: main client 789 x 567, loading client 156 x 18; 组合框1 {517, 33, 259, 20} font 14
+    // (its closed height); 编辑框1 {55, 33, 128, 16} and 按钮1 {16, 121, 104, 31} in their group,
+    // font 12 and 12.
+    ExpectClientArea(form, M, {1184, 851});
+    ExpectClientArea(form, L, {234, 27});
+    ExpectLaidOut(form, {{"组合框1", {776, 50, 389, 30}, 21},
+                         {"编辑框1", {83, 50, 192, 24}, 18},
+                         {"按钮1", {24, 182, 156, 47}, 18},
+                         {"分组框1", {744, 84, 432, 324}, 18}});
+    // The list's first column, 50 wide.
+    EXPECT_EQ(SendMessageW(form.ControlWindow({M, "超级列表框1"}), LVM_GETCOLUMNWIDTH, 0, 0), 75);
+
+    // Moved to a screen of 192: laid out again at twice the layout's values (the main window's
+    // client area would be larger than the virtual screen; the loading window's shows it).
+    RECT suggested{100, 100, 1700, 1300};
+    SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(192, 192), reinterpret_cast<LPARAM>(&suggested));
+    RECT loadingSuggested{20, 30, 340, 70};
+    SendMessageW(form.WindowHandle(L), WM_DPICHANGED, MAKEWPARAM(192, 192),
+                 reinterpret_cast<LPARAM>(&loadingSuggested));
+    ExpectClientArea(form, L, {312, 36});
+    ExpectLaidOut(form, {{"组合框1", {1034, 66, 518, 40}, 28},
+                         {"编辑框1", {110, 66, 256, 32}, 24},
+                         {"按钮1", {32, 242, 208, 62}, 24},
+                         {"分组框1", {992, 112, 576, 432}, 24}});
+    EXPECT_EQ(SendMessageW(form.ControlWindow({M, "超级列表框1"}), LVM_GETCOLUMNWIDTH, 0, 0), 100);
+    RECT outer{};
+    GetWindowRect(form.WindowHandle(L), &outer);
+    EXPECT_EQ(outer.left, 20);
+    EXPECT_EQ(outer.top, 30);
+}
+
+// The layouts' artwork is drawn at the screen's scale too: the loading window's bar, 153 x 16,
+// fills 230 x 24 of its box.
+TEST(Win32FormDpi, DrawsTheArtworkAtTheScreensScale) {
+    Win32Form form(Text("about:blank"), {&platform::win32::PictureBox::Create, nullptr});
+    form.CreateWindow(app::LoadingWindowLayout(), {});
+    const HWND box = form.ControlWindow({L, "图片框1"});
+    ASSERT_NE(box, nullptr);
+    RedrawWindow(box, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    RECT client{};
+    GetClientRect(box, &client);
+    HDC shown = GetDC(box);
+    const COLORREF background = GetSysColor(COLOR_BTNFACE);
+    SIZE drawn{0, 0};  // up to the last column and row that differ from the background
+    for (int y = 0; y < client.bottom; ++y) {
+        for (int x = 0; x < client.right; ++x) {
+            if (GetPixel(shown, x, y) == background) continue;
+            drawn.cx = std::max<LONG>(drawn.cx, x + 1);
+            drawn.cy = std::max<LONG>(drawn.cy, y + 1);
+        }
+    }
+    ReleaseDC(box, shown);
+    EXPECT_NEAR(drawn.cx, 230, 1);
+    EXPECT_NEAR(drawn.cy, 24, 1);
+}
+
+}  // namespace
+}  // namespace plakaru::testing
