@@ -1,6 +1,7 @@
 #pragma once
 // Runs a script in the page driver's isolated world and waits for its answer.
 
+#include <QJsonObject>
 #include <QPointer>
 #include <QString>
 #include <QVariant>
@@ -13,6 +14,13 @@
 namespace plakaru::platform::qt {
 
 struct PendingAnswer;
+
+// The driver script (page_driver.js) as embedded; empty when the resource is missing.
+QString ReadDriverScript();
+
+// The driver script applied to one call. The call goes into the script as a JSON literal, which
+// the script engine reads as data only: no text of the call can end the literal and become code.
+QString DriverCallScript(const QString& driverScript, const QJsonObject& call);
 
 // The last call that a page left unanswered past its limit, with the page and the renderer
 // process that owe its answer. A renderer runs the calls one after another on the page's main
