@@ -329,11 +329,7 @@ int MakeBatch(Engine& engine, const maker::CommandOptions& options,
 
 // Without a display of its own: the command never shows a window.
 void PrepareHeadlessEngine() {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
-            qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
-    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
 }
 
 // Qt's and the engine's own reports are not for the user of a command; fatal ones end it.
