@@ -8,7 +8,6 @@
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 
-#include "platform/gbk_codec.h"
 #include "platform/qt/page_script.h"
 #include "platform/qt/sealed_browser.h"
 
@@ -16,19 +15,11 @@ namespace plakaru::platform::qt {
 
 namespace {
 
-QString ToUnicode(const Text& text) {
-    return QString::fromStdString(GbkToUtf8(text.view()));
-}
-
-Text ToText(const QString& text) {
-    return Text(Utf8ToGbk(text.toStdString()));
-}
-
+// Every call rebuilds the document list first: the page may have changed since the last.
 QJsonObject LocatorCall(const char* operation, const Text& locator) {
-    // Every call rebuilds the document list first: the page may have changed since the last.
-    return {{QStringLiteral("operation"), QString::fromLatin1(operation)},
-            {QStringLiteral("locator"), ToUnicode(locator)},
-            {QStringLiteral("attach"), true}};
+    QJsonObject call = qt::LocatorCall(operation, locator);
+    call.insert(QStringLiteral("attach"), true);
+    return call;
 }
 
 class QtHiddenPage final : public HiddenPage {

@@ -2,28 +2,10 @@
 
 #include <QJsonObject>
 
-#include "platform/gbk_codec.h"
 #include "platform/qt/page_script.h"
 #include "text/system_texts.h"
 
 namespace plakaru::platform::qt {
-
-namespace {
-
-QString ToUnicode(const Text& text) {
-    return QString::fromStdString(GbkToUtf8(text.view()));
-}
-
-Text ToText(const QString& text) {
-    return Text(Utf8ToGbk(text.toStdString()));
-}
-
-QJsonObject LocatorCall(const char* operation, const Text& locator) {
-    return {{QStringLiteral("operation"), QString::fromLatin1(operation)},
-            {QStringLiteral("locator"), ToUnicode(locator)}};
-}
-
-}  // namespace
 
 QtPageDriver::QtPageDriver(BrowserRegistry& browsers, EventLoop& events,
                            std::chrono::milliseconds answerLimit, UnansweredHandler onUnanswered)

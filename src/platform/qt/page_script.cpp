@@ -9,6 +9,8 @@
 #include <QWebEngineScript>
 #include <memory>
 
+#include "platform/gbk_codec.h"
+
 namespace plakaru::platform::qt {
 
 // Shared between a wait and its script's callback. The callback may run long after the wait
@@ -18,6 +20,19 @@ struct PendingAnswer {
     QVariant value;
     QPointer<QEventLoop> wait;
 };
+
+QString ToUnicode(const Text& text) {
+    return QString::fromStdString(GbkToUtf8(text.view()));
+}
+
+Text ToText(const QString& text) {
+    return Text(Utf8ToGbk(text.toStdString()));
+}
+
+QJsonObject LocatorCall(const char* operation, const Text& locator) {
+    return {{QStringLiteral("operation"), QString::fromLatin1(operation)},
+            {QStringLiteral("locator"), ToUnicode(locator)}};
+}
 
 QString ReadDriverScript() {
     QFile file(QStringLiteral(":/plakaru/page_driver.js"));
