@@ -149,11 +149,12 @@ void Maker::SchedulePump() {
 
 void Maker::Pump() {
     if (cancelled_) return;
-    for (auto& slot : slots_) {
-        if (next_ >= jobs_.size()) return;
-        if (slot->step == Step::Idle) StartJob(*slot);
+    // A job that ends at once (no page) may hear a cancel from its handler: look again each time.
+    for (std::size_t i = 0; i < slots_.size(); ++i) {
+        if (cancelled_ || next_ >= jobs_.size()) return;
+        if (slots_[i]->step == Step::Idle) StartJob(*slots_[i]);
     }
-    while (next_ < jobs_.size() && slots_.size() < static_cast<std::size_t>(settings_.pages)) {
+    while (!cancelled_ && next_ < jobs_.size() && slots_.size() < static_cast<std::size_t>(settings_.pages)) {
         slots_.push_back(std::make_unique<Slot>());
         Slot& slot = *slots_.back();
         slot.observer = std::make_unique<SlotObserver>(*this, slot);

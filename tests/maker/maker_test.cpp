@@ -237,5 +237,23 @@ TEST_F(MakerTest, NoPageAtAllFailsEveryJobAndFinishes) {
     EXPECT_EQ(finished, 1);
 }
 
+TEST_F(MakerTest, ACancelHeardFromAJobThatEndsAtOnceStartsNoOtherJob) {
+    browsers.refuse = true;
+    std::unique_ptr<Maker> maker;
+    maker = std::make_unique<Maker>(
+        Services{browsers, timers, web, events}, Settings{.pages = 3},
+        [&](const Result& result) {
+            results.push_back(result);
+            maker->Cancel();
+        },
+        [this] { ++finished; });
+    for (const char* line : {"x1", "x2", "x3"}) Add(*maker, kPageA, {line, "", "", ""});
+
+    timers.RunUntilIdle();
+
+    EXPECT_EQ(results.size(), 1U);
+    EXPECT_EQ(finished, 1);
+}
+
 }  // namespace
 }  // namespace plakaru::maker
