@@ -39,14 +39,18 @@ protected:
         return picture;
     }
 
-    std::unique_ptr<Maker> MakeMaker(int pages) {
-        return std::make_unique<Maker>(
+    // A maker whose results are kept here; with `cancelOnResult` it cancels on hearing the first.
+    std::unique_ptr<Maker> MakeMaker(int pages, bool cancelOnResult = false) {
+        auto maker = std::make_unique<Maker>(
             Services{browsers, timers, web, events}, Settings{.pages = pages, .bound = 15s, .poll = 100ms},
-            [this](const Result& result) {
+            [this, cancelOnResult](const Result& result) {
                 results.push_back(result);
                 endTimes.push_back(timers.Now());
+                if (cancelOnResult) current->Cancel();
             },
             [this] { ++finished; });
+        current = maker.get();
+        return maker;
     }
 
     fakes::FakeTimers timers;
@@ -57,6 +61,7 @@ protected:
     std::vector<Result> results;
     std::vector<std::chrono::milliseconds> endTimes;
     int finished = 0;
+    Maker* current = nullptr;
 };
 
 TEST_F(MakerTest, MoreJobsThanPagesEndOutOfOrderEachWithItsOwnPicture) {
@@ -177,14 +182,7 @@ TEST_F(MakerTest, CancelStopsEveryPageAndNoResultFollows) {
 }
 
 TEST_F(MakerTest, CancelFromAResultEndsTheRest) {
-    std::unique_ptr<Maker> maker;
-    maker = std::make_unique<Maker>(
-        Services{browsers, timers, web, events}, Settings{.pages = 1},
-        [&](const Result& result) {
-            results.push_back(result);
-            maker->Cancel();
-        },
-        [this] { ++finished; });
+    auto maker = MakeMaker(1, true);
     for (const char* line : {"d1", "d2"}) Add(*maker, kPageA, {line, "", "", ""});
 
     timers.RunUntilIdle();
@@ -239,14 +237,7 @@ TEST_F(MakerTest, NoPageAtAllFailsEveryJobAndFinishes) {
 
 TEST_F(MakerTest, ACancelHeardFromAJobThatEndsAtOnceStartsNoOtherJob) {
     browsers.refuse = true;
-    std::unique_ptr<Maker> maker;
-    maker = std::make_unique<Maker>(
-        Services{browsers, timers, web, events}, Settings{.pages = 3},
-        [&](const Result& result) {
-            results.push_back(result);
-            maker->Cancel();
-        },
-        [this] { ++finished; });
+    auto maker = MakeMaker(3, true);
     for (const char* line : {"x1", "x2", "x3"}) Add(*maker, kPageA, {line, "", "", ""});
 
     timers.RunUntilIdle();
