@@ -74,9 +74,32 @@ Response DemoSite::Handle(const Request& request) const {
         if (!tmpl) return Error(404, "no such template");
         return {200, kHtmlType, GeneratorPage(origin, *tmpl)};
     }
-    if (const QStringView name = Between(path, u"/render/", u""); !name.isNull())
-        return Picture(name, request.query);
+    const auto picture = PictureRequest(request);
+    if (const auto* answer = std::get_if<Response>(&picture)) return *answer;
+    if (const auto* order = std::get_if<PictureOrder>(&picture)) return Paint(*order);
     return Error(404, "not found");
+}
+
+std::variant<std::monostate, Response, PictureOrder> DemoSite::PictureRequest(const Request& request) const {
+    if (!request.isGet) return {};
+    const QString path = QString::fromLatin1(request.path);
+    const QStringView name = Between(path, u"/render/", u"");
+    if (name.isNull()) return {};
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const Template* tmpl = dot < 0 ? nullptr : FindTemplate(name.first(dot));
+    if (!tmpl || name.sliced(dot + 1) != QLatin1StringView(FileExtension(tmpl->format))) {
+        return Error(404, "no such picture");
+    }
+    QByteArray problem;
+    const std::optional<SignLines> lines = ParseSignLines(request.query, problem);
+    if (!lines) return Error(400, "bad picture request: " + problem);
+    return PictureOrder{tmpl, *lines};
+}
+
+Response DemoSite::Paint(const PictureOrder& order) {
+    QByteArray picture = RenderPicture(*order.tmpl, order.lines);
+    if (picture.isEmpty()) return Error(500, "picture could not be encoded");
+    return {200, MediaType(order.tmpl->format), std::move(picture)};
 }
 
 Response DemoSite::Catalogue(const QString& origin) const {
@@ -95,20 +118,6 @@ Response DemoSite::VersionRecord(const QString& origin) const {
     const QByteArray content = file.read(kMaxVersionFileBytes + 1);
     if (content.size() > kMaxVersionFileBytes) return Error(500, "version record too large");
     return {200, kGbkTextType, ToGbk(QString::fromUtf8(content))};
-}
-
-Response DemoSite::Picture(QStringView name, const QByteArray& query) const {
-    const qsizetype dot = name.lastIndexOf(u'.');
-    const Template* tmpl = dot < 0 ? nullptr : FindTemplate(name.first(dot));
-    if (!tmpl || name.sliced(dot + 1) != QLatin1StringView(FileExtension(tmpl->format))) {
-        return Error(404, "no such picture");
-    }
-    QByteArray problem;
-    const std::optional<SignLines> lines = ParseSignLines(query, problem);
-    if (!lines) return Error(400, "bad picture request: " + problem);
-    QByteArray picture = RenderPicture(*tmpl, *lines);
-    if (picture.isEmpty()) return Error(500, "picture could not be encoded");
-    return {200, MediaType(tmpl->format), std::move(picture)};
 }
 
 }  // namespace plakaru::demosite

@@ -3,6 +3,10 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
+#include <variant>
+
+#include "sign_lines.h"
 
 namespace plakaru::demosite {
 
@@ -25,11 +29,25 @@ struct SiteSettings {
     QString versionFile;  // when set, a UTF-8 file whose content is the published version record
 };
 
+struct Template;
+
+// A picture the site has agreed to paint: its template and its lines.
+struct PictureOrder {
+    const Template* tmpl = nullptr;
+    SignLines lines;
+};
+
 class DemoSite {
 public:
     explicit DemoSite(SiteSettings settings);
 
     Response Handle(const Request& request) const;
+
+    // A request for a picture, checked: the picture to paint, or the answer to give instead
+    // (an error, or a request that is not for a picture: null). Cheap; the painting is apart.
+    std::variant<std::monostate, Response, PictureOrder> PictureRequest(const Request& request) const;
+    // Paints the picture. Safe on any thread and on several at once.
+    static Response Paint(const PictureOrder& order);
 
     // "http://host:port" for addresses in pages: the request's Host when it names this
     // machine's loopback with a port, else 127.0.0.1 and the port the site listens on.
@@ -38,7 +56,6 @@ public:
 private:
     Response Catalogue(const QString& origin) const;
     Response VersionRecord(const QString& origin) const;
-    Response Picture(QStringView name, const QByteArray& query) const;
 
     SiteSettings settings_;
     QByteArray buttonPicture_;

@@ -32,9 +32,9 @@ std::vector<std::string_view> SplitLines(std::string_view page) {
 }
 
 // Adds the row for line `number` and its combo item. False when the list is gone.
-bool AddTemplate(platform::Form& form, int number, const Text& line) {
-    const Text title = Text(texts::kTitleOpen) + TextBefore(line, "---") + Text(texts::kTitleClose);
-    const Text address = TextBetween(line, "---", "----");
+bool AddTemplate(platform::Form& form, int number, const CatalogueEntry& entry) {
+    const Text title = Text(texts::kTitleOpen) + entry.title + Text(texts::kTitleClose);
+    const Text& address = entry.address;
     const int row = form.AppendRow(kCatalogueList);
     if (row < 0) return false;
     form.SetCell(kCatalogueList, row, kColumnId, Text(std::to_string(number)));
@@ -46,14 +46,26 @@ bool AddTemplate(platform::Form& form, int number, const Text& line) {
 
 }  // namespace
 
+std::vector<CatalogueEntry> ReadCatalogue(const Text& page) {
+    std::vector<CatalogueEntry> entries;
+    for (std::string_view line : SplitLines(page.view())) {
+        const Text text(line);
+        entries.push_back({TextBefore(text, "---"), TextBetween(text, "---", "----")});
+    }
+    return entries;
+}
+
+Text CatalogueAddress(const Settings& settings) {
+    return Text("http://") + settings.siteHost + "/qmzt/vornelk/shuju.html";
+}
+
 void LoadCatalogue(Context& ctx) {
-    const Text address = Text("http://") + ctx.settings.siteHost + "/qmzt/vornelk/shuju.html";
-    const Text page = web::HttpFetchText(ctx, address);
+    const Text page = web::HttpFetchText(ctx, CatalogueAddress(ctx.settings));
 
     // The rows are filled without an event pass in between, so the list is laid out once.
     int number = 0;
-    for (std::string_view line : SplitLines(page.view())) {
-        if (!AddTemplate(ctx.form, ++number, Text(line))) break;
+    for (const CatalogueEntry& entry : ReadCatalogue(page)) {
+        if (!AddTemplate(ctx.form, ++number, entry)) break;
     }
     ctx.form.SetText(kCountLabel, Text(std::to_string(ctx.form.ItemCount(kTemplateCombo) - 1)));
 }

@@ -16,16 +16,25 @@ Text Field(const Text& page, std::string_view marker) {
     return TextBetween(page, marker, texts::kFieldEnd);
 }
 
-Text ExpiryMessage(const Text& version, const Text& notice, const Text& changes, const Text& download) {
-    return Text(texts::kExpiredHead) + version + texts::kExpiredNotice + notice + texts::kExpiredChanges +
-           changes + texts::kExpiredDownload + download + texts::kExpiredTail;
-}
-
 }  // namespace
 
+VersionRecord ReadVersionRecord(const Text& page) {
+    return {Field(page, texts::kMarkerVersion), Field(page, texts::kMarkerNotice),
+            Field(page, texts::kMarkerChanges), Field(page, texts::kMarkerDownload)};
+}
+
+Text VersionRecordAddress(const Settings& settings) {
+    return Text("http://") + settings.siteHost + "/qmzt/vornelk/vornelk.html";
+}
+
+Text ExpiryMessage(const VersionRecord& record) {
+    return Text(texts::kExpiredHead) + record.version + texts::kExpiredNotice + record.notice +
+           texts::kExpiredChanges + record.changes + texts::kExpiredDownload + record.download +
+           texts::kExpiredTail;
+}
+
 void CheckVersion(Context& ctx) {
-    const Text address = Text("http://") + ctx.settings.siteHost + "/qmzt/vornelk/vornelk.html";
-    const Text page = Text::FromBytes(web::HttpFetch(ctx, address));
+    const Text page = Text::FromBytes(web::HttpFetch(ctx, VersionRecordAddress(ctx.settings)));
 
     platform::Form& form = ctx.form;
     form.SetText(kOfficialVersion, Field(page, texts::kMarkerVersion));
@@ -36,8 +45,8 @@ void CheckVersion(Context& ctx) {
     // Byte-for-byte: any difference, older or newer, ends the program.
     if (form.GetText(kOfficialVersion) == form.GetText(kOwnVersion)) return;
 
-    const Text message = ExpiryMessage(form.GetText(kOfficialVersion), form.GetText(kNotice),
-                                       form.GetText(kChanges), download);
+    const Text message = ExpiryMessage(
+        {form.GetText(kOfficialVersion), form.GetText(kNotice), form.GetText(kChanges), download});
     ctx.messages.Show(message, texts::kExpiredTitle);
     form.DestroyWindow(kMainWindow);
 }

@@ -190,7 +190,17 @@
         return el ? readField(el, 'src') : '';
     }
 
+    // The image's address and whether its picture has arrived and decoded.
+    function getImageState(locator) {
+        var el = find(locator, state.documents, imageCandidates(state.documents));
+        if (!el) return { found: false, src: '', loaded: false };
+        var decoded = el.naturalWidth === undefined || el.naturalWidth > 0;
+        return { found: true, src: readField(el, 'src'), loaded: !!el.complete && decoded };
+    }
+
     try {
+        // A call may rebuild the document list first, as an attach does.
+        if (call.attach) state.documents = collectDocuments(document);
         switch (call.operation) {
             case 'attach':
                 state.documents = collectDocuments(document);
@@ -201,6 +211,8 @@
                 return clickImage(String(call.locator));
             case 'getImageSrc':
                 return getImageSrc(String(call.locator));
+            case 'getImageState':
+                return getImageState(String(call.locator));
         }
     } catch (e) {
         // A dead frame or an odd element: the caller gets its empty answer.

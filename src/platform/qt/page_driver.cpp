@@ -1,47 +1,11 @@
 #include "platform/qt/page_driver.h"
 
-#include <QFile>
-#include <QJsonDocument>
 #include <QJsonObject>
 
-#include "platform/gbk_codec.h"
 #include "platform/qt/page_script.h"
 #include "text/system_texts.h"
 
 namespace plakaru::platform::qt {
-
-namespace {
-
-QString ReadDriverScript() {
-    QFile file(QStringLiteral(":/plakaru/page_driver.js"));
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    return QString::fromUtf8(file.readAll());
-}
-
-QString ToUnicode(const Text& text) {
-    return QString::fromStdString(GbkToUtf8(text.view()));
-}
-
-Text ToText(const QString& text) {
-    return Text(Utf8ToGbk(text.toStdString()));
-}
-
-// The call goes into the script as a JSON literal, which the script engine reads as data only:
-// no text of the call can end the literal and become code. Line and paragraph separators are
-// escaped as well, since older engines take them for line ends inside string literals.
-QString CallAsScriptData(const QJsonObject& call) {
-    QString json = QString::fromUtf8(QJsonDocument(call).toJson(QJsonDocument::Compact));
-    json.replace(QChar(0x2028), QStringLiteral("\\u2028"));
-    json.replace(QChar(0x2029), QStringLiteral("\\u2029"));
-    return json;
-}
-
-QJsonObject LocatorCall(const char* operation, const Text& locator) {
-    return {{QStringLiteral("operation"), QString::fromLatin1(operation)},
-            {QStringLiteral("locator"), ToUnicode(locator)}};
-}
-
-}  // namespace
 
 QtPageDriver::QtPageDriver(BrowserRegistry& browsers, EventLoop& events,
                            std::chrono::milliseconds answerLimit, UnansweredHandler onUnanswered)
@@ -80,9 +44,8 @@ QVariant QtPageDriver::Call(const QJsonObject& call, bool evenIfOwed) {
     QWebEngineView* view = attached_.data();
     if (view == nullptr || script_.isEmpty()) return {};
     if (!evenIfOwed && owed_.Blocks(*view->page())) return {};
-    const QString script =
-        QLatin1Char('(') + script_ + QStringLiteral(")(") + CallAsScriptData(call) + QLatin1Char(')');
-    QVariant answer = RunIsolatedScript(*view->page(), script, answerLimit_, events_, owed_);
+    QVariant answer =
+        RunIsolatedScript(*view->page(), DriverCallScript(script_, call), answerLimit_, events_, owed_);
     // The view may have gone while the call waited.
     if (onUnanswered_ && attached_ && owed_.Blocks(*attached_->page())) onUnanswered_(*attached_);
     return answer;

@@ -1,11 +1,15 @@
 #include "platform/qt/page_script.h"
 
 #include <QEventLoop>
+#include <QFile>
+#include <QJsonDocument>
 #include <QPointer>
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <memory>
+
+#include "platform/gbk_codec.h"
 
 namespace plakaru::platform::qt {
 
@@ -16,6 +20,34 @@ struct PendingAnswer {
     QVariant value;
     QPointer<QEventLoop> wait;
 };
+
+QString ToUnicode(const Text& text) {
+    return QString::fromStdString(GbkToUtf8(text.view()));
+}
+
+Text ToText(const QString& text) {
+    return Text(Utf8ToGbk(text.toStdString()));
+}
+
+QJsonObject LocatorCall(const char* operation, const Text& locator) {
+    return {{QStringLiteral("operation"), QString::fromLatin1(operation)},
+            {QStringLiteral("locator"), ToUnicode(locator)}};
+}
+
+QString ReadDriverScript() {
+    QFile file(QStringLiteral(":/plakaru/page_driver.js"));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(file.readAll());
+}
+
+QString DriverCallScript(const QString& driverScript, const QJsonObject& call) {
+    // Line and paragraph separators are escaped as well, since older engines take them for line
+    // ends inside string literals.
+    QString json = QString::fromUtf8(QJsonDocument(call).toJson(QJsonDocument::Compact));
+    json.replace(QChar(0x2028), QStringLiteral("\\u2028"));
+    json.replace(QChar(0x2029), QStringLiteral("\\u2029"));
+    return QLatin1Char('(') + driverScript + QStringLiteral(")(") + json + QLatin1Char(')');
+}
 
 bool OwedAnswer::Blocks(const QWebEnginePage& page) const {
     return answer_ && !answer_->arrived && page_ == &page && page.renderProcessPid() == renderer_;

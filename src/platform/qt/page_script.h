@@ -1,6 +1,7 @@
 #pragma once
 // Runs a script in the page driver's isolated world and waits for its answer.
 
+#include <QJsonObject>
 #include <QPointer>
 #include <QString>
 #include <QVariant>
@@ -9,10 +10,25 @@
 #include <memory>
 
 #include "platform/event_loop.h"
+#include "text/text.h"
 
 namespace plakaru::platform::qt {
 
 struct PendingAnswer;
+
+// The driver script (page_driver.js) as embedded; empty when the resource is missing.
+QString ReadDriverScript();
+
+// The driver script applied to one call. The call goes into the script as a JSON literal, which
+// the script engine reads as data only: no text of the call can end the literal and become code.
+QString DriverCallScript(const QString& driverScript, const QJsonObject& call);
+
+// Texts of the core (GBK) as the script sees them, and back.
+QString ToUnicode(const Text& text);
+Text ToText(const QString& text);
+
+// A call of the driver script that names an operation and a locator.
+QJsonObject LocatorCall(const char* operation, const Text& locator);
 
 // The last call that a page left unanswered past its limit, with the page and the renderer
 // process that owe its answer. A renderer runs the calls one after another on the page's main

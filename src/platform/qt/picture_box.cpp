@@ -2,9 +2,9 @@
 
 #include <QClipboard>
 #include <QContextMenuEvent>
-#include <QKeyEvent>
 #include <QGuiApplication>
 #include <QImageReader>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 
@@ -79,7 +79,7 @@ void PictureBox::Show(const Bytes& bytes, bool artwork) {
         return;
     }
     setMovie(movie_.get());
-    movie_->start();  // decodes the first frame now
+    movie_->start();                               // decodes the first frame now
     if (movie_->currentImage().isNull()) Clear();  // not even one frame decodes
 }
 

@@ -24,7 +24,8 @@ QString QtFileDialogs::StartFolder() {
 
 std::optional<SaveTarget> QtFileDialogs::AskSavePath(const Text& suggestedName) {
     const std::string name = GbkToUtf8(suggestedName.view());
-    const QString suggested = QDir(StartFolder()).filePath(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
+    const QString suggested =
+        QDir(StartFolder()).filePath(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
     const QString chosen = dialog_(suggested);
     if (chosen.isEmpty()) return std::nullopt;
     // The folder keeps the file system's own bytes; only the name becomes GBK. The root folder
@@ -33,7 +34,9 @@ std::optional<SaveTarget> QtFileDialogs::AskSavePath(const Text& suggestedName) 
     std::string folder = QFile::encodeName(info.absolutePath()).toStdString();
     if (folder == "/") folder.clear();
     const QByteArray fileName = info.fileName().toUtf8();
-    return SaveTarget{{folder}, Text(Utf8ToGbk(std::string_view(fileName.constData(), static_cast<std::size_t>(fileName.size()))))};
+    return SaveTarget{
+        {folder},
+        Text(Utf8ToGbk(std::string_view(fileName.constData(), static_cast<std::size_t>(fileName.size()))))};
 }
 
 }  // namespace plakaru::platform::qt

@@ -1,0 +1,211 @@
+// Batch benchmark: 40 lines on one template of the demo site, made by the maker with K = 1, 2,
+// 4 and 8 hidden pages, against the one-page flow of the main window's 生成 (write the four
+// fields with a 20 ms pause after each, click, wait a fixed 2 s, read the preview, download it)
+// on the same lines in the same run. Prints the time and the pictures a second of each, and the
+// peak memory of the whole process tree (this process and its browser helper processes): the
+// resident set (RSS) summed, and the proportional set (PSS, shared pages counted once).
+//
+// Usage: batch_bench HOST:PORT [lines [K]]   (a running demo site, e.g. plakaru-demo-site --port
+// 18080); with K, only the maker with K pages runs.
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QTimer>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "catalogue/catalogue.h"
+#include "maker/maker.h"
+#include "platform/curl/curl_internet_client.h"
+#include "platform/gbk_codec.h"
+#include "platform/qt/browser_registry.h"
+#include "platform/qt/hidden_pages.h"
+#include "platform/qt/page_driver.h"
+#include "platform/qt/qt_event_loop.h"
+#include "platform/qt/sealed_browser.h"
+#include "web/http_fetch.h"
+
+namespace {
+
+using namespace plakaru;
+
+struct Memory {
+    long rssKb = 0;
+    long pssKb = 0;
+};
+
+long Field(const QString& path, const QByteArray& name) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.startsWith(name)) return line.mid(name.size()).trimmed().split(' ').first().toLong();
+    }
+    return 0;
+}
+
+// This process and every process below it.
+void Tree(qint64 pid, std::vector<qint64>& pids) {
+    pids.push_back(pid);
+    for (const QString& task :
+         QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile children(QStringLiteral("/proc/%1/task/%2/children").arg(pid).arg(task));
+        if (!children.open(QIODevice::ReadOnly)) continue;
+        for (const QByteArray& child : children.readAll().split(' ')) {
+            if (!child.trimmed().isEmpty()) Tree(child.trimmed().toLongLong(), pids);
+        }
+    }
+}
+
+Memory TreeMemory() {
+    std::vector<qint64> pids;
+    Tree(QCoreApplication::applicationPid(), pids);
+    Memory memory;
+    for (const qint64 pid : pids) {
+        memory.rssKb += Field(QStringLiteral("/proc/%1/status").arg(pid), "VmRSS:");
+        memory.pssKb += Field(QStringLiteral("/proc/%1/smaps_rollup").arg(pid), "Pss:");
+    }
+    return memory;
+}
+
+// Samples the tree's memory while a run lasts and keeps the peak.
+class PeakMemory {
+public:
+    PeakMemory() {
+        QObject::connect(&timer_, &QTimer::timeout, [this] { Sample(); });
+        timer_.start(200);
+    }
+    Memory Peak() {
+        Sample();
+        return peak_;
+    }
+
+private:
+    void Sample() {
+        const Memory now = TreeMemory();
+        peak_.rssKb = std::max(peak_.rssKb, now.rssKb);
+        peak_.pssKb = std::max(peak_.pssKb, now.pssKb);
+    }
+    QTimer timer_;
+    Memory peak_;
+};
+
+std::array<Text, 4> LinesOf(int i) {
+    return {Text(platform::Utf8ToGbk("第" + std::to_string(i) + "位")),
+            Text("bench line " + std::to_string(i)), Text(platform::Utf8ToGbk("举牌")),
+            Text("#" + std::to_string(i))};
+}
+
+void Report(const char* name, int count, int made, qint64 ms, Memory memory) {
+    std::printf("%-24s %3d/%d made  %7.1f s  %5.2f pictures/s  peak RSS %6ld MiB  peak PSS %6ld MiB\n", name,
+                made, count, ms / 1000.0, ms > 0 ? made * 1000.0 / ms : 0.0, memory.rssKb / 1024,
+                memory.pssKb / 1024);
+    std::fflush(stdout);
+}
+
+void Wait(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// The maker with `pages` hidden pages.
+void RunMaker(platform::qt::QtEventLoop& events, platform::InternetClient& internet, const Text& page,
+              int count, int pages) {
+    platform::qt::QtHiddenBrowsers browsers;
+    platform::qt::QtTimers timers;
+    PeakMemory memory;
+    QEventLoop loop;
+    int made = 0;
+    maker::Settings settings;
+    settings.pages = pages;
+    QElapsedTimer clock;
+    clock.start();
+    {
+        maker::Maker maker(
+            {browsers, timers, internet, events}, settings,
+            [&made](const maker::Result& result) {
+                made += result.Made() ? 1 : 0;
+                if (!result.Made())
+                    std::printf("  job %zu: %s\n", result.job, maker::Describe(result).c_str());
+            },
+            [&loop] { loop.quit(); });
+        for (int i = 1; i <= count; ++i) maker.Add({page, LinesOf(i)});
+        loop.exec();
+    }
+    const qint64 ms = clock.elapsed();
+    const std::string name = "maker K=" + std::to_string(pages);
+    Report(name.c_str(), count, made, ms, memory.Peak());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    Wait(500);  // the renderers end before the next run
+}
+
+// The main window's flow: one browser, one picture after another, a fixed 2 s after the click.
+void RunOnePageFlow(platform::qt::QtEventLoop& events, platform::InternetClient& internet, const Text& page,
+                    int count) {
+    platform::qt::BrowserRegistry registry;
+    auto* browser = new platform::qt::SealedBrowser(nullptr);
+    const platform::NativeHandle handle = registry.Register(browser);
+    platform::qt::QtPageDriver driver(registry, events);
+    PeakMemory memory;
+    QElapsedTimer clock;
+    clock.start();
+    {
+        QEventLoop loaded;
+        QObject::connect(browser, &QWebEngineView::loadFinished, &loaded, &QEventLoop::quit);
+        browser->Open(QUrl(QString::fromStdString(platform::GbkToUtf8(page.view()))));
+        loaded.exec();
+    }
+    int made = 0;
+    for (int i = 1; i <= count; ++i) {
+        const auto lines = LinesOf(i);
+        driver.Attach(handle);
+        for (int field = 0; field < 4; ++field) {
+            driver.SetInputValue(Text("Id==text" + std::to_string(field + 1)),
+                                 lines[static_cast<std::size_t>(field)]);
+            Wait(20);
+        }
+        driver.ClickImage(Text("btnmake"));
+        Wait(2000);
+        driver.Attach(handle);
+        const Bytes picture = web::HttpFetch(internet, events, driver.GetImageSrc(Text("previewimg")));
+        made += picture.empty() ? 0 : 1;
+    }
+    Report("one page, fixed 2 s", count, made, clock.elapsed(), memory.Peak());
+    delete browser;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: batch_bench HOST:PORT [lines]\n");
+        return 2;
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    const Settings settings{Text(argv[1]), Text()};
+    const int count = argc > 2 ? std::atoi(argv[2]) : 40;
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    int qtArgc = 1;
+    QApplication application(qtArgc, argv);
+    platform::qt::QtEventLoop events;
+    platform::curl::CurlInternetClient internet(events);
+    const auto entries =
+        catalogue::ReadCatalogue(web::HttpFetchText(internet, events, catalogue::CatalogueAddress(settings)));
+    if (entries.empty()) {
+        std::fprintf(stderr, "batch_bench: no catalogue at %s\n", argv[1]);
+        return 1;
+    }
+    const Text page = entries.front().address;
+    std::printf("%d lines on %s\n", count, platform::GbkToUtf8(entries.front().title.view()).c_str());
+    Report("idle (no page)", 0, 0, 0, TreeMemory());
+    std::vector<int> runs = {1, 2, 4, 8};
+    if (argc > 3) runs = {std::atoi(argv[3])};
+    for (const int pages : runs) RunMaker(events, internet, page, count, pages);
+    if (argc <= 3) RunOnePageFlow(events, internet, page, count);
+    return 0;
+}

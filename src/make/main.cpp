@@ -1,0 +1,36 @@
+// plakaru-make: the command-line picture maker, with the compiled-in site.
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "make/make_command.h"
+#include "platform/gbk_codec.h"
+
+namespace {
+
+// The browser engine ends the process itself when it cannot start (as root it refuses to run
+// with its sandbox on). An exit before the command has finished comes from there.
+bool commandFinished = false;
+
+void ReportEngineExit() {
+    if (!commandFinished) {
+        std::fputs(
+            "plakaru-make: the browser engine could not start (as root it needs its sandbox switched off)\n",
+            stderr);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    std::atexit(ReportEngineExit);
+    using plakaru::platform::Utf8ToGbk;
+    const plakaru::Settings settings{plakaru::Text(Utf8ToGbk(PLAKARU_SITE_HOST)),
+                                     plakaru::Text(Utf8ToGbk(PLAKARU_GENERATOR_HOME))};
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    const int status = plakaru::make::RunMake(arguments, settings);
+    commandFinished = true;
+    return status;
+}

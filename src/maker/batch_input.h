@@ -1,0 +1,63 @@
+#pragma once
+// The command line and the batch file of the batch command, read and checked before anything
+// is fetched or written. Texts here are UTF-8, as the terminal and the batch file give them.
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace plakaru::maker {
+
+inline constexpr int kDefaultJobs = 4;
+inline constexpr int kMostJobs = 16;
+
+struct CommandOptions {
+    bool help = false;
+    bool list = false;
+    std::string templateChoice;            // a number from 1, a title, or "all"
+    std::array<std::string, 4> lines;      // --line1 ... --line4
+    std::optional<std::string> output;     // -o: a file, or "-" for standard output
+    std::optional<std::string> batchFile;  // --batch
+    std::optional<std::string> outFolder;  // --out
+    int jobs = kDefaultJobs;               // --jobs
+    bool force = false;                    // --force
+};
+
+struct InputError {
+    std::string message;
+};
+
+// The options, or what is wrong with them.
+std::variant<CommandOptions, InputError> ParseCommandLine(const std::vector<std::string>& arguments);
+
+std::string_view Usage();
+
+struct BatchLine {
+    int number = 0;  // counted from 1 in the file
+    std::array<std::string, 4> fields;
+};
+
+// One picture a line: up to four fields separated by tabs. Lines end in LF or CR LF; a file
+// may start with a UTF-8 byte order mark; empty lines are skipped. The lines, or the first
+// problem with its line number.
+std::variant<std::vector<BatchLine>, InputError> ParseBatchFile(std::string_view content);
+
+[[nodiscard]] bool IsUtf8(std::string_view text);
+
+// The catalogue positions (from 0) a --template choice names among the titles: a number from 1,
+// a title (with or without its 【】), or "all" when `allowAll`. Empty when it names none.
+std::vector<std::size_t> ResolveTemplates(std::string_view choice, const std::vector<std::string>& titles,
+                                          bool allowAll);
+
+// A title as it can stand in a file name: path separators, control characters and a leading dot
+// become "_".
+std::string FileNamePart(std::string_view title);
+
+// The name of a batch picture without its extension: the line number, zero-padded to the width
+// of the last line's number (at least four digits), and the template's title.
+std::string BatchPictureStem(int lineNumber, int lastLineNumber, std::string_view title);
+
+}  // namespace plakaru::maker

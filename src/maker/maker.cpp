@@ -1,0 +1,381 @@
+#include "maker/maker.h"
+
+#include <string>
+#include <utility>
+
+#include "web/http_fetch.h"
+
+namespace plakaru::maker {
+
+namespace {
+
+constexpr std::array<std::string_view, 4> kFieldLocators = {"Id==text1", "Id==text2", "Id==text3",
+                                                            "Id==text4"};
+constexpr std::string_view kMakeButton = "btnmake";
+constexpr std::string_view kPreview = "previewimg";
+// A job whose four lines are all empty may well leave the preview's address as it was (the page
+// showed the picture of four empty lines before the click). After this long an unchanged, loaded
+// preview counts as the picture; a changed one is still taken as soon as it shows.
+constexpr std::chrono::milliseconds kUnchangedPreviewSettle{2000};
+// A renderer that dies is replaced once per job; a second death ends the job.
+constexpr int kAttemptsPerJob = 2;
+
+// The status code of a raw header block's status line; 0 when there is none to read.
+int StatusCode(const Text& headers) {
+    const std::string_view block = headers.view();
+    const std::size_t space = block.find(' ');
+    if (!block.starts_with("HTTP/") || space == std::string_view::npos) return 0;
+    int code = 0;
+    for (std::size_t i = space + 1; i < block.size() && block[i] >= '0' && block[i] <= '9'; ++i)
+        code = code * 10 + (block[i] - '0');
+    return code;
+}
+
+Result Failed(Failure failure, Text detail = {}, Text pictureAddress = {}) {
+    Result result;
+    result.failure = failure;
+    result.detail = std::move(detail);
+    result.pictureAddress = std::move(pictureAddress);
+    return result;
+}
+
+Text StatusLine(const Text& headers) {
+    const std::string_view block = headers.view();
+    return Text(block.substr(0, block.find("\r\n")));
+}
+
+}  // namespace
+
+std::string Describe(const Result& result) {
+    const std::string detail(result.detail.view());
+    switch (result.failure) {
+        case Failure::None:
+            return "made";
+        case Failure::NoPage:
+            return "no hidden page could be made";
+        case Failure::PageDidNotLoad:
+            return "the template page did not load";
+        case Failure::NoField:
+            return "the page has no text field " + detail;
+        case Failure::NoMakeButton:
+            return "the page has no make button";
+        case Failure::PageUnanswering:
+            return "the page stopped answering";
+        case Failure::NoPreview:
+            return "no new preview within the time limit";
+        case Failure::DownloadFailed:
+            return detail.empty() ? "the picture could not be downloaded"
+                                  : "the picture could not be downloaded (" + detail + ")";
+        case Failure::RendererGone:
+            return "the page's renderer ended";
+    }
+    return "failed";
+}
+
+struct Maker::Slot {
+    std::unique_ptr<SlotObserver> observer;
+    std::unique_ptr<platform::HiddenPage> page;
+    Step step = Step::Idle;
+    std::size_t job = 0;
+    int attempts = 0;
+    // Changes whenever the slot leaves a job or its page: answers and timers of an earlier
+    // generation find it changed and do nothing.
+    std::uint64_t generation = 0;
+    std::unique_ptr<platform::Timer> deadline;
+    std::unique_ptr<platform::Timer> poll;
+    std::unique_ptr<platform::Timer> settle;
+    bool settled = false;
+    bool callPending = false;  // a driver call has not been answered yet
+    Text before;               // the preview's address before the click
+};
+
+class Maker::SlotObserver final : public platform::HiddenPageObserver {
+public:
+    SlotObserver(Maker& maker, Slot& slot) : maker_(maker), slot_(slot) {}
+    void PageLoaded(bool loaded) override { maker_.OnLoaded(slot_, loaded); }
+    void RendererGone() override { maker_.OnRendererGone(slot_); }
+
+private:
+    Maker& maker_;
+    Slot& slot_;
+};
+
+namespace {
+
+// What an answer or a timer needs to know that the slot still works on the same job.
+struct Ticket {
+    std::weak_ptr<bool> alive;
+    std::uint64_t generation;
+};
+
+}  // namespace
+
+// True while the maker lives and the slot is still on the ticket's job. The maker is looked at
+// first: the slot dies with it.
+template <typename SlotType>
+bool Current(const Ticket& ticket, const SlotType& slot) {
+    return !ticket.alive.expired() && slot.generation == ticket.generation;
+}
+
+Maker::Maker(Services services, Settings settings, ResultHandler onResult, FinishedHandler onFinished)
+    : services_(services),
+      settings_(settings),
+      onResult_(std::move(onResult)),
+      onFinished_(std::move(onFinished)),
+      alive_(std::make_shared<bool>(true)) {
+    if (settings_.pages < 1) settings_.pages = 1;
+}
+
+Maker::~Maker() {
+    alive_.reset();
+    // Pages go before their observers.
+    for (auto& slot : slots_) slot->page.reset();
+}
+
+std::size_t Maker::Add(Job job) {
+    jobs_.push_back(std::move(job));
+    finishedReported_ = false;
+    if (!cancelled_) SchedulePump();
+    return jobs_.size() - 1;
+}
+
+void Maker::SchedulePump() {
+    if (pump_) return;
+    pump_ = services_.timers.Start(std::chrono::milliseconds(0), [this] {
+        pump_.reset();
+        Pump();
+    });
+}
+
+void Maker::Pump() {
+    if (cancelled_) return;
+    // A job that ends at once (no page) may hear a cancel from its handler: look again each time.
+    for (std::size_t i = 0; i < slots_.size(); ++i) {
+        if (cancelled_ || next_ >= jobs_.size()) return;
+        if (slots_[i]->step == Step::Idle) StartJob(*slots_[i]);
+    }
+    while (!cancelled_ && next_ < jobs_.size() && slots_.size() < static_cast<std::size_t>(settings_.pages)) {
+        slots_.push_back(std::make_unique<Slot>());
+        Slot& slot = *slots_.back();
+        slot.observer = std::make_unique<SlotObserver>(*this, slot);
+        StartJob(slot);
+    }
+}
+
+void Maker::StartJob(Slot& slot) {
+    slot.job = next_++;
+    slot.attempts = 0;
+    BeginAttempt(slot);
+}
+
+void Maker::BeginAttempt(Slot& slot) {
+    ++slot.generation;
+    ++slot.attempts;
+    slot.settled = false;
+    slot.callPending = false;
+    slot.before = Text();
+    if (!slot.page) slot.page = services_.browsers.MakePage(*slot.observer);
+    if (!slot.page) {
+        End(slot, Failed(Failure::NoPage), false);
+        return;
+    }
+    slot.step = Step::Loading;
+    const Ticket ticket{alive_, slot.generation};
+    slot.deadline = services_.timers.Start(settings_.bound, [this, &slot, ticket] {
+        if (Current(ticket, slot)) OnDeadline(slot);
+    });
+    slot.page->Open(jobs_[slot.job].pageAddress);
+}
+
+void Maker::OnLoaded(Slot& slot, bool loaded) {
+    if (slot.step != Step::Loading) return;  // a load of the page's own making, between jobs
+    if (!loaded) {
+        End(slot, Failed(Failure::PageDidNotLoad), false);
+        return;
+    }
+    // The bound starts again: the page may take it whole to answer the click.
+    const Ticket ticket{alive_, slot.generation};
+    slot.deadline = services_.timers.Start(settings_.bound, [this, &slot, ticket] {
+        if (Current(ticket, slot)) OnDeadline(slot);
+    });
+    ReadBefore(slot);
+}
+
+void Maker::ReadBefore(Slot& slot) {
+    slot.step = Step::ReadingBefore;
+    slot.callPending = true;
+    const Ticket ticket{alive_, slot.generation};
+    slot.page->ReadImage(Text(kPreview), [this, &slot, ticket](const platform::ImageState& state) {
+        if (!Current(ticket, slot)) return;
+        slot.callPending = false;
+        slot.before = state.src;
+        Fill(slot, 0);
+    });
+}
+
+void Maker::Fill(Slot& slot, std::size_t field) {
+    if (field == kFieldLocators.size()) {
+        Click(slot);
+        return;
+    }
+    slot.step = Step::Filling;
+    slot.callPending = true;
+    const Ticket ticket{alive_, slot.generation};
+    slot.page->SetInputValue(Text(kFieldLocators[field]), jobs_[slot.job].lines[field],
+                             [this, &slot, ticket, field](bool written) {
+                                 if (!Current(ticket, slot)) return;
+                                 slot.callPending = false;
+                                 if (!written) {
+                                     End(slot, Failed(Failure::NoField, Text(kFieldLocators[field])), false);
+                                     return;
+                                 }
+                                 Fill(slot, field + 1);
+                             });
+}
+
+void Maker::Click(Slot& slot) {
+    slot.step = Step::Clicking;
+    slot.callPending = true;
+    const Ticket ticket{alive_, slot.generation};
+    slot.page->ClickImage(Text(kMakeButton), [this, &slot, ticket](bool clicked) {
+        if (!Current(ticket, slot)) return;
+        slot.callPending = false;
+        if (!clicked) {
+            End(slot, Failed(Failure::NoMakeButton), false);
+            return;
+        }
+        slot.step = Step::WaitingForPreview;
+        bool allEmpty = true;
+        for (const Text& line : jobs_[slot.job].lines) allEmpty = allEmpty && line.empty();
+        if (allEmpty) {
+            slot.settle = services_.timers.Start(kUnchangedPreviewSettle, [&slot, ticket] {
+                if (Current(ticket, slot)) slot.settled = true;
+            });
+        }
+        Look(slot);
+    });
+}
+
+void Maker::Look(Slot& slot) {
+    slot.callPending = true;
+    const Ticket ticket{alive_, slot.generation};
+    slot.page->ReadImage(Text(kPreview), [this, &slot, ticket](const platform::ImageState& state) {
+        if (!Current(ticket, slot)) return;
+        slot.callPending = false;
+        const bool shown = state.found && !state.src.empty() && state.loaded;
+        if (shown && (state.src != slot.before || slot.settled)) {
+            Fetch(slot, state.src);
+            return;
+        }
+        slot.poll = services_.timers.Start(settings_.poll, [this, &slot, ticket] {
+            if (Current(ticket, slot)) Look(slot);
+        });
+    });
+}
+
+void Maker::Fetch(Slot& slot, const Text& address) {
+    slot.step = Step::Fetching;
+    slot.deadline.reset();
+    slot.poll.reset();
+    slot.settle.reset();
+    const Ticket ticket{alive_, slot.generation};
+    Text headers;
+    web::FetchOptions options;
+    options.responseHeaders = &headers;
+    options.limits.totalTime = settings_.bound;
+    // The download lets events run: other slots go on meanwhile, and a cancel may come.
+    Bytes picture = web::HttpFetch(services_.internet, services_.events, address, options);
+    if (!Current(ticket, slot)) return;
+    const int status = StatusCode(headers);
+    if (status != 0 && (status < 200 || status > 299)) {
+        End(slot, Failed(Failure::DownloadFailed, StatusLine(headers), address), false);
+        return;
+    }
+    if (picture.empty()) {
+        End(slot, Failed(Failure::DownloadFailed, {}, address), false);
+        return;
+    }
+    Result made;
+    made.pictureAddress = address;
+    made.picture = std::move(picture);
+    End(slot, std::move(made), false);
+}
+
+void Maker::OnDeadline(Slot& slot) {
+    // A page that still owes an answer is stuck (an endless script, say): it would hold the
+    // next job too, so it is replaced.
+    const bool stuck = slot.callPending;
+    switch (slot.step) {
+        case Step::Loading:
+            End(slot, Failed(Failure::PageDidNotLoad), true);
+            return;
+        case Step::WaitingForPreview:
+            End(slot, Failed(Failure::NoPreview), stuck);
+            return;
+        case Step::ReadingBefore:
+        case Step::Filling:
+        case Step::Clicking:
+            End(slot, Failed(Failure::PageUnanswering), true);
+            return;
+        case Step::Idle:
+        case Step::Fetching:
+            return;
+    }
+}
+
+void Maker::OnRendererGone(Slot& slot) {
+    // The dead page answers nothing more: a new one takes its place. A download already under
+    // way needs the page no longer and goes on.
+    slot.page.reset();
+    if (slot.step == Step::Idle || slot.step == Step::Fetching) return;
+    ++slot.generation;
+    if (slot.attempts < kAttemptsPerJob) {
+        BeginAttempt(slot);
+        return;
+    }
+    End(slot, Failed(Failure::RendererGone), true);
+}
+
+void Maker::End(Slot& slot, Result result, bool replacePage) {
+    ++slot.generation;
+    slot.step = Step::Idle;
+    slot.deadline.reset();
+    slot.poll.reset();
+    slot.settle.reset();
+    slot.callPending = false;
+    if (replacePage) slot.page.reset();
+    ++ended_;
+    result.job = slot.job;
+    const std::weak_ptr<bool> alive = alive_;
+    if (onResult_) onResult_(result);
+    if (alive.expired() || cancelled_) return;
+    // The next job starts from the event loop, not inside this answer.
+    SchedulePump();
+    CheckFinished();
+}
+
+void Maker::CheckFinished() {
+    if (finishedReported_ || cancelled_ || ended_ < jobs_.size()) return;
+    finishedReported_ = true;
+    if (onFinished_) onFinished_();
+}
+
+void Maker::Cancel() {
+    if (cancelled_) return;
+    cancelled_ = true;
+    pump_.reset();
+    for (auto& slot : slots_) {
+        ++slot->generation;
+        slot->step = Step::Idle;
+        slot->deadline.reset();
+        slot->poll.reset();
+        slot->settle.reset();
+        slot->page.reset();
+    }
+    if (!finishedReported_) {
+        finishedReported_ = true;
+        if (onFinished_) onFinished_();
+    }
+}
+
+}  // namespace plakaru::maker

@@ -1,0 +1,122 @@
+#pragma once
+// The maker for many pictures: a queue of jobs (a template page and four lines) run on up to K
+// hidden pages at once. Each job loads its template's page, writes the four lines, presses the
+// make button, waits (bounded) until the preview shows a new, fully loaded picture, and
+// downloads that picture. Every job ends as a picture or as a failure with its reason; one
+// job's failure never stops the others. Everything runs on the GUI thread, driven by the pages'
+// answers and by timers, so the window or command that owns the maker stays responsive.
+
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/event_loop.h"
+#include "platform/hidden_browsers.h"
+#include "platform/internet_client.h"
+#include "text/text.h"
+
+namespace plakaru::maker {
+
+struct Job {
+    Text pageAddress;  // the template's generator page
+    std::array<Text, 4> lines;
+};
+
+enum class Failure {
+    None,
+    NoPage,           // no hidden page could be made
+    PageDidNotLoad,   // the page failed to load, or did not finish within the bound
+    NoField,          // one of the four text fields is missing
+    NoMakeButton,     // the make button is missing
+    PageUnanswering,  // the page stopped answering the driver
+    NoPreview,        // no new preview picture within the bound
+    DownloadFailed,   // the picture could not be downloaded
+    RendererGone,     // the page's renderer ended, again on the replacement page
+};
+
+struct Result {
+    std::size_t job = 0;  // index in the order the jobs were added
+    Failure failure = Failure::None;
+    Text detail;  // the missing field's locator, the preview address, the HTTP status line
+    Text pictureAddress;
+    Bytes picture;
+    [[nodiscard]] bool Made() const { return failure == Failure::None; }
+};
+
+// A short English reason for a failure, with its detail.
+std::string Describe(const Result& result);
+
+struct Settings {
+    int pages = 4;                            // K, hidden pages at most
+    std::chrono::milliseconds bound{15'000};  // for the page load, and from the click to the picture
+    std::chrono::milliseconds poll{100};      // between two looks at the preview
+};
+
+struct Services {
+    platform::HiddenBrowsers& browsers;
+    platform::Timers& timers;
+    platform::InternetClient& internet;
+    platform::EventLoop& events;
+};
+
+class Maker {
+public:
+    using ResultHandler = std::function<void(const Result&)>;
+    using FinishedHandler = std::function<void()>;
+
+    // `onResult` hears each job as it ends, in the order they end; `onFinished` once every job
+    // added has ended, or after Cancel. The handlers may call Cancel and Add, but must not
+    // destroy the maker.
+    Maker(Services services, Settings settings, ResultHandler onResult, FinishedHandler onFinished);
+    ~Maker();
+    Maker(const Maker&) = delete;
+    Maker& operator=(const Maker&) = delete;
+
+    // Queues a job; it starts as soon as a page is free. Returns its index.
+    std::size_t Add(Job job);
+    // Stops every page and forgets every job that has not ended; no result follows.
+    void Cancel();
+
+    [[nodiscard]] std::size_t Ended() const { return ended_; }
+    [[nodiscard]] std::size_t Added() const { return jobs_.size(); }
+    [[nodiscard]] bool Cancelled() const { return cancelled_; }
+
+private:
+    enum class Step { Idle, Loading, ReadingBefore, Filling, Clicking, WaitingForPreview, Fetching };
+    struct Slot;
+    class SlotObserver;
+
+    void Pump();
+    void StartJob(Slot& slot);
+    void OnLoaded(Slot& slot, bool loaded);
+    void OnRendererGone(Slot& slot);
+    void OnDeadline(Slot& slot);
+    void BeginAttempt(Slot& slot);
+    void ReadBefore(Slot& slot);
+    void Fill(Slot& slot, std::size_t field);
+    void Click(Slot& slot);
+    void Look(Slot& slot);
+    void Fetch(Slot& slot, const Text& address);
+    void End(Slot& slot, Result result, bool replacePage);
+    void SchedulePump();
+    void CheckFinished();
+
+    Services services_;
+    Settings settings_;
+    ResultHandler onResult_;
+    FinishedHandler onFinished_;
+    std::vector<Job> jobs_;
+    std::size_t next_ = 0;   // the next job to start
+    std::size_t ended_ = 0;  // jobs that have ended
+    bool cancelled_ = false;
+    bool finishedReported_ = false;
+    std::vector<std::unique_ptr<Slot>> slots_;
+    std::unique_ptr<platform::Timer> pump_;
+    std::shared_ptr<bool> alive_;
+};
+
+}  // namespace plakaru::maker

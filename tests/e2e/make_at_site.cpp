@@ -1,0 +1,15 @@
+// plakaru-make against a demo site on another port: the first argument is the site's
+// host:port, the rest go to the command as they would to plakaru-make. Only the end-to-end
+// tests use it, since the site they start listens on a free port.
+
+#include <string>
+#include <vector>
+
+#include "make/make_command.h"
+
+int main(int argc, char* argv[]) {
+    if (argc < 2) return 2;
+    const plakaru::Text site(argv[1]);
+    const plakaru::Settings settings{site, plakaru::Text("http://") + site + "/"};
+    return plakaru::make::RunMake(std::vector<std::string>(argv + 2, argv + argc), settings);
+}

@@ -1,0 +1,308 @@
+// plakaru-make end to end against the bundled demo site: a batch is byte for byte what the
+// site paints for its lines, an interrupted batch resumes, bad input is refused with status 2
+// and nothing written, and an expired version ends with status 3.
+
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "site_process.h"
+
+namespace plakaru::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream content;
+    content << file.rdbuf();
+    return content.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& content) {
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+// The command on the site, started in `folder`; standard output and error go to files there.
+class Command {
+public:
+    Command(const SiteProcess& site, const fs::path& folder, const std::vector<std::string>& arguments)
+        : outPath_(folder / ".out"), errPath_(folder / ".err") {
+        std::vector<std::string> argv = {PLAKARU_MAKE_AT, site.hostAndPort()};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        pid_ = fork();
+        if (pid_ == 0) {
+            if (chdir(folder.c_str()) != 0) _exit(126);
+            const int out = open(outPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const int err = open(errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(out, STDOUT_FILENO);
+            dup2(err, STDERR_FILENO);
+            std::vector<char*> raw;
+            for (auto& argument : argv) raw.push_back(argument.data());
+            raw.push_back(nullptr);
+            execv(raw[0], raw.data());
+            _exit(127);
+        }
+    }
+    ~Command() {
+        if (pid_ > 0 && !waited_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    Command(const Command&) = delete;
+    Command& operator=(const Command&) = delete;
+
+    void Interrupt() const { kill(pid_, SIGINT); }
+
+    Outcome Wait() {
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        waited_ = true;
+        Outcome outcome;
+        outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+        outcome.out = ReadFile(outPath_);
+        outcome.err = ReadFile(errPath_);
+        fs::remove(outPath_);
+        fs::remove(errPath_);
+        return outcome;
+    }
+
+private:
+    fs::path outPath_;
+    fs::path errPath_;
+    pid_t pid_ = -1;
+    bool waited_ = false;
+};
+
+size_t Collect(char* data, size_t size, size_t count, void* target) {
+    static_cast<std::string*>(target)->append(data, size * count);
+    return size * count;
+}
+
+// What the site paints for these lines on the white card, fetched straight from it.
+std::string SitePicture(const SiteProcess& site, const std::vector<std::string>& lines) {
+    CURL* curl = curl_easy_init();
+    std::string address = "http://" + site.hostAndPort() + "/render/white-card.jpg?";
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        char* escaped = curl_easy_escape(curl, lines[i].data(), static_cast<int>(lines[i].size()));
+        address += (i ? "&l" : "l") + std::to_string(i + 1) + "=" + escaped;
+        curl_free(escaped);
+    }
+    std::string body;
+    curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Collect);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
+    const CURLcode result = curl_easy_perform(curl);
+    curl_easy_cleanup(curl);
+    return result == CURLE_OK ? body : std::string();
+}
+
+std::set<std::string> Listing(const fs::path& folder) {
+    std::set<std::string> names;
+    if (!fs::exists(folder)) return names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+// Twenty lines of up to four fields: Chinese and Latin text, empty fields, and lines with fewer fields.
+std::vector<std::vector<std::string>> TwentyLines() {
+    std::vector<std::vector<std::string>> lines;
+    for (int i = 1; i <= 20; ++i) {
+        const std::string n = std::to_string(i);
+        std::vector<std::string> line = {"第" + n + "名", "name " + n, i % 3 == 0 ? "" : "祝你好运", "#" + n};
+        if (i % 5 == 0) line = {"只有一行 " + n, "", "", ""};
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::string BatchFile(const std::vector<std::vector<std::string>>& lines) {
+    std::string content;
+    for (const auto& line : lines) {
+        // Lines with nothing after their first field are written as one field alone.
+        if (line[1].empty() && line[2].empty() && line[3].empty()) {
+            content += line[0] + "\n";
+            continue;
+        }
+        content += line[0] + "\t" + line[1] + "\t" + line[2] + "\t" + line[3] + "\n";
+    }
+    return content;
+}
+
+std::string PictureName(int line) {
+    char name[64];
+    std::snprintf(name, sizeof name, "%04d-白卡举牌.jpg", line);
+    return name;
+}
+
+class MakeCommandTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(site_.port(), 0) << "the demo site did not start";
+        folder_ = fs::temp_directory_path() / ("plakaru-make-test-" + std::to_string(getpid()));
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    Outcome Run(const std::vector<std::string>& arguments) {
+        Command command(site_, folder_, arguments);
+        return command.Wait();
+    }
+
+    // Every picture in `out` is the site's own for its line.
+    void ExpectSitePictures(const fs::path& out, const std::vector<std::vector<std::string>>& lines) {
+        for (const std::string& name : Listing(out)) {
+            SCOPED_TRACE(name);
+            const int line = std::stoi(name.substr(0, 4));
+            ASSERT_GE(line, 1);
+            ASSERT_LE(line, static_cast<int>(lines.size()));
+            EXPECT_EQ(name, PictureName(line));
+            const std::string expected = SitePicture(site_, lines[static_cast<std::size_t>(line - 1)]);
+            ASSERT_FALSE(expected.empty());
+            EXPECT_TRUE(ReadFile(out / name) == expected) << "not the site's picture for line " << line;
+        }
+    }
+
+    SiteProcess site_;
+    fs::path folder_;
+};
+
+TEST_F(MakeCommandTest, ListsTheCatalogueAndMakesOnePictureToAFileOrStandardOutput) {
+    const Outcome list = Run({"--list"});
+    EXPECT_EQ(list.status, 0) << list.err;
+    EXPECT_EQ(list.out.substr(0, list.out.find('\n')), "1\t白卡举牌");
+    EXPECT_NE(list.out.find("5\t闪光灯牌\n"), std::string::npos) << list.out;
+
+    const Outcome one = Run({"--template", "白卡举牌", "--line1", "你好", "--line2", "one", "-o", "one.jpg"});
+    EXPECT_EQ(one.status, 0) << one.err;
+    EXPECT_TRUE(ReadFile(folder_ / "one.jpg") == SitePicture(site_, {"你好", "one", "", ""}));
+
+    const Outcome out = Run({"--template", "1", "--line3", "stdout", "-o", "-"});
+    EXPECT_EQ(out.status, 0) << out.err;
+    EXPECT_TRUE(out.out == SitePicture(site_, {"", "", "stdout", ""}));
+
+    // No -o: the title with the picture's own extension.
+    const Outcome named = Run({"--template", "1", "--line1", "默认"});
+    EXPECT_EQ(named.status, 0) << named.err;
+    EXPECT_TRUE(ReadFile(folder_ / "白卡举牌.jpg") == SitePicture(site_, {"默认", "", "", ""}));
+}
+
+TEST_F(MakeCommandTest, ABatchOfTwentyLinesIsWhatTheSitePaintsForEachLine) {
+    const auto lines = TwentyLines();
+    WriteFile(folder_ / "names.txt", BatchFile(lines));
+
+    const Outcome outcome =
+        Run({"--template", "1", "--batch", "names.txt", "--out", "pictures", "--jobs", "4"});
+
+    EXPECT_EQ(outcome.status, 0) << outcome.out << outcome.err;
+    EXPECT_NE(outcome.out.find("made 20, skipped 0, failed 0"), std::string::npos) << outcome.out;
+    const auto names = Listing(folder_ / "pictures");
+    EXPECT_EQ(names.size(), 20U);
+    ExpectSitePictures(folder_ / "pictures", lines);
+}
+
+TEST_F(MakeCommandTest, AnInterruptedBatchKeepsWholePicturesOnlyAndResumes) {
+    const auto lines = TwentyLines();
+    WriteFile(folder_ / "names.txt", BatchFile(lines));
+    const fs::path out = folder_ / "pictures";
+    {
+        Command command(site_, folder_,
+                        {"--template", "1", "--batch", "names.txt", "--out", "pictures", "--jobs", "2"});
+        const auto deadline = std::chrono::steady_clock::now() + 120s;
+        while (Listing(out).size() < 3 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(20ms);
+        command.Interrupt();
+        const Outcome interrupted = command.Wait();
+        EXPECT_EQ(interrupted.status, 130) << interrupted.out << interrupted.err;
+        EXPECT_NE(interrupted.out.find("interrupted: made "), std::string::npos) << interrupted.out;
+    }
+    const std::size_t kept = Listing(out).size();
+    ASSERT_GE(kept, 3U);
+    ASSERT_LT(kept, 20U) << "the interrupt came too late to show a resume";
+    ExpectSitePictures(out, lines);  // no partial or temporary file is left
+
+    const Outcome resumed = Run({"--template", "1", "--batch", "names.txt", "--out", "pictures"});
+
+    EXPECT_EQ(resumed.status, 0) << resumed.out << resumed.err;
+    EXPECT_NE(resumed.out.find("made " + std::to_string(20 - kept) + ", skipped " + std::to_string(kept) +
+                               ", failed 0"),
+              std::string::npos)
+        << resumed.out;
+    EXPECT_EQ(Listing(out).size(), 20U);
+    ExpectSitePictures(out, lines);
+}
+
+TEST_F(MakeCommandTest, BadInputGetsStatusTwoAndNothingWritten) {
+    WriteFile(folder_ / "good.txt", "甲\t乙\n");
+    WriteFile(folder_ / "latin1.txt", "ok\nna\xefve\n");
+    WriteFile(folder_ / "five.txt", "a\tb\tc\td\n1\t2\t3\t4\t5\n");
+    WriteFile(folder_ / "a-file", "not a folder");
+    struct Row {
+        std::vector<std::string> arguments;
+        std::string message;
+    };
+    const std::vector<Row> rows = {
+        {{"--template", "1", "--frobnicate"}, "unknown option --frobnicate"},
+        {{"--template", "1", "--batch", "missing.txt", "--out", "out"},
+         "cannot read the batch file missing.txt"},
+        {{"--template", "1", "--batch", "latin1.txt", "--out", "out"}, "line 2 is not UTF-8"},
+        {{"--template", "1", "--batch", "five.txt", "--out", "out"}, "line 2 has more than four fields"},
+        {{"--template", "无此模板", "--batch", "good.txt", "--out", "out"}, "no template \"无此模板\""},
+        {{"--template", "6", "--line1", "x", "-o", "x.jpg"}, "no template \"6\""},
+        {{"--template", "1", "--batch", "good.txt", "--out", "a-file/out"},
+         "cannot make the folder a-file/out"},
+        {{"--template", "1", "--batch", "good.txt", "--out", "out", "--jobs", "0"}, "--jobs wants a number"},
+        {{"--template", "all", "--line1", "x"}, "--template all needs --batch"},
+        {{"--batch", "good.txt", "--out", "out"}, "say which template"},
+    };
+    const std::set<std::string> before = Listing(folder_);
+    for (const Row& row : rows) {
+        std::string joined;
+        for (const auto& argument : row.arguments) joined += argument + " ";
+        SCOPED_TRACE(joined);
+        const Outcome outcome = Run(row.arguments);
+        EXPECT_EQ(outcome.status, 2);
+        EXPECT_NE(outcome.err.find(row.message), std::string::npos) << outcome.err;
+        EXPECT_EQ(Listing(folder_), before);
+    }
+}
+
+TEST_F(MakeCommandTest, AnotherPublishedVersionPrintsTheExpiryTextAndEndsWithStatusThree) {
+    const fs::path record = folder_ / "version.txt";
+    WriteFile(record,
+              "官方版本：2.0←\r\n官方公告：请更新←\r\n更新内容：新模板←\r\n下载地址：http://127.0.0.1/←");
+    const SiteProcess newer({"--version-file", record.string()});
+    ASSERT_NE(newer.port(), 0);
+    Command command(newer, folder_, {"--list"});
+    const Outcome outcome = command.Wait();
+    EXPECT_EQ(outcome.status, 3);
+    EXPECT_TRUE(outcome.out.empty()) << outcome.out;
+    for (const char* part : {"2.0", "请更新", "新模板"})
+        EXPECT_NE(outcome.err.find(part), std::string::npos) << outcome.err;
+}
+
+}  // namespace
+}  // namespace plakaru::testing

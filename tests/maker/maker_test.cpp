@@ -1,0 +1,250 @@
+// The maker with fake hidden pages on a simulated clock: many jobs on few pages, failures that
+// stay with their job, the time bound, cancel and renderer deaths.
+
+#include "maker/maker.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fakes/fake_hidden_browsers.h"
+#include "fakes/fake_platform.h"
+
+namespace plakaru::maker {
+namespace {
+
+using namespace std::chrono_literals;
+using fakes::FakeHiddenBrowsers;
+
+const std::string kPageA = "http://site.test/t/a.html";
+const std::string kPageB = "http://site.test/t/b.html";
+
+class MakerTest : public ::testing::Test {
+protected:
+    // Serves the picture each fake page points at for these lines, and queues the job.
+    std::size_t Add(Maker& maker, const std::string& page, const std::vector<std::string>& lines,
+                    bool serve = true) {
+        const std::string picture = FakeHiddenBrowsers::PictureAddress(page, lines);
+        const std::string origin = "http://pics.test";
+        if (serve) web.Serve("pics.test:80" + picture.substr(origin.size()), Bytes(PictureOf(page, lines)));
+        Job job{Text(page), {}};
+        for (std::size_t i = 0; i < 4; ++i) job.lines[i] = Text(lines[i]);
+        return maker.Add(std::move(job));
+    }
+
+    static std::string PictureOf(const std::string& page, const std::vector<std::string>& lines) {
+        std::string picture = "picture of " + page;
+        for (const std::string& line : lines) picture += " " + line;
+        return picture;
+    }
+
+    // A maker whose results are kept here; with `cancelOnResult` it cancels on hearing the first.
+    std::unique_ptr<Maker> MakeMaker(int pages, bool cancelOnResult = false) {
+        auto maker = std::make_unique<Maker>(
+            Services{browsers, timers, web, events}, Settings{.pages = pages, .bound = 15s, .poll = 100ms},
+            [this, cancelOnResult](const Result& result) {
+                results.push_back(result);
+                endTimes.push_back(timers.Now());
+                if (cancelOnResult) current->Cancel();
+            },
+            [this] { ++finished; });
+        current = maker.get();
+        return maker;
+    }
+
+    fakes::FakeTimers timers;
+    FakeHiddenBrowsers browsers{timers};
+    fakes::FakeClock clock;
+    fakes::FakeEventLoop events{clock};
+    fakes::FakeWeb web;
+    std::vector<Result> results;
+    std::vector<std::chrono::milliseconds> endTimes;
+    int finished = 0;
+    Maker* current = nullptr;
+};
+
+TEST_F(MakerTest, MoreJobsThanPagesEndOutOfOrderEachWithItsOwnPicture) {
+    browsers.BehaviourOf(kPageA).previewTime = 900ms;  // a slow template
+    browsers.BehaviourOf(kPageB).previewTime = 20ms;
+    auto maker = MakeMaker(2);
+    const std::vector<std::vector<std::string>> lines = {{"a1", "x", "y", "z"},
+                                                         {"b1", "", "", ""},
+                                                         {"b2", "q", "", ""},
+                                                         {"b3", "", "", "w"},
+                                                         {"a2", "", "", ""}};
+    const std::vector<std::string> pages = {kPageA, kPageB, kPageB, kPageB, kPageA};
+    for (std::size_t i = 0; i < lines.size(); ++i) Add(*maker, pages[i], lines[i]);
+
+    timers.RunUntilIdle();
+
+    ASSERT_EQ(results.size(), 5U);
+    EXPECT_EQ(finished, 1);
+    std::vector<std::size_t> order;
+    for (const Result& result : results) {
+        order.push_back(result.job);
+        ASSERT_TRUE(result.Made()) << Describe(result);
+        EXPECT_EQ(std::string(result.picture.view()), PictureOf(pages[result.job], lines[result.job]));
+    }
+    // The slow first job ends after the three quick ones that followed it on the other page.
+    EXPECT_EQ(order, (std::vector<std::size_t>{1, 2, 3, 0, 4}));
+    EXPECT_EQ(browsers.mostLive, 2);
+    EXPECT_EQ(browsers.made, 2);  // pages are reused from job to job
+    EXPECT_EQ(maker->Ended(), 5U);
+}
+
+TEST_F(MakerTest, AFailingJobEndsWithItsReasonAndTheOthersAreMade) {
+    struct Row {
+        const char* name;
+        std::function<void(fakes::FakePageBehaviour&)> breakPage;
+        bool servePicture;
+        Failure failure;
+        std::string detail;
+        std::chrono::milliseconds endsBy;  // simulated time
+    };
+    const std::vector<Row> rows = {
+        {"does not load", [](auto& page) { page.loads = false; }, true, Failure::PageDidNotLoad, "", 1s},
+        {"no third field", [](auto& page) { page.missingField = "Id==text3"; }, true, Failure::NoField,
+         "Id==text3", 1s},
+        {"no make button", [](auto& page) { page.hasMakeButton = false; }, true, Failure::NoMakeButton, "",
+         1s},
+        {"never shows its preview", [](auto& page) { page.showsPreview = false; }, true, Failure::NoPreview,
+         "", 15100ms},
+        {"picture not served", [](auto&) {}, false, Failure::DownloadFailed, "", 1s},
+        {"stops answering", [](auto& page) { page.answers = false; }, true, Failure::PageUnanswering, "",
+         15100ms},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        results.clear();
+        endTimes.clear();
+        browsers.behaviour.clear();
+        web.pages.clear();
+        row.breakPage(browsers.BehaviourOf(kPageA));
+        const auto start = timers.Now();
+        auto maker = MakeMaker(2);
+        Add(*maker, kPageA, {"bad", "", "", ""}, row.servePicture);
+        for (const char* line : {"g1", "g2", "g3"}) Add(*maker, kPageB, {line, "", "", ""});
+
+        timers.RunUntilIdle();
+
+        ASSERT_EQ(results.size(), 4U);
+        for (std::size_t i = 0; i < results.size(); ++i) {
+            const Result& result = results[i];
+            if (result.job != 0) {
+                EXPECT_TRUE(result.Made()) << Describe(result);
+                continue;
+            }
+            EXPECT_EQ(result.failure, row.failure) << Describe(result);
+            EXPECT_EQ(std::string(result.detail.view()), row.detail);
+            EXPECT_TRUE(result.picture.empty());
+            EXPECT_LE(endTimes[i] - start, row.endsBy);
+            if (row.failure == Failure::NoPreview) {
+                EXPECT_GE(endTimes[i] - start, 15s);
+            }
+        }
+    }
+}
+
+TEST_F(MakerTest, FourEmptyLinesTakeTheUnchangedPreviewOnceItHasSettled) {
+    // The page already shows the picture of four empty lines, and the click changes nothing.
+    browsers.BehaviourOf(kPageA).showsPreview = false;
+    auto maker = MakeMaker(1);
+    Add(*maker, kPageA, {"", "", "", ""});
+
+    timers.RunUntilIdle();
+
+    ASSERT_EQ(results.size(), 1U);
+    EXPECT_TRUE(results[0].Made()) << Describe(results[0]);
+    EXPECT_EQ(std::string(results[0].picture.view()), PictureOf(kPageA, {"", "", "", ""}));
+    EXPECT_GE(endTimes[0], 2s);
+    EXPECT_LT(endTimes[0], 3s);
+}
+
+TEST_F(MakerTest, CancelStopsEveryPageAndNoResultFollows) {
+    auto maker = MakeMaker(3);
+    for (const char* line : {"c1", "c2", "c3", "c4", "c5"}) Add(*maker, kPageA, {line, "", "", ""});
+    timers.RunFor(30ms);  // the pages are loading or being filled
+    ASSERT_EQ(browsers.live, 3);
+    ASSERT_TRUE(results.empty());
+
+    maker->Cancel();
+
+    EXPECT_EQ(browsers.live, 0);
+    EXPECT_EQ(finished, 1);
+    EXPECT_TRUE(maker->Cancelled());
+    const int opens = browsers.opens;
+    timers.RunUntilIdle();
+    EXPECT_TRUE(results.empty());
+    EXPECT_EQ(browsers.opens, opens);
+    EXPECT_EQ(browsers.made, 3);
+    EXPECT_EQ(finished, 1);
+}
+
+TEST_F(MakerTest, CancelFromAResultEndsTheRest) {
+    auto maker = MakeMaker(1, true);
+    for (const char* line : {"d1", "d2"}) Add(*maker, kPageA, {line, "", "", ""});
+
+    timers.RunUntilIdle();
+
+    ASSERT_EQ(results.size(), 1U);
+    EXPECT_EQ(results[0].job, 0U);
+    EXPECT_EQ(finished, 1);
+    EXPECT_EQ(browsers.live, 0);
+}
+
+TEST_F(MakerTest, ARendererDeathMidJobReplacesThePageAndTheJobRunsAgain) {
+    browsers.BehaviourOf(kPageA).rendererDeathsAfterClick = 1;
+    auto maker = MakeMaker(1);
+    Add(*maker, kPageA, {"r1", "", "", ""});
+    Add(*maker, kPageA, {"r2", "", "", ""});
+
+    timers.RunUntilIdle();
+
+    ASSERT_EQ(results.size(), 2U);
+    for (const Result& result : results) EXPECT_TRUE(result.Made()) << Describe(result);
+    EXPECT_EQ(std::string(results[0].picture.view()), PictureOf(kPageA, {"r1", "", "", ""}));
+    EXPECT_EQ(browsers.made, 2);
+    EXPECT_EQ(browsers.live, 1);
+    EXPECT_EQ(browsers.clicked.size(), 3U);
+}
+
+TEST_F(MakerTest, ARendererThatDiesAgainEndsOnlyItsJob) {
+    browsers.BehaviourOf(kPageA).rendererDeathsAfterClick = 2;
+    auto maker = MakeMaker(1);
+    Add(*maker, kPageA, {"e1", "", "", ""});
+    Add(*maker, kPageB, {"e2", "", "", ""});
+
+    timers.RunUntilIdle();
+
+    ASSERT_EQ(results.size(), 2U);
+    EXPECT_EQ(results[0].failure, Failure::RendererGone);
+    EXPECT_TRUE(results[1].Made()) << Describe(results[1]);
+    EXPECT_EQ(browsers.made, 3);
+}
+
+TEST_F(MakerTest, NoPageAtAllFailsEveryJobAndFinishes) {
+    browsers.refuse = true;
+    auto maker = MakeMaker(2);
+    for (const char* line : {"n1", "n2", "n3"}) Add(*maker, kPageA, {line, "", "", ""});
+
+    timers.RunUntilIdle();
+
+    ASSERT_EQ(results.size(), 3U);
+    for (const Result& result : results) EXPECT_EQ(result.failure, Failure::NoPage);
+    EXPECT_EQ(finished, 1);
+}
+
+TEST_F(MakerTest, ACancelHeardFromAJobThatEndsAtOnceStartsNoOtherJob) {
+    browsers.refuse = true;
+    auto maker = MakeMaker(3, true);
+    for (const char* line : {"x1", "x2", "x3"}) Add(*maker, kPageA, {line, "", "", ""});
+
+    timers.RunUntilIdle();
+
+    EXPECT_EQ(results.size(), 1U);
+    EXPECT_EQ(finished, 1);
+}
+
+}  // namespace
+}  // namespace plakaru::maker
