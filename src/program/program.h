@@ -14,8 +14,13 @@ struct Hooks {
     std::function<void()> started;
 };
 
+// Whether the run looks for the user's settings file (plakaru.ini) to override the settings it
+// is given. The program does; tests that give their own settings leave the user's file alone.
+enum class SettingsFileUse { Ignore, Read };
+
 // Returns the exit status. Exits the process with one line on standard error when no window
 // can be opened.
-int RunPlakaru(const Settings& settings, const Hooks& hooks = {});
+int RunPlakaru(const Settings& compiled, const Hooks& hooks = {},
+               SettingsFileUse settingsFile = SettingsFileUse::Ignore);
 
 }  // namespace plakaru::program
