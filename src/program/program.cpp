@@ -81,6 +81,7 @@ int RunPlakaru(const Settings& compiled, const Hooks& hooks, SettingsFileUse set
 
     platform::qt::QtEventLoop events;
     platform::qt::QtMessageBoxes messages(events);
+    if (hooks.started) hooks.started();
     // Before any window: the browser opens the generator home when it is made.
     const Settings settings = settingsFile == SettingsFileUse::Read
                                   ? app::SettingsForRun(compiled, FindSettingsFile(), messages)
@@ -102,7 +103,6 @@ int RunPlakaru(const Settings& compiled, const Hooks& hooks, SettingsFileUse set
 
     Context ctx{form,          events, messages, internet, *pageDriver,
                 *moduleLoader, files,  clock,    settings, EmbeddedSkin(), fileDialogs};
-    if (hooks.started) hooks.started();
     const int status = app::RunProgram(ctx, FeatureHandlers(ctx));
     moduleLoader.reset();
     pageDriver.reset();

@@ -9,8 +9,8 @@
 namespace plakaru::program {
 
 struct Hooks {
-    // Runs once the application exists, just before the first window is created. The
-    // end-to-end tests use it to start driving the windows as a user would.
+    // Runs once the application exists, before the settings file is read and the first window
+    // is created. The end-to-end tests use it to start driving the windows as a user would.
     std::function<void()> started;
 };
 

@@ -108,6 +108,7 @@ int RunPlakaru(const Settings& compiled, const Hooks& hooks, SettingsFileUse set
     win32::Win32EventLoop events;
     win32::Win32MessageBoxes messages(events);
     win32::Win32Files files;
+    if (hooks.started) hooks.started();
     // Before any window: the browser opens the generator home when it is made.
     const Settings settings = settingsFile == SettingsFileUse::Read
                                   ? app::SettingsForRun(compiled, FindSettingsFile(files), messages)
@@ -126,7 +127,6 @@ int RunPlakaru(const Settings& compiled, const Hooks& hooks, SettingsFileUse set
 
     Context ctx{form,  events, messages, internet,       *pageDriver, *moduleLoader,
                 files, clock,  settings, EmbeddedSkin(), fileDialogs};
-    if (hooks.started) hooks.started();
     const int status = app::RunProgram(ctx, FeatureHandlers(ctx));
     moduleLoader.reset();
     pageDriver.reset();
