@@ -30,7 +30,8 @@ plakaru::Settings CompiledSettings() {
 
 int main() {
     std::atexit(ReportEngineExit);
-    const int status = plakaru::program::RunPlakaru(CompiledSettings(), {}, plakaru::program::SettingsFileUse::Read);
+    const int status =
+        plakaru::program::RunPlakaru(CompiledSettings(), {}, plakaru::program::SettingsFileUse::Read);
     programFinished = true;
     return status;
 }

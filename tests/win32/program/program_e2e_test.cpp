@@ -167,7 +167,8 @@ public:
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         int length = sizeof address;
-        if (socket_ != INVALID_SOCKET && ::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        if (socket_ != INVALID_SOCKET &&
+            ::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
             ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
             port_ = ntohs(address.sin_port);
         }
@@ -211,7 +212,8 @@ private:
 
 std::string UnreachableMessage(const std::string& hostAndPort) {
     return "无法连接本软件的网站 " + hostAndPort +
-           "，无法检查软件版本，程序将退出。\r\n请检查网络连接，或检查设置文件 plakaru.ini 中的网站设置（site=）。";
+           "，无法检查软件版本，程序将退出。\r\n请检查网络连接，或检查设置文件 plakaru.ini "
+           "中的网站设置（site=）。";
 }
 
 // The next message box with this title, the ones before it confirmed.
@@ -235,7 +237,8 @@ std::optional<MessageBoxSeen> WaitForBoxTitled(ProgramUser& user, std::string_vi
 TEST(ProgramEndToEnd, TheSettingsFileNextToTheProgramIsReadAndAnUnreachableSiteIsNamed) {
     const ClosedPort closed;
     ASSERT_NE(closed.port(), 0);
-    const PlacedFile ini(ProgramFolder() / "plakaru.ini", "\xEF\xBB\xBFsite=" + closed.hostAndPort() + "\r\n");
+    const PlacedFile ini(ProgramFolder() / "plakaru.ini",
+                         "\xEF\xBB\xBFsite=" + closed.hostAndPort() + "\r\n");
     ProgramUser user(programPath);
     ASSERT_TRUE(user.Started()) << Utf8(programPath) << " did not start";
 
@@ -290,7 +293,8 @@ std::optional<MessageBoxSeen> SaveTheFirstTemplate() {
     const HWND list = ChildAt(main, "SysListView32", ClientCorner("超级列表框1"));
     const HWND combo = ChildAt(main, "ComboBox", ClientCorner("组合框1"));
     const HWND save = ChildAt(main, "Button", ClientCorner("按钮3"));
-    if (!WaitUntil([&] { return SendMessageW(list, LVM_GETITEMCOUNT, 0, 0) > 0; }, kPatience) || save == nullptr)
+    if (!WaitUntil([&] { return SendMessageW(list, LVM_GETITEMCOUNT, 0, 0) > 0; }, kPatience) ||
+        save == nullptr)
         return std::nullopt;
     SendMessageW(combo, CB_SETCURSEL, 1, 0);
     PostMessageW(save, BM_CLICK, 0, 0);
@@ -319,11 +323,12 @@ TEST(ProgramEndToEnd, AWritableProgramFolderTakesTheSave) {
 TEST(ProgramEndToEndReadOnly, TheSaveLandsInThePicturesFolder) {
     PublishVersionRecord("官方版本：1.0←\r\n");
     const std::wstring probe = (ProgramFolder() / "probe.tmp").wstring();
-    const HANDLE probeFile = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                         FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    const HANDLE probeFile =
+        CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     const bool takesFiles = probeFile != INVALID_HANDLE_VALUE;
     if (takesFiles) CloseHandle(probeFile);
-    ASSERT_FALSE(takesFiles) << "the program's folder takes files: run this through ProgramEndToEndReadOnlyFolder";
+    ASSERT_FALSE(takesFiles)
+        << "the program's folder takes files: run this through ProgramEndToEndReadOnlyFolder";
     const fs::path pictures = fs::path(KnownFolder(FOLDERID_Pictures)) / "Plakaru";
     ASSERT_FALSE(fs::exists(pictures)) << "a Plakaru folder is left in the pictures folder: " << pictures;
 
@@ -333,7 +338,8 @@ TEST(ProgramEndToEndReadOnly, TheSaveLandsInThePicturesFolder) {
     std::error_code error;
     fs::remove_all(pictures, error);
     ASSERT_TRUE(box) << "no save box";
-    EXPECT_EQ(box->text, "程序所在目录不能写入，已保存在图片文件夹：\r\n" + Utf8(pictures.wstring()) + "\r\n请查看。");
+    EXPECT_EQ(box->text,
+              "程序所在目录不能写入，已保存在图片文件夹：\r\n" + Utf8(pictures.wstring()) + "\r\n请查看。");
     EXPECT_TRUE(saved);
 }
 
