@@ -78,6 +78,18 @@ std::vector<std::string> ConfirmLoadingMessages(ProgramUser& user) {
     return texts;
 }
 
+HWND WaitForMainWindow(const ProgramUser& user) {
+    return user.WaitForWindow([](HWND w) { return TextOf(w) == layout::kMainWindowFrame.title; }, kPatience);
+}
+
+// Waits until the main window lists every template of the site.
+bool WaitForTheCatalogue(HWND main) {
+    const HWND list = ChildAt(main, "SysListView32", ClientCorner("超级列表框1"));
+    return list != nullptr &&
+           WaitUntil([&] { return SendMessageW(list, LVM_GETITEMCOUNT, 0, 0) == std::ssize(kSiteTemplates); },
+                     kPatience);
+}
+
 TEST(ProgramEndToEnd, ShowsTheCatalogueAndTheVersionPanelThenEndsWhenClosed) {
     PublishVersionRecord(
         "官方版本：1.0←\r\n官方公告：演示公告←\r\n更新内容：五款模板←\r\n下载地址：http://dl.test/←\r\n");
@@ -87,8 +99,7 @@ TEST(ProgramEndToEnd, ShowsTheCatalogueAndTheVersionPanelThenEndsWhenClosed) {
     EXPECT_EQ(ConfirmLoadingMessages(user),
               (std::vector<std::string>{std::string(kFirstBox), std::string(kSecondBox)}));
 
-    const HWND main =
-        user.WaitForWindow([](HWND w) { return TextOf(w) == layout::kMainWindowFrame.title; }, kPatience);
+    const HWND main = WaitForMainWindow(user);
     ASSERT_NE(main, nullptr) << "no main window";
 
     // The catalogue: one list row per template, and the combo box offering each after its prompt.
@@ -96,8 +107,7 @@ TEST(ProgramEndToEnd, ShowsTheCatalogueAndTheVersionPanelThenEndsWhenClosed) {
     const HWND combo = ChildAt(main, "ComboBox", ClientCorner("组合框1"));
     ASSERT_NE(list, nullptr);
     ASSERT_NE(combo, nullptr);
-    EXPECT_TRUE(WaitUntil(
-        [&] { return SendMessageW(list, LVM_GETITEMCOUNT, 0, 0) == std::ssize(kSiteTemplates); }, kPatience));
+    EXPECT_TRUE(WaitForTheCatalogue(main));
     std::vector<std::string> expectedItems{std::string(layout::kComboFirstItem)};
     for (std::size_t row = 0; row < std::size(kSiteTemplates); ++row) {
         SCOPED_TRACE(row);
@@ -271,12 +281,9 @@ TEST(ProgramEndToEnd, AFaultySettingsFileInAppDataIsNamedAndTheCompiledInSiteHol
 
     EXPECT_EQ(ConfirmLoadingMessages(user),
               (std::vector<std::string>{std::string(kFirstBox), std::string(kSecondBox)}));
-    const HWND main =
-        user.WaitForWindow([](HWND w) { return TextOf(w) == layout::kMainWindowFrame.title; }, kPatience);
+    const HWND main = WaitForMainWindow(user);
     ASSERT_NE(main, nullptr) << "no main window";
-    const HWND list = ChildAt(main, "SysListView32", ClientCorner("超级列表框1"));
-    EXPECT_TRUE(WaitUntil(
-        [&] { return SendMessageW(list, LVM_GETITEMCOUNT, 0, 0) == std::ssize(kSiteTemplates); }, kPatience));
+    EXPECT_TRUE(WaitForTheCatalogue(main)) << "the compiled-in site's catalogue";
     PostMessageW(main, WM_CLOSE, 0, 0);
     EXPECT_EQ(user.WaitForExit(kPatience), std::optional<DWORD>(0));
 }
@@ -287,15 +294,11 @@ std::optional<MessageBoxSeen> SaveTheFirstTemplate() {
     ProgramUser user(programPath);
     if (!user.Started()) return std::nullopt;
     ConfirmLoadingMessages(user);
-    const HWND main =
-        user.WaitForWindow([](HWND w) { return TextOf(w) == layout::kMainWindowFrame.title; }, kPatience);
-    if (main == nullptr) return std::nullopt;
-    const HWND list = ChildAt(main, "SysListView32", ClientCorner("超级列表框1"));
+    const HWND main = WaitForMainWindow(user);
+    if (main == nullptr || !WaitForTheCatalogue(main)) return std::nullopt;
     const HWND combo = ChildAt(main, "ComboBox", ClientCorner("组合框1"));
     const HWND save = ChildAt(main, "Button", ClientCorner("按钮3"));
-    if (!WaitUntil([&] { return SendMessageW(list, LVM_GETITEMCOUNT, 0, 0) > 0; }, kPatience) ||
-        save == nullptr)
-        return std::nullopt;
+    if (save == nullptr) return std::nullopt;
     SendMessageW(combo, CB_SETCURSEL, 1, 0);
     PostMessageW(save, BM_CLICK, 0, 0);
     std::optional<MessageBoxSeen> box = WaitForBoxTitled(user, "保存提示");
