@@ -1,5 +1,5 @@
-// The program: the compiled-in settings handed to the composition root. It reads no file,
-// argument or environment of its own.
+// The program: the compiled-in settings handed to the composition root, which lets the user's
+// settings file override them. It reads no argument of its own.
 
 #include <cstdio>
 #include <cstdlib>
@@ -30,7 +30,8 @@ plakaru::Settings CompiledSettings() {
 
 int main() {
     std::atexit(ReportEngineExit);
-    const int status = plakaru::program::RunPlakaru(CompiledSettings());
+    const int status =
+        plakaru::program::RunPlakaru(CompiledSettings(), {}, plakaru::program::SettingsFileUse::Read);
     programFinished = true;
     return status;
 }
