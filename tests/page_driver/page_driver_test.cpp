@@ -193,7 +193,8 @@ TEST_F(PageDriverTest, WithoutTheStandardEventApiTheOldOneFiresTheSameEventsInTh
     // The class attribute, by key and by bare text, under its old name.
     EXPECT_TRUE(driver.SetInputValue("ClassName==line", Gbk("按类")));
     EXPECT_TRUE(driver.SetInputValue("line", Gbk("按文字")));
-    EXPECT_EQ(EvaluateInPage(view, "document.getElementById('text2').value").toString().toStdString(), "按文字");
+    EXPECT_EQ(EvaluateInPage(view, "document.getElementById('text2').value").toString().toStdString(),
+              "按文字");
 }
 
 struct OldModeCase {
@@ -209,8 +210,10 @@ const OldModeCase kOldModeCases[] = {
      "<input type=text name=text1><input type=text id=text1>", "Id==text1", "|old"},
     {"getElementById ignoring case: the field whose id is the value exactly is found by the scan",
      "<input type=text id=TEXT1><input type=text id=text1>", "Id==text1", "|old"},
-    {"an attribute given as a number", "<input type=text><input type=text maxlength=8>", "MaxLength==8", "|old"},
-    {"an attribute given as a boolean", "<input type=text><input type=text readonly>", "ReadOnly==true", "|old"},
+    {"an attribute given as a number", "<input type=text><input type=text maxlength=8>", "MaxLength==8",
+     "|old"},
+    {"an attribute given as a boolean", "<input type=text><input type=text readonly>", "ReadOnly==true",
+     "|old"},
 };
 
 TEST_F(PageDriverTest, InOldDocumentModesAttributesAreReadAsTextAndOnlyAnExactIdCounts) {
@@ -222,8 +225,9 @@ TEST_F(PageDriverTest, InOldDocumentModesAttributesAreReadAsTextAndOnlyAnExactId
         ASSERT_TRUE(driver.Attach(handle).attached);
 
         EXPECT_TRUE(driver.SetInputValue(row.locator, Gbk("old")));
-        EXPECT_EQ(EvaluateInPage(view, "document.querySelectorAll('input')[0].value + '|' + "
-                                       "document.querySelectorAll('input')[1].value")
+        EXPECT_EQ(EvaluateInPage(view,
+                                 "document.querySelectorAll('input')[0].value + '|' + "
+                                 "document.querySelectorAll('input')[1].value")
                       .toString()
                       .toStdString(),
                   row.values);
