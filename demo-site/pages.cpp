@@ -51,24 +51,115 @@ QString PictureBase(const QString& origin, const Template& tmpl) {
     return origin + "/render/" + tmpl.id + "." + FileExtension(tmpl.format);
 }
 
-QByteArray Document(const QString& title, const QString& body) {
+QByteArray Document(const QString& title, const QString& body, bool doctype = true) {
     return QStringLiteral(
-               "<!DOCTYPE html>\n<html lang=\"zh-CN\">\n<head>\n<meta "
+               "%4<html lang=\"zh-CN\">\n<head>\n<meta "
                "charset=\"utf-8\">\n<title>%1</title>\n%2\n</head>\n"
                "<body>\n%3</body>\n</html>\n")
-        .arg(Escaped(title), QString::fromLatin1(kStyle), body)
+        .arg(Escaped(title), QString::fromLatin1(kStyle), body,
+             doctype ? QStringLiteral("<!DOCTYPE html>\n") : QString())
         .toUtf8();
 }
 
-QString TextField(int number) {
+QString TextField(int number, const QString& value) {
     static const char* const kLabels[] = {"第一行", "第二行", "第三行", "第四行"};
     return QStringLiteral(
-               "<label>%1 <input type=\"text\" id=\"text%2\" name=\"text%2\" value=\"\"></label>\n")
+               "<label>%1 <input type=\"text\" id=\"text%2\" name=\"text%2\" value=\"%3\"></label>\n")
         .arg(QString::fromUtf8(kLabels[number - 1]))
-        .arg(number);
+        .arg(number)
+        .arg(Escaped(value));
+}
+
+// How a generator page is made: the usual one, or one of the odd ones.
+struct PageMake {
+    bool doctype = true;
+    enum class Trigger { Script, ScriptLink, NoScriptElement } trigger = Trigger::Script;
+    SignLines preset{};  // the fields' values as served
+};
+
+// The make image's own handler on a page without any script element: the whole make step in
+// the attribute, each line cut to the site's limit.
+QString InlineMake(const QString& pictureBase) {
+    return QStringLiteral(
+               "var p=[];for(var i=1;i<=4;i++){p.push('l'+i+'='+encodeURIComponent("
+               "document.getElementById('text'+i).value.substring(0,%1)));}"
+               "document.getElementById('previewimg').src='%2?'+p.join('&');")
+        .arg(kMaxLineLength)
+        .arg(pictureBase);
+}
+
+QByteArray Generator(const QString& origin, const Template& tmpl, const PageMake& make) {
+    QString fields;
+    for (int number = 1; number <= 4; ++number) fields += TextField(number, make.preset[number - 1]);
+    const QString base = PictureBase(origin, tmpl);
+    const QString button = QStringLiteral(
+                               "<img id=\"btnmake\" src=\"%1/img/btnmake.gif\" width=\"120\" "
+                               "height=\"40\" alt=\"生成图片\"%2>")
+                               .arg(Escaped(origin));
+    QString maker;
+    QString scripts;
+    switch (make.trigger) {
+        case PageMake::Trigger::Script:
+            maker = button.arg(QStringLiteral(" onclick=\"makePicture()\""));
+            break;
+        case PageMake::Trigger::ScriptLink:
+            maker = QStringLiteral("<a href=\"javascript:makePicture()\">%1</a>").arg(button.arg(QString()));
+            break;
+        case PageMake::Trigger::NoScriptElement:
+            maker = button.arg(QStringLiteral(" onclick=\"%1\"").arg(Escaped(InlineMake(base))));
+            break;
+    }
+    if (make.trigger != PageMake::Trigger::NoScriptElement) {
+        scripts = QStringLiteral("<script>var pictureBase = \"%1\";</script>\n%2\n")
+                      .arg(base, QString::fromLatin1(kMakeScript).arg(kMaxLineLength));
+    }
+    const QString body =
+        QStringLiteral(
+            "<p><a href=\"%1/\">返回首页</a></p>\n<h1>%2</h1>\n<div class=\"maker\">\n"
+            "<form class=\"fields\" onsubmit=\"return false;\">\n%3%4\n</form>\n"
+            "<img id=\"previewimg\" src=\"%5\" width=\"396\" height=\"515\" alt=\"预览\">\n</div>\n%6")
+            .arg(Escaped(origin), Escaped(Title(tmpl)), fields, maker,
+                 Escaped(PictureAddress(origin, tmpl, make.preset)), scripts);
+    return Document(Title(tmpl) + QStringLiteral(" - 举牌生成器"), body, make.doctype);
+}
+
+QByteArray Frameset(const QString& origin) {
+    return QStringLiteral(
+               "<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01 Frameset//EN\" "
+               "\"http://www.w3.org/TR/html4/frameset.dtd\">\n<html>\n<head>\n<meta charset=\"utf-8\">\n"
+               "<title>举牌生成器</title>\n</head>\n<frameset rows=\"*,40\">\n"
+               "<frame name=\"maker\" src=\"%1/odd/frame-maker.html\">\n"
+               "<frame name=\"blank\" src=\"about:blank\">\n</frameset>\n</html>\n")
+        .arg(Escaped(origin))
+        .toUtf8();
 }
 
 }  // namespace
+
+const QStringList& OddPageNames() {
+    static const QStringList names{QStringLiteral("no-doctype"), QStringLiteral("ie-edge"),
+                                   QStringLiteral("frameset"), QStringLiteral("javascript-link"),
+                                   QStringLiteral("no-script")};
+    return names;
+}
+
+const SignLines& FrameLines() {
+    static const SignLines lines{QStringLiteral("框架里的字"), QStringLiteral("frameset"), QString(),
+                                 QString()};
+    return lines;
+}
+
+QByteArray OddPage(const QString& origin, QStringView name) {
+    const Template& tmpl = Templates().front();
+    if (name == u"no-doctype") return Generator(origin, tmpl, {.doctype = false});
+    if (name == u"ie-edge") return Generator(origin, tmpl, {});
+    if (name == u"frameset") return Frameset(origin);
+    if (name == u"frame-maker") return Generator(origin, tmpl, {.preset = FrameLines()});
+    if (name == u"javascript-link")
+        return Generator(origin, tmpl, {.trigger = PageMake::Trigger::ScriptLink});
+    if (name == u"no-script") return Generator(origin, tmpl, {.trigger = PageMake::Trigger::NoScriptElement});
+    return {};
+}
 
 QString TemplatePageAddress(const QString& origin, const Template& tmpl) {
     return origin + "/t/" + tmpl.id + ".html";
@@ -100,19 +191,7 @@ QByteArray HomePage(const QString& origin) {
 }
 
 QByteArray GeneratorPage(const QString& origin, const Template& tmpl) {
-    QString fields;
-    for (int number = 1; number <= 4; ++number) fields += TextField(number);
-    const QString body =
-        QStringLiteral(
-            "<p><a href=\"%1/\">返回首页</a></p>\n<h1>%2</h1>\n<div class=\"maker\">\n"
-            "<form class=\"fields\" onsubmit=\"return false;\">\n%3"
-            "<img id=\"btnmake\" src=\"%1/img/btnmake.gif\" width=\"120\" height=\"40\" alt=\"生成图片\" "
-            "onclick=\"makePicture()\">\n</form>\n"
-            "<img id=\"previewimg\" src=\"%4\" width=\"396\" height=\"515\" alt=\"预览\">\n</div>\n"
-            "<script>var pictureBase = \"%5\";</script>\n%6\n")
-            .arg(Escaped(origin), Escaped(Title(tmpl)), fields, Escaped(PictureAddress(origin, tmpl, {})),
-                 PictureBase(origin, tmpl), QString::fromLatin1(kMakeScript).arg(kMaxLineLength));
-    return Document(Title(tmpl) + QStringLiteral(" - 举牌生成器"), body);
+    return Generator(origin, tmpl, {});
 }
 
 }  // namespace plakaru::demosite

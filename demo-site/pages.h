@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include "sign_lines.h"
 #include "templates.h"
@@ -22,5 +23,17 @@ QByteArray HomePage(const QString& origin);
 // Text fields text1..text4, the make image "btnmake" and the preview image "previewimg".
 // Clicking the make image points the preview at the picture address of the fields' values.
 QByteArray GeneratorPage(const QString& origin, const Template& tmpl);
+
+// Generator pages of old or odd make, all for the first template, at "origin/odd/<name>.html":
+// - no-doctype: the generator page without a doctype (quirks mode);
+// - ie-edge: the generator page, served with "X-UA-Compatible: IE=edge";
+// - frameset: a frameset whose first frame (frame-maker) is a generator page with its fields
+//   filled in as served (FrameLines()) and whose second frame is blank (about:blank);
+// - javascript-link: the make image inside <a href="javascript:makePicture()">, no onclick;
+// - no-script: no script element at all; the make image's onclick attribute does the work.
+const QStringList& OddPageNames();
+const SignLines& FrameLines();
+// Empty for an unknown name.
+QByteArray OddPage(const QString& origin, QStringView name);
 
 }  // namespace plakaru::demosite

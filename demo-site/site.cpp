@@ -74,6 +74,11 @@ Response DemoSite::Handle(const Request& request) const {
         if (!tmpl) return Error(404, "no such template");
         return {200, kHtmlType, GeneratorPage(origin, *tmpl)};
     }
+    if (const QStringView name = Between(path, u"/odd/", u".html"); !name.isNull()) {
+        QByteArray page = OddPage(origin, name);
+        if (page.isEmpty()) return Error(404, "no such page");
+        return {200, kHtmlType, std::move(page), name == u"ie-edge" ? QByteArray("IE=edge") : QByteArray()};
+    }
     const auto picture = PictureRequest(request);
     if (const auto* answer = std::get_if<Response>(&picture)) return *answer;
     if (const auto* order = std::get_if<PictureOrder>(&picture)) return Paint(*order);

@@ -22,6 +22,7 @@ struct Response {
     int status = 200;
     QByteArray contentType;
     QByteArray body;
+    QByteArray compatibility{};  // when set, sent as the X-UA-Compatible header
 };
 
 struct SiteSettings {

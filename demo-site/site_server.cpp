@@ -57,6 +57,8 @@ protected:
         responder.writeHeader("Content-Type", response.contentType);
         responder.writeHeader("Cache-Control", "no-cache");
         if (response.status == 405) responder.writeHeader("Allow", "GET");
+        if (!response.compatibility.isEmpty())
+            responder.writeHeader("X-UA-Compatible", response.compatibility);
         // A reply to HEAD carries no body, but its Content-Length still tells the full length.
         responder.writeHeader("Content-Length", QByteArray::number(response.body.size()));
         responder.writeBody(request.method() == QHttpServerRequest::Method::Head ? QByteArray()

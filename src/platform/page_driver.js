@@ -74,12 +74,13 @@
         return { bare: text };
     }
 
-    // An attribute as written in the page, null when absent. Old document modes give the class
-    // attribute only under its property's name.
+    // An attribute as written in the page, as text; null when absent. Old document modes give
+    // the class attribute only under its property's name, and some attributes as the property's
+    // number or boolean.
     function attributeOf(el, name) {
         var attribute = el.getAttribute(name);
         if (attribute === null && name === 'class') attribute = el.getAttribute('className');
-        return attribute;
+        return attribute === null || attribute === undefined ? null : String(attribute);
     }
 
     // src, value and innerText as the browser reports them now (src absolute); the others as
@@ -116,12 +117,16 @@
     }
 
     // The keys id, name and classname are looked up directly first; what the lookup finds is
-    // taken whatever its tag.
+    // taken whatever its tag. Old document modes' getElementById also matches a name and ignores
+    // case: what it finds counts only when its id is exactly the value.
     function directLookup(key, value, documents) {
         for (var i = 0; i < documents.length; i++) {
             var doc = documents[i];
             var found = null;
-            if (key === 'id') found = doc.getElementById(value);
+            if (key === 'id') {
+                found = doc.getElementById(value);
+                if (found && found.id !== value) found = null;
+            }
             if (key === 'name') found = doc.getElementsByName(value)[0] || null;
             if (key === 'classname' && doc.getElementsByClassName) found = doc.getElementsByClassName(value)[0] || null;
             if (found) return found;

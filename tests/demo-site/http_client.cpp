@@ -23,7 +23,8 @@ HttpReply Fetch(const QUrl& url, const QByteArray& method) {
     if (!reply->isFinished()) loop.exec();
     if (!reply->isFinished()) return {};
     return {reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
-            reply->rawHeader("Content-Type"), reply->rawHeader("Allow"), reply->readAll()};
+            reply->rawHeader("Content-Type"), reply->rawHeader("Allow"), reply->readAll(),
+            reply->rawHeader("X-UA-Compatible")};
 }
 
 }  // namespace plakaru::demosite::test

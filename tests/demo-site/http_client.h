@@ -11,6 +11,7 @@ struct HttpReply {
     QByteArray contentType;
     QByteArray allow;
     QByteArray body;
+    QByteArray compatibility;  // the X-UA-Compatible header
 };
 
 // Sends one request with `method` and waits for the whole answer, running the event loop.

@@ -99,5 +99,45 @@ TEST_F(GeneratorPageInBrowser, ClickingTheMakeImagePointsThePreviewAtThePictureO
     }
 }
 
+// The odd generator pages as the program drives them: fields filled, the make image clicked,
+// and the preview pointed at the picture of the lines, whether the image runs the page's
+// script itself, through a javascript: link around it, or from its own attribute on a page
+// without any script element.
+TEST_F(GeneratorPageInBrowser, OddGeneratorPagesMakeThePictureOfTheFieldValues) {
+    const QStringList typed{QStringLiteral("旧页面"), QStringLiteral("a&b=c"), QString(),
+                            QStringLiteral("4")};
+    const SignLines lines{typed[0], typed[1], typed[2], typed[3]};
+    const QString expected = PictureAddress(Origin(), Templates().front(), lines);
+    const QString previewSrc = QStringLiteral("document.getElementById('previewimg').src");
+    // The javascript: link comes last: the engine reports the load that follows one as failed.
+    for (const QString& name : {QStringLiteral("no-doctype"), QStringLiteral("ie-edge"),
+                                QStringLiteral("no-script"), QStringLiteral("javascript-link")}) {
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_TRUE(Load(Origin() + "/odd/" + name + ".html"));
+        EXPECT_EQ(Run(QStringLiteral("document.compatMode")).toString(),
+                  name == u"no-doctype" ? QStringLiteral("BackCompat") : QStringLiteral("CSS1Compat"));
+        Run(FillAndClickScript(typed));
+        // A javascript: link runs its script after the click has returned.
+        EXPECT_EQ(RunUntil(previewSrc, expected).toString(), expected);
+    }
+}
+
+TEST_F(GeneratorPageInBrowser, TheFramesetsMakeImageInItsFrameMakesThePictureOfTheFramesLines) {
+    ASSERT_TRUE(Load(Origin() + "/odd/frameset.html"));
+    const QString expected = PictureAddress(Origin(), Templates().front(), FrameLines());
+    const QString framePreview = QStringLiteral(
+        "window.frames[0].document.getElementById('previewimg').src + '|' + window.frames[1].location.href");
+    EXPECT_EQ(RunUntil(framePreview, expected + "|about:blank").toString(), expected + "|about:blank");
+    Run(
+        QStringLiteral("window.frames[0].document.getElementById('text3').value = 'x';"
+                       "window.frames[0].document.getElementById('btnmake').click(); 0"));
+    const SignLines edited{FrameLines()[0], FrameLines()[1], QStringLiteral("x"), QString()};
+    const QString afterClick = PictureAddress(Origin(), Templates().front(), edited);
+    EXPECT_EQ(
+        RunUntil(QStringLiteral("window.frames[0].document.getElementById('previewimg').src"), afterClick)
+            .toString(),
+        afterClick);
+}
+
 }  // namespace
 }  // namespace plakaru::demosite

@@ -141,6 +141,65 @@ TEST_F(SiteOnLoopback, EveryTemplatePageCarriesTheFieldsAndImagesTheProgramDrive
     }
 }
 
+struct OddPageCase {
+    const char* name;
+    bool doctype;               // the page starts with one
+    const char* compatibility;  // the X-UA-Compatible header, empty: none
+    bool scriptElement;
+    const char* makeImage;  // how the make image is written
+};
+
+const OddPageCase kOddPages[] = {
+    {"no-doctype", false, "", true,
+     "<img id=\"btnmake\" src=\"%1/img/btnmake.gif\" width=\"120\" height=\"40\" "
+     "alt=\"生成图片\" onclick=\"makePicture()\">"},
+    {"ie-edge", true, "IE=edge", true, "onclick=\"makePicture()\">"},
+    {"javascript-link", true, "", true,
+     "<a href=\"javascript:makePicture()\"><img id=\"btnmake\" src=\"%1/img/btnmake.gif\" width=\"120\" "
+     "height=\"40\" alt=\"生成图片\"></a>"},
+    {"no-script", true, "", false,
+     "<img id=\"btnmake\" src=\"%1/img/btnmake.gif\" width=\"120\" height=\"40\" "
+     "alt=\"生成图片\" onclick=\"var p=[];"},
+};
+
+TEST_F(SiteOnLoopback, OddGeneratorPagesCarryTheFieldsAndImagesInTheirOwnMake) {
+    for (const auto& row : kOddPages) {
+        SCOPED_TRACE(row.name);
+        const HttpReply page = Fetch(At(QStringLiteral("/odd/%1.html").arg(QLatin1String(row.name))));
+        ASSERT_EQ(page.status, 200);
+        EXPECT_EQ(page.contentType, "text/html; charset=utf-8");
+        EXPECT_EQ(page.compatibility, QByteArray(row.compatibility));
+        const QString html = QString::fromUtf8(page.body);
+        EXPECT_EQ(html.startsWith(QStringLiteral("<!DOCTYPE html>")), row.doctype);
+        EXPECT_EQ(html.contains(QStringLiteral("<script")), row.scriptElement);
+        for (int i = 1; i <= 4; ++i)
+            EXPECT_TRUE(html.contains(QStringLiteral("<input type=\"text\" id=\"text%1\"").arg(i)));
+        EXPECT_TRUE(html.contains(QString::fromUtf8(row.makeImage).arg(Origin()))) << html.toStdString();
+        EXPECT_TRUE(html.contains(QStringLiteral("<img id=\"previewimg\" src=\"%1/render/").arg(Origin())));
+    }
+    EXPECT_EQ(Fetch(At("/odd/no-such-page.html")).status, 404);
+}
+
+TEST_F(SiteOnLoopback, TheFramesetsFirstFrameIsAGeneratorPageFilledInAndItsSecondIsBlank) {
+    const HttpReply frameset = Fetch(At("/odd/frameset.html"));
+    ASSERT_EQ(frameset.status, 200);
+    const QString html = QString::fromUtf8(frameset.body);
+    EXPECT_FALSE(html.contains(QStringLiteral("<body")));
+    EXPECT_TRUE(html.contains(
+        QStringLiteral("<frame name=\"maker\" src=\"%1/odd/frame-maker.html\">").arg(Origin())));
+    EXPECT_TRUE(html.contains(QStringLiteral("<frame name=\"blank\" src=\"about:blank\">")));
+
+    const HttpReply maker = Fetch(At("/odd/frame-maker.html"));
+    ASSERT_EQ(maker.status, 200);
+    const QString form = QString::fromUtf8(maker.body);
+    EXPECT_TRUE(form.contains(QStringLiteral("id=\"text1\" name=\"text1\" value=\"框架里的字\"")));
+    EXPECT_TRUE(form.contains(QStringLiteral("id=\"text2\" name=\"text2\" value=\"frameset\"")));
+    EXPECT_TRUE(form.contains(QStringLiteral("id=\"text3\" name=\"text3\" value=\"\"")));
+    // The preview shows the picture of the lines it was served with.
+    const QString preview = PictureAddress(Origin(), Templates().front(), FrameLines()).toHtmlEscaped();
+    EXPECT_TRUE(form.contains(QStringLiteral("<img id=\"previewimg\" src=\"%1\"").arg(preview)));
+}
+
 TEST_F(SiteOnLoopback, HomePageLinksEveryTemplateAndHasNoMakeOrPreviewImage) {
     const HttpReply home = Fetch(At("/"));
     ASSERT_EQ(home.status, 200);

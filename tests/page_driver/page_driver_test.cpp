@@ -133,8 +133,11 @@ TEST_F(PageDriverTest, FindsFillsAndClicksAsTheLocatorRulesSay) {
 
 // An older engine or document mode, made in the driver's own script world: no createEvent,
 // dispatchEvent, trim, querySelectorAll, getElementsByClassName or a frame's contentDocument;
-// the class attribute only as getAttribute('className'); and the old event API, whose fireEvent
-// notes on the element each event it gets with the value the field holds then.
+// the class attribute only as getAttribute('className'); getAttribute giving a number for a
+// numeric attribute and a boolean for readonly and disabled (present or not); getElementById
+// also matching a name and ignoring case, giving the first match in document order; and the old
+// event API, whose fireEvent notes on the element each event it gets with the value the field
+// holds then.
 const QString kOldEngine = QStringLiteral(R"~(
     delete HTMLIFrameElement.prototype.contentDocument;
     delete HTMLFrameElement.prototype.contentDocument;
@@ -147,7 +150,21 @@ const QString kOldEngine = QStringLiteral(R"~(
     var standardGetAttribute = Element.prototype.getAttribute;
     Element.prototype.getAttribute = function (name) {
         if (name === 'class') return null;
-        return standardGetAttribute.call(this, name === 'className' ? 'class' : name);
+        var lower = String(name).toLowerCase();
+        if (lower === 'readonly' || lower === 'disabled') return this.hasAttribute(lower);
+        var value = standardGetAttribute.call(this, name === 'className' ? 'class' : name);
+        return value !== null && /^[0-9]+$/.test(value) ? Number(value) : value;
+    };
+    Document.prototype.getElementById = function (value) {
+        var wanted = String(value).toLowerCase();
+        var all = this.getElementsByTagName('*');
+        for (var i = 0; i < all.length; i++) {
+            if (String(all[i].id).toLowerCase() === wanted ||
+                String(standardGetAttribute.call(all[i], 'name')).toLowerCase() === wanted) {
+                return all[i];
+            }
+        }
+        return null;
     };
     Document.prototype.createEventObject = function () { return { oldEventObject: true }; };
     Element.prototype.fireEvent = function (name, event) {
@@ -176,7 +193,45 @@ TEST_F(PageDriverTest, WithoutTheStandardEventApiTheOldOneFiresTheSameEventsInTh
     // The class attribute, by key and by bare text, under its old name.
     EXPECT_TRUE(driver.SetInputValue("ClassName==line", Gbk("按类")));
     EXPECT_TRUE(driver.SetInputValue("line", Gbk("按文字")));
-    EXPECT_EQ(EvaluateInPage(view, "document.getElementById('text2').value").toString().toStdString(), "按文字");
+    EXPECT_EQ(EvaluateInPage(view, "document.getElementById('text2').value").toString().toStdString(),
+              "按文字");
+}
+
+struct OldModeCase {
+    const char* name;
+    const char* body;
+    const char* locator;
+    const char* values;  // the two fields' values afterwards, joined by '|'
+};
+
+// Only the second field is the one the locator means.
+const OldModeCase kOldModeCases[] = {
+    {"getElementById finding a name first: the field with that id is found by the scan",
+     "<input type=text name=text1><input type=text id=text1>", "Id==text1", "|old"},
+    {"getElementById ignoring case: the field whose id is the value exactly is found by the scan",
+     "<input type=text id=TEXT1><input type=text id=text1>", "Id==text1", "|old"},
+    {"an attribute given as a number", "<input type=text><input type=text maxlength=8>", "MaxLength==8",
+     "|old"},
+    {"an attribute given as a boolean", "<input type=text><input type=text readonly>", "ReadOnly==true",
+     "|old"},
+};
+
+TEST_F(PageDriverTest, InOldDocumentModesAttributesAreReadAsTextAndOnlyAnExactIdCounts) {
+    for (const auto& row : kOldModeCases) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(Load(view, FixturePage(row.body)));
+        ASSERT_EQ(EvaluateInPage(view, kOldEngine, QWebEngineScript::ApplicationWorld).toString(),
+                  QStringLiteral("undefinedfunctionundefined"));
+        ASSERT_TRUE(driver.Attach(handle).attached);
+
+        EXPECT_TRUE(driver.SetInputValue(row.locator, Gbk("old")));
+        EXPECT_EQ(EvaluateInPage(view,
+                                 "document.querySelectorAll('input')[0].value + '|' + "
+                                 "document.querySelectorAll('input')[1].value")
+                      .toString()
+                      .toStdString(),
+                  row.values);
+    }
 }
 
 TEST_F(PageDriverTest, AHandleThatIsNoBrowserIsRefusedAndLeavesNothingAttached) {

@@ -3,6 +3,7 @@
 #include <exdisp.h>
 #include <ocidl.h>
 #include <oleidl.h>
+#include <urlmon.h>
 
 #include <map>
 #include <utility>
@@ -16,6 +17,22 @@ namespace plakaru::platform::win32 {
 namespace {
 
 constexpr wchar_t kHostClass[] = L"PlakaruBrowserHost";
+
+// The executable's file name, as the control looks its document mode up.
+std::wstring ExecutableName() {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length == 0) return {};
+        if (length < path.size()) {
+            path.resize(length);
+            break;
+        }
+        path.resize(path.size() * 2);
+    }
+    const size_t slash = path.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? path : path.substr(slash + 1);
+}
 
 // OLE for the calling thread while a host lives there; OLE counts the calls itself.
 class OleSession {
@@ -193,10 +210,41 @@ LRESULT CALLBACK OleBrowserHost::WindowProcedure(HWND window, UINT message, WPAR
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
+constexpr wchar_t kBrowserEmulationKey[] =
+    L"Software\\Microsoft\\Internet Explorer\\Main\\FeatureControl\\FEATURE_BROWSER_EMULATION";
+
+// IE11 edge mode.
+constexpr DWORD kEdgeDocumentMode = 11001;
+
+constexpr INTERNETFEATURELIST kProcessBrowserFeatures[] = {
+    FEATURE_DISABLE_NAVIGATION_SOUNDS, FEATURE_BLOCK_INPUT_PROMPTS,   FEATURE_ZONE_ELEVATION,
+    FEATURE_RESTRICT_FILEDOWNLOAD,     FEATURE_WEBOC_POPUPMANAGEMENT, FEATURE_MIME_SNIFFING,
+};
+
 }  // namespace
+
+void ApplyBrowserControlSettings() {
+    // The document mode in which the control shows pages that ask for none, kept per user for
+    // our executable's name: without it the control shows them in its IE7 mode.
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, kBrowserEmulationKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                        nullptr) == ERROR_SUCCESS) {
+        const std::wstring name = ExecutableName();
+        const DWORD mode = kEdgeDocumentMode;
+        if (!name.empty()) {
+            RegSetValueExW(key, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&mode),
+                           sizeof(mode));
+        }
+        RegCloseKey(key);
+    }
+    for (const INTERNETFEATURELIST feature : kProcessBrowserFeatures) {
+        CoInternetSetFeatureEnabled(feature, SET_FEATURE_ON_PROCESS, TRUE);
+    }
+}
 
 std::unique_ptr<BrowserHost> BrowserHost::Create(HWND parent, const RECT& bounds,
                                                  std::function<void()> documentComplete) {
+    ApplyBrowserControlSettings();  // before the control reads them, on its creation
     auto host = std::make_unique<OleBrowserHost>();
     if (!host->Open(parent, bounds, std::move(documentComplete))) return nullptr;
     return host;

@@ -33,6 +33,15 @@ public:
     [[nodiscard]] virtual IWebBrowser2* Browser() const = 0;
 };
 
+// The settings by which the control shows pages as a current browser does, read by the control
+// when it is created (BrowserHost::Create applies them first):
+// - the document mode for pages that ask for none: IE11 edge mode, set per user (under
+//   HKEY_CURRENT_USER's FEATURE_BROWSER_EMULATION) for our executable's file name;
+// - for this process: no navigation click sounds, no prompt() dialog (it passes the host's
+//   interfaces by), no zone elevation, no file download prompts, the control's pop-up blocking,
+//   and no MIME sniffing.
+void ApplyBrowserControlSettings();
+
 // The browser hosts alive now, found by their host window (the form's native handle).
 BrowserHost* FindBrowserHost(HWND window);
 

@@ -39,6 +39,15 @@ std::wstring_view TextOf(const VARIANT* value) {
     return {value->bstrVal, SysStringLen(value->bstrVal)};
 }
 
+bool IsTrue(const VARIANT* value) {
+    if (value != nullptr && value->vt == (VT_BYREF | VT_VARIANT)) value = value->pvarVal;
+    if (value == nullptr) return false;
+    if (value->vt == VT_BOOL) return value->boolVal != VARIANT_FALSE;
+    if (value->vt == (VT_BYREF | VT_BOOL) && value->pboolVal != nullptr)
+        return *value->pboolVal != VARIANT_FALSE;
+    return false;
+}
+
 IDispatch* DispatchOf(const VARIANT* value) {
     if (value != nullptr && value->vt == (VT_BYREF | VT_VARIANT)) value = value->pvarVal;
     if (value == nullptr) return nullptr;
@@ -61,6 +70,15 @@ IUnknown* IdentityOf(IUnknown* object) {
 }
 
 }  // namespace
+
+bool MayLoad(std::wstring_view address, bool inFrame) {
+    if (IsWebAddress(address)) return true;
+    // A page's own script behind a link (<a href="javascript:...">): refusing it would stop the
+    // page's script, which no other browser does.
+    if (StartsWithNoCase(address, L"javascript:")) return true;
+    // A frame's empty document of the page's own making loads nothing.
+    return inFrame && address.size() == 11 && StartsWithNoCase(address, L"about:blank");
+}
 
 bool IsWebAddress(std::wstring_view address) {
     for (const std::wstring_view scheme : {std::wstring_view(L"http://"), std::wstring_view(L"https://")}) {
@@ -230,9 +248,10 @@ STDMETHODIMP SealedSite::GetHostInfo(DOCHOSTUIINFO* info) {
     if (info == nullptr) return E_POINTER;
     info->cbSize = sizeof(DOCHOSTUIINFO);
     // Redirects are told as navigations, so that only http(s) ones are followed; local files
-    // get the checks of the Internet zone; untrusted protocols are not run.
-    info->dwFlags = DOCHOSTUIFLAG_NO3DBORDER | DOCHOSTUIFLAG_NO3DOUTERBORDER | DOCHOSTUIFLAG_DISABLE_HELP_MENU |
-                    DOCHOSTUIFLAG_DISABLE_SCRIPT_INACTIVE | DOCHOSTUIFLAG_ENABLE_REDIRECT_NOTIFICATION |
+    // get the checks of the Internet zone; untrusted protocols are not run. Scripts run although
+    // the control is never UI-active: it loads the page before the main window shows.
+    info->dwFlags = DOCHOSTUIFLAG_NO3DBORDER | DOCHOSTUIFLAG_NO3DOUTERBORDER |
+                    DOCHOSTUIFLAG_DISABLE_HELP_MENU | DOCHOSTUIFLAG_ENABLE_REDIRECT_NOTIFICATION |
                     DOCHOSTUIFLAG_LOCAL_MACHINE_ACCESS_CHECK | DOCHOSTUIFLAG_DISABLE_UNTRUSTEDPROTOCOL;
     info->dwDoubleClick = DOCHOSTUIDBLCLK_DEFAULT;
     info->pchHostCss = nullptr;
@@ -297,16 +316,26 @@ STDMETHODIMP SealedSite::QueryStatus(const GUID* group, ULONG, OLECMD[], OLECMDT
                                                                 : OLECMDERR_E_UNKNOWNGROUP;
 }
 
-// A script error of the page: no dialog, and the page's scripts keep running.
+// What the document asks its host before it shows a dialog of its own. A script error: no
+// dialog, and the page's scripts keep running. Printing, page setup and print preview (a
+// page's window.print() among them): answered as done, so nothing is shown.
 STDMETHODIMP SealedSite::Exec(const GUID* group, DWORD id, DWORD, VARIANT*, VARIANT* out) {
     if (group == nullptr || *group != kDocHostCommandHandler) return OLECMDERR_E_UNKNOWNGROUP;
-    if (id != OLECMDID_SHOWSCRIPTERROR) return OLECMDERR_E_NOTSUPPORTED;
-    if (out != nullptr) {
-        VariantClear(out);
-        out->vt = VT_BOOL;
-        out->boolVal = VARIANT_TRUE;
+    switch (id) {
+        case OLECMDID_SHOWSCRIPTERROR:
+            if (out != nullptr) {
+                VariantClear(out);
+                out->vt = VT_BOOL;
+                out->boolVal = VARIANT_TRUE;
+            }
+            return S_OK;
+        case OLECMDID_SHOWPRINT:
+        case OLECMDID_SHOWPAGESETUP:
+        case OLECMDID_PRINTPREVIEW:
+            return S_OK;
+        default:
+            return OLECMDERR_E_NOTSUPPORTED;
     }
-    return S_OK;
 }
 
 // IServiceProvider
@@ -363,15 +392,14 @@ STDMETHODIMP SealedSite::Invoke(DISPID member, REFIID, LCID, WORD, DISPPARAMS* p
             result->lVal = kDownloadControl;
             return S_OK;
         case DISPID_BEFORENAVIGATE2: {
-            // (frame, address, flags, target frame, post data, headers, cancel). A frame may also
-            // hold an empty document of the page's own making.
+            // (frame, address, flags, target frame, post data, headers, cancel)
             const std::wstring_view address = TextOf(Argument(parameters, 1));
-            const bool allowed =
-                IsWebAddress(address) ||
-                (!IsTop(DispatchOf(Argument(parameters, 0))) && StartsWithNoCase(address, L"about:blank"));
-            if (!allowed) SetCancel(Argument(parameters, 6));
+            if (!MayLoad(address, !IsTop(DispatchOf(Argument(parameters, 0)))))
+                SetCancel(Argument(parameters, 6));
             break;
         }
+        // Since Windows XP SP2 the control raises NewWindow3 instead of NewWindow2; both are
+        // refused, so a page's window.open or target=_blank link opens nothing.
         case DISPID_NEWWINDOW2:  // (new window, cancel)
             SetCancel(Argument(parameters, 1));
             break;
@@ -379,17 +407,28 @@ STDMETHODIMP SealedSite::Invoke(DISPID member, REFIID, LCID, WORD, DISPPARAMS* p
             SetCancel(Argument(parameters, 1));
             break;
         case DISPID_FILEDOWNLOAD:  // (active document, cancel)
+            // The control raises it for every document it loads; one it shows itself (an HTML
+            // page is an active document) comes with TRUE and goes on. FALSE is a file it would
+            // hand to the download dialog: that one is cancelled.
+            if (!IsTrue(Argument(parameters, 0))) SetCancel(Argument(parameters, 1));
+            break;
+        case DISPID_WINDOWCLOSING:  // (window made by script, cancel): a page's window.close()
             SetCancel(Argument(parameters, 1));
             break;
-        case DISPID_DOCUMENTCOMPLETE:  // (frame, address)
-            if (IsTop(DispatchOf(Argument(parameters, 0))) && documentComplete_) {
-                // The handler may destroy the host, and with it this site's last holder.
+        case DISPID_DOCUMENTCOMPLETE: {  // (frame, address)
+            IDispatch* source = DispatchOf(Argument(parameters, 0));
+            if (IsTop(source) && documentComplete_) {
+                // The handler may destroy the host, and with it the last holders of this site and
+                // of the control, which goes on with its own work once the handler returns.
+                source->AddRef();
                 AddRef();
                 const std::function<void()> handler = documentComplete_;
                 handler();
                 Release();
+                source->Release();
             }
             break;
+        }
         default:
             // The container has no other ambient properties: the control takes its defaults.
             if (member < 0) return DISP_E_MEMBERNOTFOUND;

@@ -2,13 +2,8 @@
 // The container side of the hosted browser control: the site it is placed in, the frame it is
 // in-place active in, and the handlers by which the page gets no user interface of its own.
 // Dialogs are answered as dismissed without being shown, script errors are passed over, no new
-// window opens, nothing is downloaded, and only http(s) addresses are loaded.
-
-#include <atomic>
-#include <functional>
-#include <string_view>
-
-#include "platform/win32/windows_api.h"
+// window opens or closes, nothing is downloaded or printed, and only http(s) addresses and a
+// page's own javascript: links are loaded.
 
 #include <docobj.h>
 #include <exdisp.h>
@@ -17,10 +12,21 @@
 #include <servprov.h>
 #include <urlmon.h>
 
+#include <atomic>
+#include <functional>
+#include <string_view>
+
+#include "platform/win32/windows_api.h"
+
 namespace plakaru::platform::win32 {
 
 // http and https addresses (the scheme in any case, followed by "//"): the only ones loaded.
 bool IsWebAddress(std::wstring_view address);
+
+// Whether the control may go to `address` when it asks (BeforeNavigate2): http(s), a page's
+// javascript: link, and in a frame an empty document (about:blank). Everything else is refused:
+// file:, res:, mk:, ms-its:, other about: addresses and unknown schemes.
+bool MayLoad(std::wstring_view address, bool inFrame);
 
 // What a page's message box (alert, confirm) answers when it is dismissed unseen: cancel or no
 // where the box offers it, otherwise its first button.

@@ -1,6 +1,7 @@
 #include "platform/win32/win32_page_driver.h"
 
 #include <exdisp.h>
+#include <mshtmdid.h>
 #include <mshtml.h>
 #include <oleauto.h>
 
@@ -35,6 +36,40 @@ ComPtr<IDispatch> DocumentWindow(IWebBrowser2& browser) {
     return window.As<IDispatch>(IID_IDispatch);
 }
 
+// Calls a method of `object`. With an exception record given, an exception thrown by the
+// script comes back as a failed call, and never reaches the page's own script-error handling.
+HRESULT CallMethod(IDispatch& object, DISPID method, DISPPARAMS& parameters, VARIANT* result) {
+    EXCEPINFO exception{};
+    const HRESULT called = object.Invoke(method, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &parameters,
+                                         result, &exception, nullptr);
+    if (called == DISP_E_EXCEPTION && exception.pfnDeferredFillIn != nullptr)
+        exception.pfnDeferredFillIn(&exception);
+    SysFreeString(exception.bstrSource);
+    SysFreeString(exception.bstrDescription);
+    SysFreeString(exception.bstrHelpFile);
+    return called;
+}
+
+bool FindEval(IDispatch& window, DISPID& eval) {
+    wchar_t evalName[] = L"eval";
+    LPOLESTR names[] = {evalName};
+    return SUCCEEDED(window.GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &eval));
+}
+
+// The window's execScript("void 0", "JavaScript"), called through its dispatch interface.
+bool StartScriptEngine(IDispatch& window) {
+    ComVariant arguments[2];  // last first
+    arguments[0].value.vt = VT_BSTR;
+    arguments[0].value.bstrVal = SysAllocString(L"JavaScript");
+    arguments[1].value.vt = VT_BSTR;
+    arguments[1].value.bstrVal = SysAllocString(L"void 0");
+    if (arguments[0].value.bstrVal == nullptr || arguments[1].value.bstrVal == nullptr) return false;
+    VARIANT values[2] = {arguments[0].value, arguments[1].value};  // still owned by `arguments`
+    DISPPARAMS parameters{values, nullptr, 2, 0};
+    ComVariant result;
+    return SUCCEEDED(CallMethod(window, DISPID_IHTMLWINDOW2_EXECSCRIPT, parameters, &result.value));
+}
+
 }  // namespace
 
 Win32PageDriver::Win32PageDriver() {
@@ -48,7 +83,8 @@ AttachResult Win32PageDriver::Attach(NativeHandle browser) {
     if (attached_ == nullptr) return {false, Text(texts::kBrowserHandleInvalid)};
     // The script rebuilds the document list from the document the browser shows now.
     const ScriptAnswer documents = Call({"attach", {}, {}});
-    if (const double* count = std::get_if<double>(&documents); count != nullptr && *count > 0) return {true, {}};
+    if (const double* count = std::get_if<double>(&documents); count != nullptr && *count > 0)
+        return {true, {}};
     attached_ = nullptr;  // no current document: the calls that follow act on nothing
     return {false, Text(texts::kPageDocumentUnavailable)};
 }
@@ -78,10 +114,10 @@ ScriptAnswer Win32PageDriver::Call(const PageCall& call) const {
 }
 
 ScriptAnswer EvaluateInWindow(IDispatch& window, std::wstring_view script) {
-    wchar_t evalName[] = L"eval";
-    LPOLESTR names[] = {evalName};
     DISPID eval = DISPID_UNKNOWN;
-    if (FAILED(window.GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &eval))) return {};
+    // A page without a script of its own has no script engine until one is asked for, and its
+    // window no eval: starting the engine with a statement that does nothing gives it one.
+    if (!FindEval(window, eval) && (!StartScriptEngine(window) || !FindEval(window, eval))) return {};
 
     ComVariant argument;
     argument.value.vt = VT_BSTR;
@@ -89,10 +125,7 @@ ScriptAnswer EvaluateInWindow(IDispatch& window, std::wstring_view script) {
     if (argument.value.bstrVal == nullptr) return {};
     DISPPARAMS parameters{&argument.value, nullptr, 1, 0};
     ComVariant result;
-    if (FAILED(window.Invoke(eval, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &parameters, &result.value,
-                             nullptr, nullptr))) {
-        return {};
-    }
+    if (FAILED(CallMethod(window, eval, parameters, &result.value))) return {};
     switch (result.value.vt) {
         case VT_BOOL:
             return result.value.boolVal != VARIANT_FALSE;

@@ -17,8 +17,10 @@ namespace plakaru::platform::win32 {
 // A script's answer: nothing, a number, a boolean or a string.
 using ScriptAnswer = std::variant<std::monostate, double, bool, std::wstring>;
 
-// Runs `script` through the eval of a document's window and gives its value back. Nothing when
-// the window has no eval, the script throws, or its value is null, undefined or an object.
+// Runs `script` through the eval of a document's window and gives its value back. A window
+// without eval (a page with no script of its own, whose engine has not started) has its engine
+// started with execScript first, once. Nothing when the window still has no eval, the script
+// throws, or its value is null, undefined or an object.
 ScriptAnswer EvaluateInWindow(IDispatch& window, std::wstring_view script);
 
 class Win32PageDriver final : public PageDriver {

@@ -1,19 +1,23 @@
 // The browser host under Wine: the host window with a live control in it, found by its handle
-// while it lives and no longer once it is gone, whichever way it goes, and Navigate refusing
-// every address that is not http(s).
+// while it lives and no longer once it is gone, whichever way it goes (also from inside its own
+// page-loaded handler), the document mode and process features set for the control, and
+// Navigate refusing every address that is not http(s).
 
 #include <gtest/gtest.h>
 
 #include <exdisp.h>
 #include <exdispid.h>
+#include <urlmon.h>
 
 #include <cwctype>
 #include <memory>
 #include <string>
 
+#include "dispatch_stub.h"
 #include "platform/win32/browser_host.h"
 #include "platform/win32/ole_site.h"
 #include "test_window.h"
+
 
 namespace plakaru::platform::win32 {
 namespace {
@@ -111,50 +115,140 @@ TEST_F(BrowserHostTest, NoHostIsMadeWithoutALiveParentWindow) {
     }
 }
 
-// The control's document-complete event for its own (top) document, fired at the site it was
-// given, as the control fires it.
-HRESULT FireTopDocumentComplete(IWebBrowser2& browser) {
+// The dispatch interface the control fires its events with, standing for the control: it
+// answers for the control's identity and counts its own references, so the test sees who holds
+// it while the event is handled. The test holds no reference of its own.
+class ControlDispatch final : public tests::DispatchStub {
+public:
+    explicit ControlDispatch(IUnknown* identity) : identity_(identity) {}
+
+    STDMETHODIMP QueryInterface(REFIID id, void** object) override {
+        if (id == IID_IUnknown) return identity_->QueryInterface(id, object);  // one identity
+        if (id != IID_IDispatch) {
+            *object = nullptr;
+            return E_NOINTERFACE;
+        }
+        *object = static_cast<IDispatch*>(this);
+        AddRef();
+        return S_OK;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return ++references; }
+    STDMETHODIMP_(ULONG) Release() override { return --references; }
+
+    ULONG references = 0;
+
+private:
+    IUnknown* identity_;
+};
+
+// The event sink the control was given: the site's DWebBrowserEvents2.
+IDispatch* EventsOf(IWebBrowser2& browser) {
     IOleObject* object = nullptr;
-    if (FAILED(browser.QueryInterface(IID_IOleObject, reinterpret_cast<void**>(&object)))) return E_FAIL;
+    if (FAILED(browser.QueryInterface(IID_IOleObject, reinterpret_cast<void**>(&object)))) return nullptr;
     IOleClientSite* site = nullptr;
     object->GetClientSite(&site);
     object->Release();
-    if (site == nullptr) return E_FAIL;
+    if (site == nullptr) return nullptr;
     IDispatch* events = nullptr;
     site->QueryInterface(DIID_DWebBrowserEvents2, reinterpret_cast<void**>(&events));
     site->Release();
-    if (events == nullptr) return E_FAIL;
+    return events;
+}
+
+// DocumentComplete for the top document: its first argument is the control itself.
+HRESULT FireDocumentComplete(IDispatch& events, IDispatch* source) {
     VARIANT arguments[2];
     VariantInit(&arguments[0]);  // the address
     arguments[1].vt = VT_DISPATCH;
-    arguments[1].pdispVal = &browser;
+    arguments[1].pdispVal = source;
     DISPPARAMS parameters{arguments, nullptr, 2, 0};
-    const HRESULT result = events->Invoke(DISPID_DOCUMENTCOMPLETE, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD,
-                                          &parameters, nullptr, nullptr, nullptr);
-    events->Release();
-    return result;
+    return events.Invoke(DISPID_DOCUMENTCOMPLETE, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &parameters,
+                         nullptr, nullptr, nullptr);
 }
 
 TEST_F(BrowserHostTest, AHostMayBeDestroyedFromItsOwnDocumentCompleteHandler) {
     std::unique_ptr<BrowserHost> host;
+    ULONG heldInHandler = 0;
+    std::unique_ptr<ControlDispatch> control;
     host = BrowserHost::Create(parent.Get(), kBounds, [&] {
         ++completed;
         host.reset();
+        heldInHandler = control->references;
     });
     ASSERT_NE(host, nullptr);
     const HWND window = host->Window();
-    IWebBrowser2* browser = host->Browser();
-    browser->AddRef();  // as the control holds itself while it fires an event
+    IUnknown* identity = nullptr;
+    ASSERT_EQ(host->Browser()->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&identity)), S_OK);
+    identity->Release();  // compared only, while the control lives
+    control = std::make_unique<ControlDispatch>(identity);
+    IDispatch* events = EventsOf(*host->Browser());  // the site, held by the test from here on
+    ASSERT_NE(events, nullptr);
 
-    EXPECT_EQ(FireTopDocumentComplete(*browser), S_OK);
+    EXPECT_EQ(FireDocumentComplete(*events, control.get()), S_OK);
     EXPECT_EQ(completed, 1);
     EXPECT_EQ(host, nullptr);
+    EXPECT_GE(heldInHandler, 1u) << "the control that fired the event was let go inside the handler";
+    EXPECT_EQ(control->references, 0u) << "and is held no longer afterwards";
     EXPECT_FALSE(IsWindow(window));
     EXPECT_EQ(FindBrowserHost(window), nullptr);
-    // The control no longer reports to the gone host.
-    EXPECT_EQ(FireTopDocumentComplete(*browser), E_FAIL);
+    // The site no longer reports to the gone host.
+    EXPECT_EQ(FireDocumentComplete(*events, control.get()), S_OK);
     EXPECT_EQ(completed, 1);
-    browser->Release();
+    events->Release();
+}
+
+struct Feature {
+    const char* name;
+    INTERNETFEATURELIST feature;
+};
+
+// The features the control reads for the whole process, set by CoInternetSetFeatureEnabled with
+// SET_FEATURE_ON_PROCESS and read back by CoInternetIsFeatureEnabled with
+// GET_FEATURE_FROM_PROCESS (S_OK: on).
+constexpr Feature kFeatures[] = {
+    {"no click on each navigation", FEATURE_DISABLE_NAVIGATION_SOUNDS},
+    {"no prompt() dialog", FEATURE_BLOCK_INPUT_PROMPTS},
+    {"no zone elevation", FEATURE_ZONE_ELEVATION},
+    {"no file download prompt", FEATURE_RESTRICT_FILEDOWNLOAD},
+    {"pop-ups blocked", FEATURE_WEBOC_POPUPMANAGEMENT},
+    {"no MIME sniffing", FEATURE_MIME_SNIFFING},
+};
+
+constexpr wchar_t kEmulationKey[] =
+    L"Software\\Microsoft\\Internet Explorer\\Main\\FeatureControl\\FEATURE_BROWSER_EMULATION";
+
+std::wstring ThisExecutablesName() {
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    const std::wstring text(path);
+    return text.substr(text.find_last_of(L"\\/") + 1);
+}
+
+// FEATURE_BROWSER_EMULATION: a DWORD named after the executable's file name under this key of
+// HKEY_CURRENT_USER; 11001 shows every page in IE11 edge mode.
+TEST_F(BrowserHostTest, MakingAHostSetsTheDocumentModeAndTheProcessFeatures) {
+    const std::wstring name = ThisExecutablesName();
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, kEmulationKey, 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
+        RegDeleteValueW(key, name.c_str());
+        RegCloseKey(key);
+    }
+    for (const auto& row : kFeatures) CoInternetSetFeatureEnabled(row.feature, SET_FEATURE_ON_PROCESS, FALSE);
+
+    auto host = Create();
+    ASSERT_NE(host, nullptr);
+
+    DWORD mode = 0;
+    DWORD size = sizeof(mode);
+    ASSERT_EQ(
+        RegGetValueW(HKEY_CURRENT_USER, kEmulationKey, name.c_str(), RRF_RT_REG_DWORD, nullptr, &mode, &size),
+        ERROR_SUCCESS)
+        << "no document mode for " << testing::PrintToString(name);
+    EXPECT_EQ(mode, 11001u);
+    for (const auto& row : kFeatures) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(CoInternetIsFeatureEnabled(row.feature, GET_FEATURE_FROM_PROCESS), S_OK);
+    }
 }
 
 struct AddressCase {
@@ -209,7 +303,9 @@ TEST_F(BrowserHostTest, NavigateOpensWebAddressesOnly) {
 }
 
 // The control asked directly, as a page's own link or redirect asks it: the container's event
-// handler lets only http(s) through.
+// handler lets only http(s) through, and a page's javascript: link, which runs script in the
+// page shown rather than loading anything (what Wine's control, without a page, makes of it is
+// its own affair: the container's answer to it is tested in sealed_site_test).
 TEST_F(BrowserHostTest, TheControlItselfLoadsWebAddressesOnly) {
     auto host = Create();
     ASSERT_NE(host, nullptr);
@@ -218,6 +314,7 @@ TEST_F(BrowserHostTest, TheControlItselfLoadsWebAddressesOnly) {
     std::wstring shown;
     for (const auto& row : kAddresses) {
         SCOPED_TRACE(testing::Message() << "address " << ::testing::PrintToString(std::wstring(row.address)));
+        if (!row.opened && MayLoad(row.address, false)) continue;
         VARIANT none;
         VariantInit(&none);
         BSTR address = SysAllocString(row.address);

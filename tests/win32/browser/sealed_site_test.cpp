@@ -1,8 +1,10 @@
 // The sealed container's answers, called directly through the COM interfaces the browser
 // control asks it for: dialogs answered as dismissed without a window, no context menu, script
-// errors passed over, passwords and certificate problems refused, no ActiveX, and the browser's
-// events: new windows and downloads cancelled, only
-// http(s) loaded, and the top document's completion told, a frame's not.
+// errors and print dialogs passed over, passwords and certificate problems refused, no ActiveX,
+// scripts run in the hidden page, and the browser's events, fired in the order the control
+// documents them: page loads go through, new windows, downloads and window.close() are
+// cancelled, only http(s) and a page's script links are loaded, and the top document's
+// completion is told once, a frame's not.
 
 #include <gtest/gtest.h>
 
@@ -10,12 +12,15 @@
 #include <mshtmdid.h>
 
 #include <string>
+#include <vector>
 
+#include "dispatch_stub.h"
 #include "platform/win32/com_ptr.h"
 #include "platform/win32/ole_site.h"
 #include "test_window.h"
 
 #include <wininet.h>  // after windows.h
+
 
 namespace plakaru::platform::win32 {
 namespace {
@@ -24,7 +29,7 @@ using tests::TestWindow;
 using tests::ThreadWindows;
 
 // An object standing for the control or one of its frames, as the events give them.
-class FakeDispatch final : public IDispatch {
+class FakeDispatch final : public tests::DispatchStub {
 public:
     STDMETHODIMP QueryInterface(REFIID id, void** object) override {
         if (id != IID_IUnknown && id != IID_IDispatch) {
@@ -36,20 +41,12 @@ public:
     }
     STDMETHODIMP_(ULONG) AddRef() override { return 2; }  // lives on the test's stack
     STDMETHODIMP_(ULONG) Release() override { return 1; }
-    STDMETHODIMP GetTypeInfoCount(UINT* count) override {
-        *count = 0;
-        return S_OK;
-    }
-    STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-    STDMETHODIMP Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
-        return E_NOTIMPL;
-    }
 };
 
 class SealedSiteTest : public ::testing::Test {
 protected:
-    SealedSiteTest() : site(ComPtr<SealedSite>::Adopt(SealedSite::Make(window.Get(), [this] { ++completed; }))) {
+    SealedSiteTest()
+        : site(ComPtr<SealedSite>::Adopt(SealedSite::Make(window.Get(), [this] { ++completed; }))) {
         site->SetTopBrowser(&top);
     }
 
@@ -67,61 +64,58 @@ protected:
     ComPtr<SealedSite> site;
 };
 
-// One event as the control fires it: the arguments in their order (the call gives them last
-// first), with the by-reference ones pointing at `cancel` and `address`.
-struct Event {
+// Where an event comes from: the control itself (its top document), one of two frames, or
+// nowhere (the event has no such argument).
+enum class From { Top, Frame, OtherFrame, None };
+
+// One event as the control fires it, with its arguments in their documented order (the call
+// gives them last first) and whether the site is expected to cancel it.
+struct Step {
     DISPID member;
-    bool fromTop;
-    const wchar_t* address;
+    From from;
+    const wchar_t* address;  // or null
     bool cancelled;
+    bool activeDocument = true;  // FileDownload's first argument
 };
 
-constexpr Event kEvents[] = {
-    {DISPID_BEFORENAVIGATE2, true, L"http://127.0.0.1:1/page.html", false},
-    {DISPID_BEFORENAVIGATE2, true, L"HTTPS://127.0.0.1:1/page.html", false},
-    {DISPID_BEFORENAVIGATE2, false, L"http://127.0.0.1:1/frame.html", false},
-    {DISPID_BEFORENAVIGATE2, true, L"file:///c:/windows/win.ini", true},
-    {DISPID_BEFORENAVIGATE2, false, L"file:///c:/windows/win.ini", true},
-    {DISPID_BEFORENAVIGATE2, true, L"javascript:alert(1)", true},
-    {DISPID_BEFORENAVIGATE2, true, L"vbscript:msgbox(1)", true},
-    {DISPID_BEFORENAVIGATE2, true, L"about:blank", true},
-    // A frame's empty document of the page's own making loads nothing.
-    {DISPID_BEFORENAVIGATE2, false, L"about:blank", false},
-    {DISPID_BEFORENAVIGATE2, false, L"about:<script>alert(1)</script>", true},
-    {DISPID_BEFORENAVIGATE2, true, L"res://ieframe.dll/dnserror.htm", true},
-    {DISPID_BEFORENAVIGATE2, true, L"mk:@MSITStore:c:\\help.chm::/a.htm", true},
-    {DISPID_BEFORENAVIGATE2, true, L"\\\\127.0.0.1\\share\\page.html", true},
-    {DISPID_BEFORENAVIGATE2, true, L"", true},
-    {DISPID_NEWWINDOW2, true, nullptr, true},
-    {DISPID_NEWWINDOW3, true, L"http://127.0.0.1:1/popup.html", true},
-    {DISPID_NEWWINDOW3, false, L"about:blank", true},
-    {DISPID_FILEDOWNLOAD, true, nullptr, true},
-    // The control shows its own error page in the hidden window; nothing is stopped.
-    {DISPID_NAVIGATEERROR, true, L"http://127.0.0.1:1/missing.html", false},
-};
+class SealedSiteEventTest : public SealedSiteTest {
+protected:
+    IDispatch* Source(From from) {
+        switch (from) {
+            case From::Top:
+                return &top;
+            case From::Frame:
+                return &frame;
+            case From::OtherFrame:
+                return &otherFrame;
+            case From::None:
+                break;
+        }
+        return nullptr;
+    }
 
-TEST_F(SealedSiteTest, BrowserEventsCancelNewWindowsDownloadsAndEveryAddressButHttp) {
-    auto events = Ask<IDispatch>(DIID_DWebBrowserEvents2);
-    ASSERT_TRUE(events);
-    for (const auto& row : kEvents) {
-        SCOPED_TRACE(testing::Message() << "event " << row.member << " from top " << row.fromTop << " address "
-                                        << testing::PrintToString(std::wstring(row.address ? row.address : L"")));
+    // Fires `step` at the site as the control does and tells whether it came back cancelled.
+    bool Fire(const Step& step) {
+        auto events = Ask<IDispatch>(DIID_DWebBrowserEvents2);
+        EXPECT_TRUE(events);
+        if (!events) return false;
         VARIANT_BOOL cancel = VARIANT_FALSE;
-        BSTR addressText = SysAllocString(row.address != nullptr ? row.address : L"");
+        BSTR addressText = SysAllocString(step.address != nullptr ? step.address : L"");
         VARIANT address;
         VariantInit(&address);
         address.vt = VT_BSTR;
         address.bstrVal = addressText;
         VARIANT arguments[7];
         for (auto& argument : arguments) VariantInit(&argument);
-        auto at = [&](UINT position, UINT count) -> VARIANT& { return arguments[count - 1 - position]; };
+        UINT count = 0;
+        auto at = [&](UINT position) -> VARIANT& { return arguments[count - 1 - position]; };
         auto source = [&](VARIANT& argument) {
             argument.vt = VT_DISPATCH;
-            argument.pdispVal = row.fromTop ? static_cast<IDispatch*>(&top) : &frame;
+            argument.pdispVal = Source(step.from);
         };
-        auto byReference = [](VARIANT& argument, VARIANT* value) {
+        auto byReference = [&](VARIANT& argument) {
             argument.vt = VT_BYREF | VT_VARIANT;
-            argument.pvarVal = value;
+            argument.pvarVal = &address;
         };
         auto cancelFlag = [&](VARIANT& argument) {
             argument.vt = VT_BYREF | VT_BOOL;
@@ -132,72 +126,224 @@ TEST_F(SealedSiteTest, BrowserEventsCancelNewWindowsDownloadsAndEveryAddressButH
             argument.vt = VT_BYREF | VT_DISPATCH;
             argument.ppdispVal = &newWindow;
         };
-        UINT count = 0;
-        switch (row.member) {
+        switch (step.member) {
             case DISPID_BEFORENAVIGATE2:  // frame, address, flags, target, post data, headers, cancel
                 count = 7;
-                source(at(0, count));
-                byReference(at(1, count), &address);
-                cancelFlag(at(6, count));
+                source(at(0));
+                byReference(at(1));
+                cancelFlag(at(6));
+                break;
+            case DISPID_NAVIGATECOMPLETE2:  // frame, address
+            case DISPID_DOCUMENTCOMPLETE:
+                count = 2;
+                source(at(0));
+                byReference(at(1));
                 break;
             case DISPID_NEWWINDOW2:  // new window, cancel
                 count = 2;
-                newWindowOut(at(0, count));
-                cancelFlag(at(1, count));
+                newWindowOut(at(0));
+                cancelFlag(at(1));
                 break;
             case DISPID_NEWWINDOW3:  // new window, cancel, flags, from address, address
                 count = 5;
-                newWindowOut(at(0, count));
-                cancelFlag(at(1, count));
-                at(4, count) = address;
+                newWindowOut(at(0));
+                cancelFlag(at(1));
+                at(2).vt = VT_UI4;
+                at(2).ulVal = 0x1;  // NWMF_USERINITED: the user clicked
+                at(4) = address;
                 break;
             case DISPID_FILEDOWNLOAD:  // active document, cancel
                 count = 2;
-                at(0, count).vt = VT_BOOL;
-                at(0, count).boolVal = VARIANT_TRUE;
-                cancelFlag(at(1, count));
+                at(0).vt = VT_BOOL;
+                at(0).boolVal = step.activeDocument ? VARIANT_TRUE : VARIANT_FALSE;
+                cancelFlag(at(1));
                 break;
             case DISPID_NAVIGATEERROR:  // frame, address, target, status, cancel
                 count = 5;
-                source(at(0, count));
-                byReference(at(1, count), &address);
-                cancelFlag(at(4, count));
+                source(at(0));
+                byReference(at(1));
+                cancelFlag(at(4));
+                break;
+            case DISPID_WINDOWCLOSING:  // window made by script, cancel
+                count = 2;
+                at(0).vt = VT_BOOL;
+                at(0).boolVal = VARIANT_FALSE;
+                cancelFlag(at(1));
                 break;
             default:
-                FAIL();
+                ADD_FAILURE() << "no such event in the test: " << step.member;
         }
         DISPPARAMS parameters{arguments, nullptr, count, 0};
-        EXPECT_EQ(events->Invoke(row.member, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &parameters, nullptr,
-                                 nullptr, nullptr),
+        EXPECT_EQ(events->Invoke(step.member, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &parameters,
+                                 nullptr, nullptr, nullptr),
                   S_OK);
-        EXPECT_EQ(cancel != VARIANT_FALSE, row.cancelled);
-        EXPECT_EQ(newWindow, nullptr);
+        EXPECT_EQ(newWindow, nullptr) << "the site never gives the control a window";
         SysFreeString(addressText);
+        return cancel != VARIANT_FALSE;
+    }
+
+    FakeDispatch otherFrame;
+};
+
+// BeforeNavigate2 is raised for every address the top document or a frame is to show, the
+// program's own Navigate, a page's link, form, script or redirect alike; setting its Cancel stops
+// that navigation. Only http(s), a page's javascript: link and a frame's blank document go on.
+constexpr Step kNavigations[] = {
+    {DISPID_BEFORENAVIGATE2, From::Top, L"http://127.0.0.1:1/page.html", false},
+    {DISPID_BEFORENAVIGATE2, From::Top, L"HTTPS://127.0.0.1:1/page.html", false},
+    {DISPID_BEFORENAVIGATE2, From::Frame, L"http://127.0.0.1:1/frame.html", false},
+    // A make image inside <a href="javascript:...">: the page's own script runs.
+    {DISPID_BEFORENAVIGATE2, From::Top, L"javascript:make()", false},
+    {DISPID_BEFORENAVIGATE2, From::Frame, L"JavaScript:void(0)", false},
+    {DISPID_BEFORENAVIGATE2, From::Top, L"vbscript:msgbox(1)", true},
+    {DISPID_BEFORENAVIGATE2, From::Top, L"file:///c:/windows/win.ini", true},
+    {DISPID_BEFORENAVIGATE2, From::Frame, L"file:///c:/windows/win.ini", true},
+    {DISPID_BEFORENAVIGATE2, From::Top, L"about:blank", true},
+    // A frame's empty document of the page's own making loads nothing.
+    {DISPID_BEFORENAVIGATE2, From::Frame, L"about:blank", false},
+    {DISPID_BEFORENAVIGATE2, From::Frame, L"about:blank<script>alert(1)</script>", true},
+    {DISPID_BEFORENAVIGATE2, From::Frame, L"about:<script>alert(1)</script>", true},
+    {DISPID_BEFORENAVIGATE2, From::Top, L"res://ieframe.dll/dnserror.htm", true},
+    {DISPID_BEFORENAVIGATE2, From::Top, L"mk:@MSITStore:c:\\help.chm::/a.htm", true},
+    {DISPID_BEFORENAVIGATE2, From::Frame, L"ms-its:c:\\help.chm::/a.htm", true},
+    {DISPID_BEFORENAVIGATE2, From::Top, L"plakaru-unknown:thing", true},
+    {DISPID_BEFORENAVIGATE2, From::Top, L"\\\\127.0.0.1\\share\\page.html", true},
+    {DISPID_BEFORENAVIGATE2, From::Top, L"", true},
+    // The control shows its own error page in the hidden window; nothing is stopped.
+    {DISPID_NAVIGATEERROR, From::Top, L"http://127.0.0.1:1/missing.html", false},
+};
+
+TEST_F(SealedSiteEventTest, OnlyWebAddressesScriptLinksAndAFramesBlankDocumentAreLoaded) {
+    for (const auto& row : kNavigations) {
+        SCOPED_TRACE(testing::Message() << "event " << row.member << " from " << static_cast<int>(row.from)
+                                        << " address " << testing::PrintToString(std::wstring(row.address)));
+        EXPECT_EQ(Fire(row), row.cancelled);
+        EXPECT_EQ(MayLoad(row.address, row.from != From::Top),
+                  !row.cancelled || row.member != DISPID_BEFORENAVIGATE2);
     }
     EXPECT_EQ(completed, 0);
 }
 
-TEST_F(SealedSiteTest, OnlyTheTopDocumentsCompletionIsTold) {
-    auto events = Ask<IDispatch>(DIID_DWebBrowserEvents2);
-    ASSERT_TRUE(events);
-    auto complete = [&](IDispatch* source) {
-        VARIANT arguments[2];
-        VariantInit(&arguments[0]);  // the address
-        arguments[1].vt = VT_DISPATCH;
-        arguments[1].pdispVal = source;
-        DISPPARAMS parameters{arguments, nullptr, 2, 0};
-        return events->Invoke(DISPID_DOCUMENTCOMPLETE, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &parameters,
-                              nullptr, nullptr, nullptr);
-    };
-    EXPECT_EQ(complete(&frame), S_OK);
-    EXPECT_EQ(completed, 0) << "a frame's document";
-    EXPECT_EQ(complete(&top), S_OK);
-    EXPECT_EQ(completed, 1) << "the top document";
+// Sequences of events in the order the control documents them. For each document it loads it
+// raises BeforeNavigate2, then FileDownload, then NavigateComplete2 and at last DocumentComplete.
+// FileDownload comes with ActiveDocument TRUE for a document it shows itself (an HTML page is an
+// active document) and FALSE for a file it would hand to its download dialog; setting Cancel
+// ends that load. In a page with frames DocumentComplete is raised for each frame, with the
+// frame's object, and last for the top document, with the control itself.
+struct Sequence {
+    const char* name;
+    std::vector<Step> steps;
+    int pagesLoaded;  // how often the site reports the top document loaded
+};
 
-    // A host going away stops the calls, though the control may still hold the site.
-    site->Detach();
-    EXPECT_EQ(complete(&top), S_OK);
+const Sequence kSequences[] = {
+    {"a top-level page load",
+     {{DISPID_BEFORENAVIGATE2, From::Top, L"http://127.0.0.1:1/make.html", false},
+      {DISPID_FILEDOWNLOAD, From::None, nullptr, false, true},
+      {DISPID_NAVIGATECOMPLETE2, From::Top, L"http://127.0.0.1:1/make.html", false},
+      {DISPID_DOCUMENTCOMPLETE, From::Top, L"http://127.0.0.1:1/make.html", false}},
+     1},
+    {"a page with two frames: each frame completes before the top document",
+     {{DISPID_BEFORENAVIGATE2, From::Top, L"http://127.0.0.1:1/frames.html", false},
+      {DISPID_FILEDOWNLOAD, From::None, nullptr, false, true},
+      {DISPID_NAVIGATECOMPLETE2, From::Top, L"http://127.0.0.1:1/frames.html", false},
+      {DISPID_BEFORENAVIGATE2, From::Frame, L"http://127.0.0.1:1/form.html", false},
+      {DISPID_FILEDOWNLOAD, From::None, nullptr, false, true},
+      {DISPID_NAVIGATECOMPLETE2, From::Frame, L"http://127.0.0.1:1/form.html", false},
+      {DISPID_BEFORENAVIGATE2, From::OtherFrame, L"http://127.0.0.1:1/preview.html", false},
+      {DISPID_FILEDOWNLOAD, From::None, nullptr, false, true},
+      {DISPID_NAVIGATECOMPLETE2, From::OtherFrame, L"http://127.0.0.1:1/preview.html", false},
+      {DISPID_DOCUMENTCOMPLETE, From::Frame, L"http://127.0.0.1:1/form.html", false},
+      {DISPID_DOCUMENTCOMPLETE, From::OtherFrame, L"http://127.0.0.1:1/preview.html", false},
+      {DISPID_DOCUMENTCOMPLETE, From::Top, L"http://127.0.0.1:1/frames.html", false}},
+     1},
+    {"a frame with a blank document of the page's making",
+     {{DISPID_BEFORENAVIGATE2, From::Top, L"http://127.0.0.1:1/frames.html", false},
+      {DISPID_FILEDOWNLOAD, From::None, nullptr, false, true},
+      {DISPID_NAVIGATECOMPLETE2, From::Top, L"http://127.0.0.1:1/frames.html", false},
+      {DISPID_BEFORENAVIGATE2, From::Frame, L"about:blank", false},
+      {DISPID_NAVIGATECOMPLETE2, From::Frame, L"about:blank", false},
+      {DISPID_DOCUMENTCOMPLETE, From::Frame, L"about:blank", false},
+      {DISPID_DOCUMENTCOMPLETE, From::Top, L"http://127.0.0.1:1/frames.html", false}},
+     1},
+    // With redirect notification asked for in the host information, a redirect is raised as a
+    // BeforeNavigate2 for the new address; the documents' completion tells the address reached.
+    {"a redirect to another web address",
+     {{DISPID_BEFORENAVIGATE2, From::Top, L"http://127.0.0.1:1/old.html", false},
+      {DISPID_BEFORENAVIGATE2, From::Top, L"http://127.0.0.1:1/make.html", false},
+      {DISPID_FILEDOWNLOAD, From::None, nullptr, false, true},
+      {DISPID_NAVIGATECOMPLETE2, From::Top, L"http://127.0.0.1:1/make.html", false},
+      {DISPID_DOCUMENTCOMPLETE, From::Top, L"http://127.0.0.1:1/make.html", false}},
+     1},
+    {"a redirect to a local file, stopped there",
+     {{DISPID_BEFORENAVIGATE2, From::Top, L"http://127.0.0.1:1/old.html", false},
+      {DISPID_BEFORENAVIGATE2, From::Top, L"file:///c:/windows/win.ini", true}},
+     0},
+    {"a real download",
+     {{DISPID_BEFORENAVIGATE2, From::Top, L"http://127.0.0.1:1/setup.exe", false},
+      {DISPID_FILEDOWNLOAD, From::None, nullptr, true, false}},
+     0},
+    // Since Windows XP SP2 a window.open or target=_blank raises NewWindow3 instead of NewWindow2.
+    {"a new window", {{DISPID_NEWWINDOW3, From::None, L"http://127.0.0.1:1/popup.html", true}}, 0},
+    {"a new window as older controls ask", {{DISPID_NEWWINDOW2, From::None, nullptr, true}}, 0},
+    // WindowClosing is raised when script calls window.close(); Cancel keeps the window.
+    {"a page closing its window", {{DISPID_WINDOWCLOSING, From::None, nullptr, true}}, 0},
+};
+
+TEST_F(SealedSiteEventTest, PagesLoadDownloadsAndNewWindowsAreCancelledAndTheTopDocumentIsToldOnce) {
+    for (const auto& sequence : kSequences) {
+        SCOPED_TRACE(sequence.name);
+        completed = 0;
+        for (size_t i = 0; i < sequence.steps.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << "step " << i);
+            EXPECT_EQ(Fire(sequence.steps[i]), sequence.steps[i].cancelled);
+        }
+        EXPECT_EQ(completed, sequence.pagesLoaded);
+    }
+}
+
+// A host going away stops the calls, though the control may still hold the site.
+TEST_F(SealedSiteEventTest, ADetachedSiteTellsNoCompletion) {
+    constexpr Step kTopComplete{DISPID_DOCUMENTCOMPLETE, From::Top, L"http://127.0.0.1:1/make.html", false};
+    Fire(kTopComplete);
     EXPECT_EQ(completed, 1);
+    site->Detach();
+    Fire(kTopComplete);
+    EXPECT_EQ(completed, 1);
+}
+
+struct HostFlag {
+    const char* name;
+    DWORD flag;
+    bool set;
+};
+
+// The document host information the control asks for (IDocHostUIHandler::GetHostInfo).
+constexpr HostFlag kHostFlags[] = {
+    // DISABLE_SCRIPT_INACTIVE stops script while the control is not UI-active; the hidden
+    // browser never is, and loads the page before the main window shows.
+    {"scripts off while inactive", DOCHOSTUIFLAG_DISABLE_SCRIPT_INACTIVE, false},
+    // Redirects raised as BeforeNavigate2, so that the address rules hold for them too.
+    {"redirects told", DOCHOSTUIFLAG_ENABLE_REDIRECT_NOTIFICATION, true},
+    {"local files checked as in the Internet zone", DOCHOSTUIFLAG_LOCAL_MACHINE_ACCESS_CHECK, true},
+    {"untrusted protocols off", DOCHOSTUIFLAG_DISABLE_UNTRUSTEDPROTOCOL, true},
+    {"no help menu", DOCHOSTUIFLAG_DISABLE_HELP_MENU, true},
+    {"no border", DOCHOSTUIFLAG_NO3DBORDER, true},
+    {"scroll bars left on", DOCHOSTUIFLAG_SCROLL_NO, false},
+};
+
+TEST_F(SealedSiteTest, ScriptsRunInTheHiddenPageAndRedirectsAreTold) {
+    auto handler = Ask<IDocHostUIHandler>(IID_IDocHostUIHandler);
+    ASSERT_TRUE(handler);
+    DOCHOSTUIINFO info{};
+    info.cbSize = sizeof(info);
+    ASSERT_EQ(handler->GetHostInfo(&info), S_OK);
+    for (const auto& row : kHostFlags) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ((info.dwFlags & row.flag) != 0, row.set);
+    }
+    EXPECT_EQ(info.pchHostCss, nullptr);
+    EXPECT_EQ(info.pchHostNS, nullptr);
 }
 
 struct MessageCase {
@@ -206,7 +352,7 @@ struct MessageCase {
 };
 
 constexpr MessageCase kMessages[] = {
-    {MB_OK | MB_ICONWARNING, IDOK},  // alert
+    {MB_OK | MB_ICONWARNING, IDOK},             // alert
     {MB_OKCANCEL | MB_ICONQUESTION, IDCANCEL},  // confirm
     {MB_YESNO, IDNO},
     {MB_YESNOCANCEL | MB_ICONQUESTION, IDCANCEL},
@@ -257,17 +403,23 @@ struct CommandCase {
 };
 
 // The group in which the control asks its host about script errors.
-constexpr GUID kDocHostCommands = {0xf38bc242, 0xb950, 0x11d1, {0x89, 0x18, 0x00, 0xc0, 0x4f, 0xc2, 0xc8, 0x36}};
+constexpr GUID kDocHostCommands = {
+    0xf38bc242, 0xb950, 0x11d1, {0x89, 0x18, 0x00, 0xc0, 0x4f, 0xc2, 0xc8, 0x36}};
 
 const CommandCase kCommands[] = {
     // A script error: handled (no dialog), and the page's scripts go on.
     {&kDocHostCommands, OLECMDID_SHOWSCRIPTERROR, S_OK, true},
+    // Before it shows its print, page setup or print preview dialog (a page's window.print()),
+    // the document asks its host in this group; S_OK means the host has handled it.
+    {&kDocHostCommands, OLECMDID_SHOWPRINT, S_OK, false},
+    {&kDocHostCommands, OLECMDID_SHOWPAGESETUP, S_OK, false},
+    {&kDocHostCommands, OLECMDID_PRINTPREVIEW, S_OK, false},
     {&kDocHostCommands, OLECMDID_PRINT, OLECMDERR_E_NOTSUPPORTED, false},
     {nullptr, OLECMDID_SHOWSCRIPTERROR, OLECMDERR_E_UNKNOWNGROUP, false},
     {&IID_IUnknown, OLECMDID_SHOWSCRIPTERROR, OLECMDERR_E_UNKNOWNGROUP, false},
 };
 
-TEST_F(SealedSiteTest, AScriptErrorShowsNothingAndScriptsKeepRunning) {
+TEST_F(SealedSiteTest, AScriptErrorAndAPagesPrintDialogsShowNothingAndScriptsKeepRunning) {
     auto commands = Ask<IOleCommandTarget>(IID_IOleCommandTarget);
     ASSERT_TRUE(commands);
     const auto windowsBefore = ThreadWindows();
@@ -346,7 +498,8 @@ TEST_F(SealedSiteTest, APasswordRequestIsCancelledAndACertificateProblemRefusedW
     EXPECT_EQ(ThreadWindows(), windowsBefore);
 
     IUnknown* other = reinterpret_cast<IUnknown*>(&owner);
-    EXPECT_TRUE(FAILED(services->QueryService(IID_IOleObject, IID_IUnknown, reinterpret_cast<void**>(&other))));
+    EXPECT_TRUE(
+        FAILED(services->QueryService(IID_IOleObject, IID_IUnknown, reinterpret_cast<void**>(&other))));
     EXPECT_EQ(other, nullptr);
 }
 
@@ -375,8 +528,8 @@ TEST_F(SealedSiteTest, APageGetsPicturesFramesAndScriptsButNoControls) {
     DISPPARAMS none{nullptr, nullptr, 0, 0};
     VARIANT value;
     VariantInit(&value);
-    ASSERT_EQ(ambient->Invoke(DISPID_AMBIENT_DLCONTROL, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &none,
-                              &value, nullptr, nullptr),
+    ASSERT_EQ(ambient->Invoke(DISPID_AMBIENT_DLCONTROL, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET,
+                              &none, &value, nullptr, nullptr),
               S_OK);
     ASSERT_EQ(value.vt, VT_I4);
     for (const auto& row : kDownloadFlags) {
@@ -385,8 +538,8 @@ TEST_F(SealedSiteTest, APageGetsPicturesFramesAndScriptsButNoControls) {
     }
     // Other ambient properties: the control's defaults.
     VariantClear(&value);
-    EXPECT_EQ(ambient->Invoke(DISPID_AMBIENT_USERAGENT, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &none,
-                              &value, nullptr, nullptr),
+    EXPECT_EQ(ambient->Invoke(DISPID_AMBIENT_USERAGENT, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET,
+                              &none, &value, nullptr, nullptr),
               DISP_E_MEMBERNOTFOUND);
 }
 
