@@ -24,9 +24,10 @@ bool WriteChosenPicture(Context& ctx) {
     const std::optional<platform::NativeFolder> folder = ctx.files.ProgramFolder();
     if (!folder) return false;
     const Text title = ctx.form.GetCell(catalogue::kCatalogueList, *row, catalogue::kColumnTitle);
-    if (!IsPlainFileName(title) || !ctx.files.AcceptsFileName(title)) return false;
+    constexpr std::string_view kExtension = ".gif";
+    if (!AcceptsSaveName(title, kExtension, ctx.files)) return false;
     // The folder keeps its own bytes; the backend joins it and the name with "/".
-    return ctx.files.WriteFileReplacing(*folder, title + ".gif", ctx.form.GetPicture(kPictureBox));
+    return ctx.files.WriteFileReplacing(*folder, title + kExtension, ctx.form.GetPicture(kPictureBox));
 }
 
 }  // namespace
@@ -42,7 +43,7 @@ void SavePictureAs(Context& ctx) {
     const std::optional<int> row = ChosenTemplateRow(ctx.form);
     const Text title = row ? ctx.form.GetCell(catalogue::kCatalogueList, *row, catalogue::kColumnTitle) : Text();
     // The dialog is modal and lets events through: the bytes written are the ones offered.
-    const std::optional<platform::SaveTarget> target = ctx.fileDialogs.AskSavePath(SaveAsFileName(title, picture));
+    const std::optional<platform::SaveTarget> target = ctx.fileDialogs.AskSavePath(SaveAsFileName(title, picture, ctx.files));
     if (!target || target->name.empty()) return;
     const bool saved = ctx.files.WriteFileReplacing(target->folder, target->name, picture);
     ctx.messages.Show(saved ? texts::kSaveAsSucceeded : texts::kSaveFailed, texts::kSaveTitle);

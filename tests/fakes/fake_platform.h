@@ -73,16 +73,19 @@ public:
     std::optional<std::string> folder = "/opt/plakaru";  // absent: the program's path is unknown
     std::map<std::string, Bytes> files;                   // folder + "/" + name -> content
     bool failWrites = false;
+    // The file system's naming rules; unset: every name passes. A refused name writes nothing.
+    std::function<bool(const Text&)> acceptsName;
 
     [[nodiscard]] std::optional<platform::NativeFolder> ProgramFolder() const override {
         if (!folder) return std::nullopt;
         return platform::NativeFolder{*folder};
     }
     bool WriteFileReplacing(const platform::NativeFolder& in, const Text& name, const Bytes& content) override {
-        if (failWrites) return false;
+        if (failWrites || !AcceptsFileName(name)) return false;
         files[in.native + "/" + name.str()] = content;
         return true;
     }
+    [[nodiscard]] bool AcceptsFileName(const Text& name) const override { return !acceptsName || acceptsName(name); }
 };
 
 // Records every name offered and answers with the path `answer`, split at its last "/" into

@@ -1,14 +1,17 @@
 #include "platform/linux/posix_files.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <string>
 
+#include "picture/file_name.h"
 #include "platform/gbk_codec.h"
 #include "platform/linux/posix_fd.h"
 
@@ -37,9 +40,17 @@ public:
         if (created_ && !renamed_) ::unlink(path_.c_str());
     }
 
-    // Every byte written and on the disk before the file may take the target's place.
-    bool WriteDurably(std::string_view content) {
-        return fd_.valid() && WriteAll(fd_.get(), content) && ::fsync(fd_.get()) == 0 && fd_.Close();
+    // Every byte written and on the disk before the file may take the target's place; it takes
+    // over the permissions of the file it replaces (and its owner and group where the user may
+    // give them), so replacing a picture never widens or narrows who may read it. Set-user and
+    // set-group bits are not carried over to bytes from the web.
+    bool WriteDurably(std::string_view content, const std::optional<struct stat>& replaced) {
+        if (!fd_.valid() || !WriteAll(fd_.get(), content)) return false;
+        if (replaced) {
+            static_cast<void>(::fchown(fd_.get(), replaced->st_uid, replaced->st_gid));
+            if (::fchmod(fd_.get(), replaced->st_mode & (S_IRWXU | S_IRWXG | S_IRWXO)) != 0) return false;
+        }
+        return ::fsync(fd_.get()) == 0 && fd_.Close();
     }
 
     bool RenameTo(const std::string& target) {
@@ -60,6 +71,14 @@ void SyncFolder(const std::string& folder) {
     if (fd.valid()) ::fsync(fd.get());
 }
 
+// A target that is marked read-only is never replaced: one the user may not write, and one
+// that nobody may write (which root could otherwise replace), as Windows refuses a file with
+// its read-only attribute.
+bool IsReadOnly(const std::string& target, const struct stat& status) {
+    const bool nobodyWrites = (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+    return nobodyWrites || ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0;
+}
+
 }  // namespace
 
 std::optional<NativeFolder> PosixFiles::ProgramFolder() const {
@@ -76,10 +95,19 @@ bool PosixFiles::WriteFileReplacing(const NativeFolder& folder, const Text& name
     // Only the name is converted; the folder's bytes go to the file system as they came.
     const std::string target = folder.native + "/" + GbkToUtf8(name.view());
     const std::string inFolder = folder.native.empty() ? "/" : folder.native;
+    std::optional<struct stat> replaced;
+    if (struct stat status{}; ::stat(target.c_str(), &status) == 0) {
+        if (IsReadOnly(target, status)) return false;
+        replaced = status;
+    }
     TemporaryFile temporary(inFolder);
-    if (!temporary.WriteDurably(content.view()) || !temporary.RenameTo(target)) return false;
+    if (!temporary.WriteDurably(content.view(), replaced) || !temporary.RenameTo(target)) return false;
     SyncFolder(inFolder);
     return true;
+}
+
+bool PosixFiles::AcceptsFileName(const Text& name) const {
+    return picture::FitsFileNaming(picture::FileNaming::Posix, name);
 }
 
 }  // namespace plakaru::platform
