@@ -71,12 +71,11 @@ void SyncFolder(const std::string& folder) {
     if (fd.valid()) ::fsync(fd.get());
 }
 
-// A target that is marked read-only is never replaced: one the user may not write, and one
-// that nobody may write (which root could otherwise replace), as Windows refuses a file with
-// its read-only attribute.
+// A read-only target is never replaced, as Windows refuses a file with its read-only
+// attribute: one whose owner's write bit is off (how a file is marked read-only, which root
+// could otherwise still replace), and one the user may not write.
 bool IsReadOnly(const std::string& target, const struct stat& status) {
-    const bool nobodyWrites = (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
-    return nobodyWrites || ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0;
+    return (status.st_mode & S_IWUSR) == 0 || ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0;
 }
 
 }  // namespace
