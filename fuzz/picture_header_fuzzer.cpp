@@ -56,8 +56,10 @@ std::optional<PictureSize> GifCanvas(std::string_view bytes) {
         if (bytes[at] == '!') {  // an extension: introducer, label, sub-blocks
             at = skipSubBlocks(at + 2);
         } else if (bytes[at] == ',' && at + 10 <= bytes.size()) {  // an image descriptor
-            canvas.width = std::max(canvas.width, LittleEndian16(bytes, at + 1) + LittleEndian16(bytes, at + 5));
-            canvas.height = std::max(canvas.height, LittleEndian16(bytes, at + 3) + LittleEndian16(bytes, at + 7));
+            canvas.width =
+                std::max(canvas.width, LittleEndian16(bytes, at + 1) + LittleEndian16(bytes, at + 5));
+            canvas.height =
+                std::max(canvas.height, LittleEndian16(bytes, at + 3) + LittleEndian16(bytes, at + 7));
             at = skipSubBlocks(at + 10 + table(at + 9) + 1);  // past the LZW code size
         } else {
             break;  // the trailer, a cut descriptor or no GIF block
@@ -69,8 +71,10 @@ std::optional<PictureSize> GifCanvas(std::string_view bytes) {
 bool IsStartOfFrameAt(std::string_view bytes, std::size_t at, PictureSize size) {
     if (at + 9 > bytes.size() || At(bytes, at) != 0xFF) return false;
     const std::uint32_t marker = At(bytes, at + 1);
-    const bool startOfFrame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-    return startOfFrame && BigEndian(bytes, at + 5, 2) == size.height && BigEndian(bytes, at + 7, 2) == size.width;
+    const bool startOfFrame =
+        marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+    return startOfFrame && BigEndian(bytes, at + 5, 2) == size.height &&
+           BigEndian(bytes, at + 7, 2) == size.width;
 }
 
 }  // namespace
@@ -86,7 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else if (bytes.starts_with("\xFF\xD8\xFF")) {
         if (declared) {
             bool found = false;
-            for (std::size_t at = 2; at < bytes.size() && !found; ++at) found = IsStartOfFrameAt(bytes, at, *declared);
+            for (std::size_t at = 2; at < bytes.size() && !found; ++at)
+                found = IsStartOfFrameAt(bytes, at, *declared);
             FUZZ_CHECK(found);
         }
     } else {
@@ -96,7 +101,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string input = DecoderInput(picture);
     const std::string_view given(input);
     const bool asItIs = given == bytes;
-    const bool jpegEnded = given.size() == bytes.size() + 2 && given.starts_with(bytes) && given.ends_with("\xFF\xD9");
+    const bool jpegEnded =
+        given.size() == bytes.size() + 2 && given.starts_with(bytes) && given.ends_with("\xFF\xD9");
     const bool gifCut = given.ends_with(';') && given.size() <= bytes.size() + 1 &&
                         bytes.starts_with(given.substr(0, given.size() - 1));
     FUZZ_CHECK(asItIs || jpegEnded || gifCut);

@@ -63,7 +63,8 @@ bool WindowsHolds(const std::u32string& name) {
     }
     if (stem.size() == 4 && (stem.starts_with(U"COM") || stem.starts_with(U"LPT"))) {
         const char32_t number = stem[3];
-        if ((number >= U'1' && number <= U'9') || number == U'\u00B9' || number == U'\u00B2' || number == U'\u00B3')
+        if ((number >= U'1' && number <= U'9') || number == U'\u00B9' || number == U'\u00B2' ||
+            number == U'\u00B3')
             return false;
     }
     return true;
@@ -88,14 +89,16 @@ class SaveWindow : public picture::testing::PictureTest {
 public:
     SaveWindow(const Text& title, FileNaming naming, const Bytes& picture) {
         fakes.files.folder = std::string(kFolder);
-        fakes.files.acceptsName = [naming](const Text& name) { return picture::FitsFileNaming(naming, name); };
+        fakes.files.acceptsName = [naming](const Text& name) {
+            return picture::FitsFileNaming(naming, name);
+        };
         Control("图片框1").picture = picture;
         AddTemplate(title, "http://generator.test/1.html");
         Control("组合框1").selectedIndex = 1;
     }
     void TestBody() override {}
-    using PictureTest::Fire;
     using PictureTest::fakes;
+    using PictureTest::Fire;
 };
 
 void CheckSave(const Text& title, FileNaming naming) {
@@ -105,7 +108,8 @@ void CheckSave(const Text& title, FileNaming naming) {
     const bool expected = IsPlainTitle(title) && Holds(naming, title + ".gif");
     FUZZ_CHECK(written.size() == (expected ? 1U : 0U));
     FUZZ_CHECK(window.fakes.messages.shown.size() == 1);
-    FUZZ_CHECK(window.fakes.messages.shown[0].text == Text(expected ? texts::kSaveSucceeded : texts::kSaveFailed));
+    FUZZ_CHECK(window.fakes.messages.shown[0].text ==
+               Text(expected ? texts::kSaveSucceeded : texts::kSaveFailed));
     if (expected) FUZZ_CHECK(written.begin()->first == std::string(kFolder) + "/" + title.str() + ".gif");
 }
 

@@ -48,7 +48,8 @@ bool IsWindowsForbiddenCharacter(std::string_view character) {
 bool IsWindowsDeviceName(std::string_view name) {
     std::string_view stem = name.substr(0, name.find('.'));  // a dot byte is always a dot
     while (stem.ends_with(' ')) stem.remove_suffix(1);
-    static constexpr std::array<std::string_view, 6> kDevices = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
+    static constexpr std::array<std::string_view, 6> kDevices = {"CON", "PRN",    "AUX",
+                                                                 "NUL", "CONIN$", "CONOUT$"};
     if (std::any_of(kDevices.begin(), kDevices.end(),
                     [stem](std::string_view device) { return web::EqualsIgnoringCase(stem, device); })) {
         return true;

@@ -20,7 +20,8 @@ std::string_view PictureExtension(PictureFormat format) {
 
 Text SaveAsFileName(const Text& title, const Bytes& picture, const platform::Files& files) {
     const std::string_view extension = PictureExtension(SniffPictureFormat(picture));
-    const Text name = !title.empty() && AcceptsSaveName(title, extension, files) ? title : Text(texts::kSaveAsPlainName);
+    const Text name =
+        !title.empty() && AcceptsSaveName(title, extension, files) ? title : Text(texts::kSaveAsPlainName);
     return name + extension;
 }
 

@@ -38,7 +38,8 @@ bool IsStartOfFrame(std::uint32_t marker) {
 std::optional<PictureSize> JpegSize(const Reader& jpeg) {
     std::size_t at = 2;  // past the start of image
     for (;;) {
-        while (jpeg.Has(at, 1) && jpeg.Byte(at) == 0xFF && jpeg.Has(at + 1, 1) && jpeg.Byte(at + 1) == 0xFF) ++at;
+        while (jpeg.Has(at, 1) && jpeg.Byte(at) == 0xFF && jpeg.Has(at + 1, 1) && jpeg.Byte(at + 1) == 0xFF)
+            ++at;
         if (!jpeg.Has(at, 2) || jpeg.Byte(at) != 0xFF) return std::nullopt;
         const std::uint32_t marker = jpeg.Byte(at + 1);
         if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {  // markers without a segment
@@ -138,8 +139,8 @@ std::optional<PictureSize> DeclaredPictureSize(const Bytes& picture) {
 }
 
 bool WithinDecodeLimits(PictureSize size) {
-    return size.width > 0 && size.height > 0 && size.width <= kMaxPictureSide && size.height <= kMaxPictureSide &&
-           std::uint64_t{size.width} * size.height <= kMaxPicturePixels;
+    return size.width > 0 && size.height > 0 && size.width <= kMaxPictureSide &&
+           size.height <= kMaxPictureSide && std::uint64_t{size.width} * size.height <= kMaxPicturePixels;
 }
 
 std::string DecoderInput(const Bytes& picture) {
