@@ -1,5 +1,11 @@
 #pragma once
+// The rules a file name must follow: the core's own (a name never leaves its folder) and those
+// of each file system the program writes to. All of them read the GBK text itself, character by
+// character, so they run and can be tested on any platform.
 
+#include <string_view>
+
+#include "platform/files.h"
 #include "text/text.h"
 
 namespace plakaru::picture {
@@ -7,5 +13,23 @@ namespace plakaru::picture {
 // True when the GBK text can stand as a file name inside a folder without leaving it: no path
 // separator, no control character and no "..".
 bool IsPlainFileName(const Text& name);
+
+// The naming rules of a kind of file system.
+enum class FileNaming {
+    // Any name but "", "." and "..", without "/".
+    Posix,
+    // Posix's rules, and none of the characters <>:"|?*\ or a control character, no trailing
+    // dot or blank, and no device name (CON, PRN, AUX, NUL, CONIN$, CONOUT$, COM1-COM9,
+    // COM¹-COM³, LPT1-LPT9, LPT¹-LPT³, in any letter case, alone or before an extension).
+    Windows,
+};
+
+// True when a file system with these rules can hold `name` (GBK, one part of a path) as it
+// stands. Names longer than the file system allows are left to the write to refuse.
+bool FitsFileNaming(FileNaming naming, const Text& name);
+
+// True when saving may write the title with the extension: the title is a plain file name and
+// the platform's files accept the whole name. 保存 and "另存为…" both ask this.
+bool AcceptsSaveName(const Text& title, std::string_view extension, const platform::Files& files);
 
 }  // namespace plakaru::picture

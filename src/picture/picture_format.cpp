@@ -5,22 +5,6 @@
 
 namespace plakaru::picture {
 
-namespace {
-
-bool StartsWith(std::string_view bytes, std::string_view signature) {
-    return bytes.substr(0, signature.size()) == signature;
-}
-
-}  // namespace
-
-PictureFormat SniffPictureFormat(const Bytes& picture) {
-    const std::string_view bytes = picture.view();
-    if (StartsWith(bytes, "GIF87a") || StartsWith(bytes, "GIF89a")) return PictureFormat::Gif;
-    if (StartsWith(bytes, "\xFF\xD8\xFF")) return PictureFormat::Jpeg;
-    if (StartsWith(bytes, "\x89PNG\r\n\x1A\n")) return PictureFormat::Png;
-    return PictureFormat::Unknown;
-}
-
 std::string_view PictureExtension(PictureFormat format) {
     switch (format) {
         case PictureFormat::Jpeg:
@@ -34,9 +18,11 @@ std::string_view PictureExtension(PictureFormat format) {
     return ".gif";
 }
 
-Text SaveAsFileName(const Text& title, const Bytes& picture) {
-    const Text name = !title.empty() && IsPlainFileName(title) ? title : Text(texts::kSaveAsPlainName);
-    return name + PictureExtension(SniffPictureFormat(picture));
+Text SaveAsFileName(const Text& title, const Bytes& picture, const platform::Files& files) {
+    const std::string_view extension = PictureExtension(SniffPictureFormat(picture));
+    const Text name =
+        !title.empty() && AcceptsSaveName(title, extension, files) ? title : Text(texts::kSaveAsPlainName);
+    return name + extension;
 }
 
 }  // namespace plakaru::picture

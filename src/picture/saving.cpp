@@ -34,9 +34,10 @@ Saved WriteChosenPicture(Context& ctx) {
     const std::optional<platform::NativeFolder> folder = ctx.files.ProgramFolder();
     if (!folder) return {};
     const Text title = ctx.form.GetCell(catalogue::kCatalogueList, *row, catalogue::kColumnTitle);
-    if (!IsPlainFileName(title) || !ctx.files.AcceptsFileName(title)) return {};
+    constexpr std::string_view kExtension = ".gif";
+    if (!AcceptsSaveName(title, kExtension, ctx.files)) return {};
     // The folder keeps its own bytes; the backend joins it and the name with "/".
-    const Text name = title + ".gif";
+    const Text name = title + kExtension;
     const Bytes picture = ctx.form.GetPicture(kPictureBox);
     if (ctx.files.WriteFileReplacing(*folder, name, picture)) return {true, std::nullopt};
     // A full disk or a broken file system stays a failure: the user has to know.
@@ -68,7 +69,7 @@ void SavePictureAs(Context& ctx) {
     const std::optional<int> row = ChosenTemplateRow(ctx.form);
     const Text title = row ? ctx.form.GetCell(catalogue::kCatalogueList, *row, catalogue::kColumnTitle) : Text();
     // The dialog is modal and lets events through: the bytes written are the ones offered.
-    const std::optional<platform::SaveTarget> target = ctx.fileDialogs.AskSavePath(SaveAsFileName(title, picture));
+    const std::optional<platform::SaveTarget> target = ctx.fileDialogs.AskSavePath(SaveAsFileName(title, picture, ctx.files));
     if (!target || target->name.empty()) return;
     const bool saved = ctx.files.WriteFileReplacing(target->folder, target->name, picture);
     ctx.messages.Show(saved ? texts::kSaveAsSucceeded : texts::kSaveFailed, texts::kSaveTitle);

@@ -90,16 +90,19 @@ public:
     [[nodiscard]] Text FolderDisplayName(const platform::NativeFolder& in) const override {
         return Text(in.native);
     }
+    // The file system's naming rules; unset: every name passes. A refused name writes nothing.
+    std::function<bool(const Text&)> acceptsName;
 
     [[nodiscard]] std::optional<platform::NativeFolder> ProgramFolder() const override {
         if (!folder) return std::nullopt;
         return platform::NativeFolder{*folder};
     }
     bool WriteFileReplacing(const platform::NativeFolder& in, const Text& name, const Bytes& content) override {
-        if (failWrites || refusingFolders.contains(in.native)) return false;
+        if (failWrites || refusingFolders.contains(in.native) || !AcceptsFileName(name)) return false;
         files[in.native + "/" + name.str()] = content;
         return true;
     }
+    [[nodiscard]] bool AcceptsFileName(const Text& name) const override { return !acceptsName || acceptsName(name); }
 };
 
 // Records every name offered and answers with the path `answer`, split at its last "/" into

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -11,9 +12,9 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -176,6 +177,36 @@ TEST_F(PosixFilesTest, ReplacesAnExistingFile) {
     EXPECT_EQ(Contents(folder_), (std::map<std::string, std::string>{{"picture.gif", "new"}}));
 }
 
+// The new file keeps the permissions of the one it replaces, whatever the umask gives a new
+// file; a file marked read-only (its owner may not write it, though root could) stays as it was.
+TEST_F(PosixFilesTest, AReplacedFileKeepsItsModeAndAReadOnlyFileIsNotReplaced) {
+    const mode_t umask = ::umask(022);
+    const struct {
+        const char* name;
+        fs::perms mode;
+        bool replaced;
+    } rows[] = {
+        {"private", fs::perms::owner_read | fs::perms::owner_write, true},
+        {"shared with the group", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                      fs::perms::group_write | fs::perms::others_read, true},
+        {"read-only", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read, false},
+        {"read-only for the owner", fs::perms::owner_read | fs::perms::group_write, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const fs::path target = folder_ / (std::string(row.name) + ".gif");
+        WriteFile(target, "old");
+        fs::permissions(target, row.mode);
+        const bool written = files_.WriteFileReplacing(Folder(), Text(target.filename().native()),
+                                                       Bytes(std::string_view("new")));
+        EXPECT_EQ(written, row.replaced);
+        EXPECT_EQ(ReadFile(target), row.replaced ? "new" : "old");
+        EXPECT_EQ(fs::status(target).permissions(), row.mode);
+    }
+    ::umask(umask);
+    EXPECT_EQ(Contents(folder_).size(), std::size(rows)) << "no temporary file is left behind";
+}
+
 // The folder's bytes reach the file system unchanged; only the GBK name is converted.
 TEST_F(PosixFilesTest, AFolderWhoseNameIsNotUtf8IsWrittenToUnderItsOwnName) {
     const fs::path odd = folder_ / "\xFF\xFE-\xB0\xA1";
@@ -326,13 +357,14 @@ TEST_F(PosixFilesTest, ARefusedProgramFolderSavesIntoThePicturesFolder) {
     }
 }
 
-// A real full disk: a small tmpfs mounted for the test (which needs root or CAP_SYS_ADMIN).
+// A real full disk: a small tmpfs mounted for the test. The mount is made in a child process
+// with a mount namespace of its own, inside a new user namespace where any user may mount a
+// tmpfs; root where user namespaces are off still gets the mount namespace.
 class MountedTmpfs {
 public:
     MountedTmpfs(const fs::path& at, const char* options) : at_(at) {
         fs::create_directory(at_);
         mounted_ = ::mount("plakaru-test", at_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options) == 0;
-        if (!mounted_) error_ = std::strerror(errno);
     }
     MountedTmpfs(const MountedTmpfs&) = delete;
     MountedTmpfs& operator=(const MountedTmpfs&) = delete;
@@ -340,28 +372,65 @@ public:
         if (mounted_) ::umount2(at_.c_str(), MNT_DETACH);
     }
     [[nodiscard]] bool mounted() const { return mounted_; }
-    [[nodiscard]] const std::string& error() const { return error_; }
 
 private:
     fs::path at_;
     bool mounted_ = false;
-    std::string error_;
 };
+
+bool WriteProcFile(const char* path, const std::string& content) {
+    std::ofstream out(path);
+    out << content;
+    out.flush();
+    return static_cast<bool>(out);
+}
+
+// Makes this process the root of a user namespace of its own (mapped to the user it was) with
+// its own mount namespace, or, where the kernel allows no user namespace, gives root its own
+// mount namespace alone. Mounts made afterwards are seen by nobody else.
+bool EnterOwnMountNamespace() {
+    const std::string uid = std::to_string(::geteuid());
+    const std::string gid = std::to_string(::getegid());
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0) {
+        if (!WriteProcFile("/proc/self/setgroups", "deny") || !WriteProcFile("/proc/self/uid_map", "0 " + uid + " 1") ||
+            !WriteProcFile("/proc/self/gid_map", "0 " + gid + " 1"))
+            return false;
+    } else if (::unshare(CLONE_NEWNS) != 0) {
+        return false;
+    }
+    return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+
+constexpr int kNoNamespace = 100;
+
+// `body`'s exit status, run in a child in a mount namespace of its own; kNoNamespace when the
+// system gives none.
+int InOwnMountNamespace(const std::function<int()>& body) {
+    const pid_t child = ::fork();
+    if (child == 0) std::_Exit(EnterOwnMountNamespace() ? body() : kNoNamespace);
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
 
 TEST_F(PosixFilesTest, AFullDiskFailsTheSaveAndKeepsThePreviousFile) {
     const fs::path disk = folder_ / "disk";
-    const MountedTmpfs tmpfs(disk, "size=64k,mode=0755");
-    if (!tmpfs.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here (" << tmpfs.error() << ")";
-    WriteFile(disk / "【模板】.gif", "old");
-    const auto before = Contents(disk);
-    PosixFiles files(LinkTo(disk / "plakaru", "program"));
-
-    const Text message = SaveRun(files, "模板", Bytes(std::string(1 << 20, 'n'))).Save();
-
-    EXPECT_EQ(message, Text(texts::kSaveFailed));
-    EXPECT_EQ(Contents(disk), before);
-    // The space the half-written temporary file took is free again: a small picture fits.
-    EXPECT_EQ(SaveRun(files, "模板", Bytes(std::string(16 * 1024, 's'))).Save(), Text(texts::kSaveSucceeded));
+    const std::string link = LinkTo(disk / "plakaru", "program");
+    // Each step that goes wrong exits with its own number.
+    const int outcome = InOwnMountNamespace([&] {
+        const MountedTmpfs tmpfs(disk, "size=64k,mode=0755");
+        if (!tmpfs.mounted()) return 1;
+        WriteFile(disk / "【模板】.gif", "old");
+        const auto before = Contents(disk);
+        PosixFiles files(link);
+        if (SaveRun(files, "模板", Bytes(std::string(1 << 20, 'n'))).Save() != Text(texts::kSaveFailed)) return 2;
+        if (Contents(disk) != before) return 3;
+        // The space the half-written temporary file took is free again: a small picture fits.
+        if (SaveRun(files, "模板", Bytes(std::string(16 * 1024, 's'))).Save() != Text(texts::kSaveSucceeded)) return 4;
+        return 0;
+    });
+    if (outcome == kNoNamespace) GTEST_SKIP() << "this system gives the test no mount namespace of its own";
+    EXPECT_EQ(outcome, 0) << "1: no tmpfs, 2: the save did not fail, 3: the disk changed, 4: a small save failed";
 }
 
 }  // namespace

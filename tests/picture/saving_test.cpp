@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "picture/file_name.h"
 #include "picture_fixture.h"
 #include "text/system_texts.h"
 
@@ -20,6 +21,7 @@ struct SaveCase {
     bool failWrites;
     std::string path;  // the file written; empty: nothing may be written
     bool folderUnknown = false;  // the program's own path cannot be read
+    bool windowsNames = false;   // the files follow the Windows naming rules
 };
 
 class SavingTest : public PictureTest {
@@ -36,8 +38,16 @@ protected:
         form.SetCell({kMainWindow, "超级列表框1"}, 1, 1, Text(row.title));
         fakes.files.failWrites = row.failWrites;
         fakes.files.folder = row.folderUnknown ? std::nullopt : std::optional<std::string>("C:\\Tools");
+        FollowNamingRules(row.windowsNames);
         Control("组合框1").selectedIndex = row.item;
         Fire("按钮3", EventKind::Clicked);
+    }
+    // The fake files follow the Windows naming rules, or take every name.
+    void FollowNamingRules(bool windows) {
+        fakes.files.acceptsName = nullptr;
+        if (windows) {
+            fakes.files.acceptsName = [](const Text& name) { return FitsFileNaming(FileNaming::Windows, name); };
+        }
     }
     void ExpectMessage(std::string_view text) {
         ASSERT_EQ(fakes.messages.shown.size(), 1U);
@@ -73,6 +83,11 @@ TEST_F(SavingTest, WritesThePictureBytesUnderTheChosenTitleOrSaysItFailed) {
         {"placeholder chosen", kOpen + "Red board" + kClose, 0, false, ""},
         {"nothing chosen", kOpen + "Red board" + kClose, -1, false, ""},
         {"item beyond the rows", kOpen + "Red board" + kClose, 3, false, ""},
+        // The files' own rules are asked about the whole name written.
+        {"a colon on Windows", kOpen + "10:30" + kClose, 2, false, "", false, true},
+        {"a device name on Windows", "lpt\x81\x30\x85\x35", 2, false, "", false, true},
+        {"a trailing blank on Windows, before the extension", "card ", 2, false, "C:\\Tools/card .gif", false,
+         true},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
@@ -174,6 +189,7 @@ struct SaveAsCase {
     bool failWrites;
     std::string offered;  // the name the dialog offers; empty: no dialog
     std::string_view message;  // empty: no message
+    bool windowsNames = false;  // the files follow the Windows naming rules
 };
 
 // "另存为…": the name offered comes from the title and the picture's first bytes; the bytes go
@@ -202,6 +218,14 @@ TEST_F(SavingTest, SaveAsOffersTheTitleWithTheRealExtensionAndWritesWhereTheUser
         {"cancelled", red, 2, kPicture, std::nullopt, false, red + ".gif", ""},
         {"the write fails", red, 2, kPicture, chosen, true, red + ".gif", texts::kSaveFailed},
         {"no bytes: no dialog", red, 2, Bytes(), chosen, false, "", ""},
+        // A name the files would refuse is never offered.
+        {"a title with a colon on Windows", kOpen + "10:30" + kClose, 2, png, chosen, false, plain + ".png", ok,
+         true},
+        {"a title with a bar on Windows", kOpen + "a|b" + kClose, 2, jpeg, chosen, false, plain + ".jpg", ok, true},
+        {"a device name on Windows", "CON", 2, kPicture, chosen, false, plain + ".gif", ok, true},
+        {"a colon elsewhere", kOpen + "10:30" + kClose, 2, png, chosen, false, kOpen + "10:30" + kClose + ".png",
+         ok},
+        {"a trailing blank on Windows, before the extension", "card ", 2, png, chosen, false, "card .png", ok, true},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
@@ -210,6 +234,7 @@ TEST_F(SavingTest, SaveAsOffersTheTitleWithTheRealExtensionAndWritesWhereTheUser
         fakes.fileDialogs.offered.clear();
         fakes.fileDialogs.answer = row.answer;
         fakes.files.failWrites = row.failWrites;
+        FollowNamingRules(row.windowsNames);
         form.SetCell({kMainWindow, "超级列表框1"}, 1, 1, Text(row.title));
         Control("组合框1").selectedIndex = row.item;
         Control("图片框1").picture = row.picture;

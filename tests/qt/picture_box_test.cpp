@@ -24,6 +24,8 @@
 
 #include "app/layouts.h"
 #include "fakes/fake_platform.h"
+#include "largest_allocation.h"
+#include "picture/picture_header.h"
 #include "picture/saving.h"
 #include "platform/context.h"
 #include "platform/linux/posix_files.h"
@@ -33,14 +35,6 @@
 #include "platform/qt/qt_file_dialogs.h"
 #include "qt_test_support.h"
 #include "text/system_texts.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-// The sanitizer runtime's allocation hooks (declared in its allocator_interface.h, which not
-// every compiler installs).
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*onMalloc)(const volatile void*, std::size_t),
-                                                          void (*onFree)(const volatile void*));
-#define PLAKARU_ALLOCATION_HOOKS 1
-#endif
 
 namespace plakaru::testing {
 namespace {
@@ -80,6 +74,14 @@ std::string ReadFile(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// A link standing for the program file in `folder`, as /proc/self/exe stands for ours, so that
+// 保存 writes into that folder.
+std::string ProgramLinkIn(const QTemporaryDir& folder) {
+    const std::filesystem::path link = folder.filePath(QStringLiteral("program-link")).toStdString();
+    std::filesystem::create_symlink(folder.filePath(QStringLiteral("plakaru")).toStdString(), link);
+    return link.native();
+}
+
 // The file dialog of the test: notes where it starts and answers with `answer`.
 struct ScriptedDialog {
     QString started;
@@ -90,6 +92,7 @@ class PictureBoxTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(folder.isValid());
+        ASSERT_TRUE(programFolder.isValid());
         form.CreateWindow(app::MainWindowLayout(),
                           {{"图片框1", EventKind::SaveAsChosen, [this] { picture::SavePictureAs(ctx); }},
                            {"按钮3", EventKind::Clicked, [this] { picture::SavePicture(ctx); }}});
@@ -129,10 +132,11 @@ protected:
     }
 
     QTemporaryDir folder;
+    QTemporaryDir programFolder;  // where 保存 writes
     platform::qt::BrowserRegistry browsers;
     platform::qt::QtForm form{browsers, "about:blank"};
     fakes::FakePlatform fakes;
-    platform::PosixFiles files;
+    platform::PosixFiles files{ProgramLinkIn(programFolder)};
     ScriptedDialog dialog;
     platform::qt::QtFileDialogs dialogs{[this](const QString& suggested) {
         dialog.started = suggested;
@@ -156,10 +160,16 @@ TEST_F(PictureBoxTest, MenuEntriesAreEnabledOnlyWhileTheBoxHoldsAReadPicture) {
         {"a read that brought nothing", Bytes(), neither},
         {"a JPEG", Encoded("JPEG"), both},
         {"bytes that are not a picture", Bytes(std::string("<html><body>404</body></html>")), neither},
-        {"a PNG", Encoded("PNG"), both},
+        // Formats Qt could decode, but no web site's preview is.
+        {"a BMP", Encoded("BMP"), neither},
+        {"an ICO", Encoded("ICO"), neither},
+        {"a PPM", Encoded("PPM"), neither},
+        {"a PNG", Encoded("PNG"), both},  // last: the clicks below open the menu on it
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
+        ASSERT_TRUE(row.bytes.empty() == (row.name == std::string("a read that brought nothing")))
+            << "Qt could not write the picture";
         form.SetPicture(kBox, row.bytes);
         EXPECT_EQ(OpenMenu(), row.enabled);
         box->findChild<QMenu*>()->close();
@@ -220,7 +230,6 @@ TEST_F(PictureBoxTest, SaveAsWritesTheExactBytesUnderTheChosenNameWithTheRealExt
         {"GIF", Gif(), ".gif"},
         {"JPEG", Encoded("JPEG"), ".jpg"},
         {"PNG", Encoded("PNG"), ".png"},
-        {"another format keeps .gif", Encoded("BMP"), ".gif"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -278,16 +287,6 @@ TEST_F(PictureBoxTest, TheSaveDialogStartsInThePicturesFolderOrAtHome) {
 }
 
 // ---- Bytes from a broken or hostile site ----
-
-#if defined(PLAKARU_ALLOCATION_HOOKS)
-// The largest single allocation the test's own thread makes while it records.
-thread_local bool recording = false;
-std::size_t largestAllocation = 0;
-void OnMalloc(const volatile void*, std::size_t size) {
-    if (recording && size > largestAllocation) largestAllocation = size;
-}
-void OnFree(const volatile void*) {}
-#endif
 
 std::uint32_t Crc32(std::string_view bytes) {
     std::uint32_t crc = 0xFFFFFFFFu;
@@ -355,25 +354,22 @@ TEST_F(PictureBoxTest, BrokenAndHostileBytesShowSafelyAndSaveUnchanged) {
         {"a PNG claiming 5000 x 5000", PngDeclaring(5000, 5000), false},
         {"a PNG claiming 1 x 100000000", PngDeclaring(1, 100000000), false},
     };
-    const std::filesystem::path saved = files.ProgramFolder().value().native + "/" + kTitle + ".gif";
+    const std::filesystem::path saved = programFolder.filePath(QString::fromStdString(kTitle + ".gif")).toStdString();
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-#if defined(PLAKARU_ALLOCATION_HOOKS)
-        static const int installed = __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree);
-        ASSERT_NE(installed, 0);
-        largestAllocation = 0;
-        recording = true;
-#endif
-        form.SetPicture(kBox, row.bytes);
-        QCoreApplication::processEvents();  // the animation's next frames, if any
-#if defined(PLAKARU_ALLOCATION_HOOKS)
-        recording = false;
-        EXPECT_LT(largestAllocation, std::size_t{80} << 20);
-#endif
+        std::size_t largest = 0;
+        {
+            const LargestAllocation recording;
+            form.SetPicture(kBox, row.bytes);
+            QCoreApplication::processEvents();  // the animation's next frames, if any
+            largest = recording.bytes();
+        }
+        // The largest picture a box decodes takes 64 MiB.
+        EXPECT_LT(largest, std::size_t{80} << 20);
         EXPECT_EQ(box->HoldsPicture(), row.shows);
         if (box->Animation() != nullptr) {
             const QSize size = box->Animation()->currentImage().size();
-            EXPECT_LE(static_cast<qint64>(size.width()) * size.height(), PictureBox::kMaxPixels);
+            EXPECT_LE(static_cast<std::uint64_t>(size.width()) * size.height(), picture::kMaxPicturePixels);
         }
         EXPECT_EQ(form.GetPicture(kBox), row.bytes);
 
@@ -383,7 +379,6 @@ TEST_F(PictureBoxTest, BrokenAndHostileBytesShowSafelyAndSaveUnchanged) {
         EXPECT_EQ(fakes.messages.shown[0].text, Text(texts::kSaveSucceeded));
         EXPECT_TRUE(ReadFile(saved) == row.bytes.view());
     }
-    std::filesystem::remove(saved);
 }
 
 }  // namespace

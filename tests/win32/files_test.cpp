@@ -93,7 +93,9 @@ TEST_F(FilesTest, RefusesTheNamesWindowsReservesAndWritesNothing) {
         {"COM10", true},      {"CONSOLE", true},     {"NULL.gif", true},  {"LPT", true},
         {"\xA1\xBE" "CON\xA1\xBF.gif", true},  // 【CON】.gif names no device
         {"a\\b", false},      {"a/b", false},        {"a\tb", false},     {".hidden", true},
-        {"a.b c", true},
+        {"a.b c", true},      {"CONIN$", false},     {"conout$.gif", false},
+        {"COM\x81\x30\x86\x31", false},           // COM¹
+        {"lpt\x81\x30\x85\x36.gif", false},       // lpt³.gif
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -134,6 +136,72 @@ TEST_F(FilesTest, AFolderWithoutAGbkNameIsWrittenToUnderItsOwnName) {
 
     const std::wstring unpaired = folder_ + L"\\half \xD800";
     EXPECT_EQ(WideFromFolder(FolderFromWide(unpaired)), unpaired);
+}
+
+// The new file keeps the attributes of the one it replaces; a read-only file stays as it was.
+TEST_F(FilesTest, AReplacedFileKeepsItsAttributesAndAReadOnlyFileIsNotReplaced) {
+    const struct {
+        const char* name;
+        DWORD attributes;
+        bool replaced;
+    } rows[] = {
+        {"plain.gif", FILE_ATTRIBUTE_ARCHIVE, true},
+        {"hidden.gif", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE, true},
+        {"read-only.gif", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(Write(row.name, "old"));
+        ASSERT_TRUE(SetFileAttributesW(WidePathOf(row.name).c_str(), row.attributes));
+        EXPECT_EQ(Write(row.name, "new"), row.replaced);
+        EXPECT_EQ(ReadWhole(WidePathOf(row.name)), row.replaced ? "new" : "old");
+        EXPECT_EQ(GetFileAttributesW(WidePathOf(row.name).c_str()), row.attributes);
+        SetFileAttributesW(WidePathOf(row.name).c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+    EXPECT_EQ(Entries().size(), std::size(rows)) << "no temporary file is left behind";
+}
+
+TEST(LongPathForm, LiftsTheLengthLimitOfPathsOnADriveOrAShare) {
+    const struct {
+        const wchar_t* path;
+        const wchar_t* expected;
+    } rows[] = {
+        {L"C:\\Users\\pat\\Pictures", L"\\\\?\\C:\\Users\\pat\\Pictures"},
+        {L"c:/users/pat", L"\\\\?\\c:\\users\\pat"},
+        {L"C:", L"\\\\?\\C:"},  // a drive's root, as a folder without its separator
+        {L"\\\\server\\share\\cards", L"\\\\?\\UNC\\server\\share\\cards"},
+        {L"\\\\?\\C:\\already", L"\\\\?\\C:\\already"},
+        {L"\\\\?\\UNC\\server\\share", L"\\\\?\\UNC\\server\\share"},
+        // Paths the system must read itself stay as they are.
+        {L"C:\\a\\..\\b", L"C:\\a\\..\\b"},
+        {L"C:\\a\\.\\b", L"C:\\a\\.\\b"},
+        {L"C:\\a\\\\b", L"C:\\a\\\\b"},
+        {L"C:\\a\\", L"C:\\a\\"},
+        {L"\\rooted", L"\\rooted"},
+        {L"relative\\folder", L"relative\\folder"},
+        {L"C:relative", L"C:relative"},
+        {L"", L""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(WideToGbk(row.path));
+        EXPECT_EQ(LongPathForm(row.path), row.expected);
+    }
+}
+
+// A folder whose path is longer than 260 characters is written to like any other.
+TEST_F(FilesTest, AFolderWithALongPathIsWrittenTo) {
+    std::wstring deep = L"\\\\?\\" + folder_;
+    std::vector<std::wstring> made;
+    while (deep.size() < 400) {
+        deep += L"\\" + std::wstring(60, L'd');
+        ASSERT_TRUE(CreateDirectoryW(deep.c_str(), nullptr));
+        made.push_back(deep);
+    }
+    const std::wstring plain = deep.substr(4);
+    EXPECT_TRUE(files.WriteFileReplacing(FolderFromWide(plain), Text("long.gif"), Bytes(std::string_view("far"))));
+    EXPECT_EQ(ReadWhole(deep + L"\\long.gif"), "far");
+    DeleteFileW((deep + L"\\long.gif").c_str());
+    for (auto at = made.rbegin(); at != made.rend(); ++at) RemoveDirectoryW(at->c_str());
 }
 
 TEST(Win32Files, TheProgramFolderHoldsTheProgramFile) {

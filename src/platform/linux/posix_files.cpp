@@ -1,6 +1,7 @@
 #include "platform/linux/posix_files.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,9 +10,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <string>
 
+#include "picture/file_name.h"
 #include "platform/gbk_codec.h"
 #include "platform/linux/posix_fd.h"
 #include "platform/linux/user_dirs.h"
@@ -41,9 +44,17 @@ public:
         if (created_ && !renamed_) ::unlink(path_.c_str());
     }
 
-    // Every byte written and on the disk before the file may take the target's place.
-    bool WriteDurably(std::string_view content) {
-        return fd_.valid() && WriteAll(fd_.get(), content) && ::fsync(fd_.get()) == 0 && fd_.Close();
+    // Every byte written and on the disk before the file may take the target's place; it takes
+    // over the permissions of the file it replaces (and its owner and group where the user may
+    // give them), so replacing a picture never widens or narrows who may read it. Set-user and
+    // set-group bits are not carried over to bytes from the web.
+    bool WriteDurably(std::string_view content, const std::optional<struct stat>& replaced) {
+        if (!fd_.valid() || !WriteAll(fd_.get(), content)) return false;
+        if (replaced) {
+            static_cast<void>(::fchown(fd_.get(), replaced->st_uid, replaced->st_gid));
+            if (::fchmod(fd_.get(), replaced->st_mode & (S_IRWXU | S_IRWXG | S_IRWXO)) != 0) return false;
+        }
+        return ::fsync(fd_.get()) == 0 && fd_.Close();
     }
 
     bool RenameTo(const std::string& target) {
@@ -64,6 +75,13 @@ void SyncFolder(const std::string& folder) {
     if (fd.valid()) ::fsync(fd.get());
 }
 
+// A read-only target is never replaced, as Windows refuses a file with its read-only
+// attribute: one whose owner's write bit is off (how a file is marked read-only, which root
+// could otherwise still replace), and one the user may not write.
+bool IsReadOnly(const std::string& target, const struct stat& status) {
+    return (status.st_mode & S_IWUSR) == 0 || ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0;
+}
+
 }  // namespace
 
 std::optional<NativeFolder> PosixFiles::ProgramFolder() const {
@@ -80,8 +98,13 @@ bool PosixFiles::WriteFileReplacing(const NativeFolder& folder, const Text& name
     // Only the name is converted; the folder's bytes go to the file system as they came.
     const std::string target = folder.native + "/" + GbkToUtf8(name.view());
     const std::string inFolder = folder.native.empty() ? "/" : folder.native;
+    std::optional<struct stat> replaced;
+    if (struct stat status{}; ::stat(target.c_str(), &status) == 0) {
+        if (IsReadOnly(target, status)) return false;
+        replaced = status;
+    }
     TemporaryFile temporary(inFolder);
-    if (!temporary.WriteDurably(content.view()) || !temporary.RenameTo(target)) return false;
+    if (!temporary.WriteDurably(content.view(), replaced) || !temporary.RenameTo(target)) return false;
     SyncFolder(inFolder);
     return true;
 }
@@ -132,6 +155,10 @@ std::optional<NativeFolder> PosixFiles::MakePicturesSubfolder(const Text& name) 
 
 Text PosixFiles::FolderDisplayName(const NativeFolder& folder) const {
     return Text(Utf8ToGbk(folder.native.empty() ? "/" : folder.native));
+}
+
+bool PosixFiles::AcceptsFileName(const Text& name) const {
+    return picture::FitsFileNaming(picture::FileNaming::Posix, name);
 }
 
 }  // namespace plakaru::platform

@@ -15,7 +15,8 @@ public:
 
     [[nodiscard]] std::optional<NativeFolder> ProgramFolder() const override;
     // Writes a temporary file beside the target, flushes it to disk and renames it over the
-    // target, so the target is at every moment either the old file or the whole new one.
+    // target, so the target is at every moment either the old file or the whole new one. The
+    // new file keeps the replaced file's permissions; a read-only target is not replaced.
     bool WriteFileReplacing(const NativeFolder& folder, const Text& name, const Bytes& content) override;
     // The folder cannot be written by this process's user (EACCES, EPERM) or lies on a
     // read-only file system (EROFS).
@@ -24,6 +25,8 @@ public:
     // or $HOME when the desktop names none; both are made when missing.
     std::optional<NativeFolder> MakePicturesSubfolder(const Text& name) override;
     [[nodiscard]] Text FolderDisplayName(const NativeFolder& folder) const override;
+    // The POSIX naming rules (picture::FileNaming::Posix).
+    [[nodiscard]] bool AcceptsFileName(const Text& name) const override;
 
 private:
     std::string programLink_;

@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMimeData>
 
+#include "picture/picture_header.h"
 #include "platform/qt/gbk_display.h"
 #include "text/system_texts.h"
 
@@ -16,16 +17,30 @@ namespace plakaru::platform::qt {
 namespace {
 
 // Every decoder Qt runs, also the one inside a movie, refuses an image buffer above this many
-// MiB: a frame larger than its file's header declared cannot make a large allocation either.
-constexpr int kAllocationLimitMiB = 64;
+// MiB (the largest picture at 32 bits a pixel): a frame larger than its file's header declared
+// cannot make a large allocation either.
+constexpr int kAllocationLimitMiB = static_cast<int>(picture::kMaxPicturePixels * 4 >> 20);
 
-// True when the picture the reader sees declares a size the box may decode.
-bool SafeToDecode(QImageReader& reader) {
-    if (!reader.canRead()) return false;
-    const QSize size = reader.size();  // from the header; nothing is decoded yet
-    if (!size.isValid()) return false;
-    return size.width() <= PictureBox::kMaxSide && size.height() <= PictureBox::kMaxSide &&
-           static_cast<qint64>(size.width()) * size.height() <= PictureBox::kMaxPixels;
+// Qt's name for the decoder of the picture the bytes' signature names; empty for any other
+// bytes, which no decoder sees.
+QByteArray DecoderFor(const Bytes& bytes) {
+    switch (picture::SniffPictureFormat(bytes)) {
+        case picture::PictureFormat::Gif:
+            return QByteArrayLiteral("gif");
+        case picture::PictureFormat::Jpeg:
+            return QByteArrayLiteral("jpeg");
+        case picture::PictureFormat::Png:
+            return QByteArrayLiteral("png");
+        case picture::PictureFormat::Unknown:
+            break;
+    }
+    return {};
+}
+
+// True when the bytes declare a size the box may decode, read before any decoder runs.
+bool SafeToDecode(const Bytes& bytes) {
+    const std::optional<picture::PictureSize> declared = picture::DeclaredPictureSize(bytes);
+    return declared && picture::WithinDecodeLimits(*declared);
 }
 
 }  // namespace
@@ -60,17 +75,23 @@ void PictureBox::Show(const Bytes& bytes, bool artwork) {
     Clear();
     bytes_ = bytes;
     artwork_ = artwork;
+    const QByteArray decoder = DecoderFor(bytes);
+    if (decoder.isEmpty() || !SafeToDecode(bytes)) return;
     buffer_ = std::make_unique<QBuffer>();
     buffer_->setData(bytes.data(), static_cast<qsizetype>(bytes.size()));
     buffer_->open(QIODevice::ReadOnly);
     {
-        QImageReader probe(buffer_.get());
-        if (!SafeToDecode(probe)) {
+        // Named explicitly, a format is read by its own decoder or not at all: Qt looks at the
+        // content to pick another one only when the named decoder is not installed, and the
+        // probe refuses to guess.
+        QImageReader probe(buffer_.get(), decoder);
+        probe.setAutoDetectImageFormat(false);
+        if (!probe.canRead() || probe.format() != decoder) {
             buffer_.reset();
             return;
         }
-        format_ = probe.format();
     }
+    format_ = decoder;
     buffer_->seek(0);
     // One path for every format: a still picture is a movie of one frame.
     movie_ = std::make_unique<QMovie>(buffer_.get(), format_);

@@ -3,8 +3,9 @@
 // from the top-left corner, and gives back exactly the bytes last set, picture or not.
 //
 // Bytes come from outside (a generator page names the picture's address), so they are read
-// with care: bytes that are no picture, or that declare a picture larger than a box could ever
-// need, show nothing and allocate nothing; a cut picture shows what decodes of it.
+// with care: only GIF, JPEG and PNG reach a decoder, and only the decoder of the format their
+// signature names; bytes that are no such picture, or that declare a picture larger than a box
+// could ever need, show nothing and allocate nothing; a cut picture shows what decodes of it.
 //
 // A box may carry a menu ("复制图片", "另存为…", right-click or the menu key), enabled while it
 // shows a picture that was set at run time (design-time artwork does not count).
@@ -24,11 +25,6 @@ namespace plakaru::platform::qt {
 
 class PictureBox : public QLabel {
 public:
-    // The largest picture shown, in pixels (64 MiB as 32-bit pixels, e.g. 4096 x 4096), and the
-    // longest side. Larger pictures are kept as bytes but not decoded.
-    static constexpr qint64 kMaxPixels = 4096LL * 4096LL;
-    static constexpr int kMaxSide = 16384;
-
     explicit PictureBox(QWidget* parent);
     ~PictureBox() override;
 

@@ -8,12 +8,11 @@
 // clang-format on
 
 #include <algorithm>
-#include <array>
 #include <cstring>
-#include <cwctype>
 #include <random>
 #include <string>
 
+#include "picture/file_name.h"
 #include "platform/win32/owned_win32_handle.h"
 #include "platform/win32/wide_text.h"
 
@@ -24,15 +23,20 @@ constexpr int kNameAttempts = 16;
 // The longest path Windows hands out (32767 UTF-16 units and the terminating zero).
 constexpr std::size_t kLongestPath = 32768;
 
-// A new file beside the target, removed again unless it was moved into place.
+// The attributes a replacing file takes over from the file it replaces.
+constexpr DWORD kKeptAttributes =
+    FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+// A new file beside the target with the given attributes, removed again unless it was moved
+// into place.
 class TemporaryFile {
 public:
-    explicit TemporaryFile(const std::wstring& folder) {
+    TemporaryFile(const std::wstring& folder, DWORD attributes) {
         std::random_device random;
         for (int attempt = 0; attempt < kNameAttempts && !handle_; ++attempt) {
             path_ = folder + L"\\.plakaru-" + std::to_wstring(random()) + L".tmp";
             handle_.reset(CreateFileW(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+                                      attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes, nullptr));
             if (handle_.get() == INVALID_HANDLE_VALUE) {
                 handle_.reset();
                 if (GetLastError() != ERROR_FILE_EXISTS) break;
@@ -76,18 +80,38 @@ private:
     bool moved_ = false;
 };
 
-bool IsDeviceName(std::wstring_view name) {
-    // The part before the first dot names the device: "CON" and "con.txt" alike.
-    std::wstring stem(name.substr(0, name.find(L'.')));
-    while (!stem.empty() && stem.back() == L' ') stem.pop_back();
-    std::transform(stem.begin(), stem.end(), stem.begin(), [](wchar_t c) { return std::towupper(c); });
-    static constexpr std::array<std::wstring_view, 4> kPlain = {L"CON", L"PRN", L"AUX", L"NUL"};
-    if (std::find(kPlain.begin(), kPlain.end(), stem) != kPlain.end()) return true;
-    return stem.size() == 4 && (stem.starts_with(L"COM") || stem.starts_with(L"LPT")) && stem[3] >= L'1' &&
-           stem[3] <= L'9';
+// True when the path has parts that only the system's own reading resolves: ".", "..", or an
+// empty part (a doubled or trailing separator, a path rooted on the current drive).
+bool NeedsSystemReading(std::wstring_view path) {
+    std::size_t start = path.starts_with(L"\\\\") ? 2 : 0;  // past the start of a share's name
+    for (;;) {
+        const std::size_t end = std::min(path.find(L'\\', start), path.size());
+        const std::wstring_view part = path.substr(start, end - start);
+        if (part.empty() || part == L"." || part == L"..") return true;
+        if (end == path.size()) return false;
+        start = end + 1;
+    }
+}
+
+bool IsAsciiLetter(wchar_t c) {
+    return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z');
 }
 
 }  // namespace
+
+std::wstring LongPathForm(std::wstring_view path) {
+    constexpr std::wstring_view kLocal = L"\\\\?\\";
+    if (path.starts_with(kLocal) || path.starts_with(L"\\\\.\\")) return std::wstring(path);
+    std::wstring plain(path);
+    std::replace(plain.begin(), plain.end(), L'/', L'\\');
+    // In the long form the system reads no part of the path: "." would stay a name.
+    if (NeedsSystemReading(plain)) return plain;
+    const bool onDrive = plain.size() >= 2 && IsAsciiLetter(plain[0]) && plain[1] == L':' &&
+                         (plain.size() == 2 || plain[2] == L'\\');
+    if (onDrive) return std::wstring(kLocal) + plain;
+    if (plain.starts_with(L"\\\\")) return std::wstring(kLocal) + L"UNC" + plain.substr(1);
+    return plain;  // relative: the system completes it
+}
 
 NativeFolder FolderFromWide(std::wstring_view path) {
     return NativeFolder{
@@ -119,20 +143,23 @@ std::optional<NativeFolder> Win32Files::ProgramFolder() const {
 
 bool Win32Files::WriteFileReplacing(const NativeFolder& folder, const Text& name, const Bytes& content) {
     if (name.empty() || !AcceptsFileName(name)) return false;
-    // Only the name is converted; the folder's UTF-16 path is used as it came.
-    const std::wstring inFolder = WideFromFolder(folder);
-    TemporaryFile temporary(inFolder);
-    return temporary.WriteDurably(content.view()) &&
-           temporary.MoveTo(inFolder + L"\\" + GbkToWide(name.view()));
+    // Only the name is converted; the folder's UTF-16 path is used as it came, in the form that
+    // lifts the 260-character limit on paths.
+    const std::wstring inFolder = LongPathForm(WideFromFolder(folder));
+    const std::wstring target = inFolder + L"\\" + GbkToWide(name.view());
+    // A file being replaced passes on its attributes; a read-only one is not replaced.
+    DWORD attributes = GetFileAttributesW(target.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        attributes = 0;
+    } else if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        return false;
+    }
+    TemporaryFile temporary(inFolder, attributes & kKeptAttributes);
+    return temporary.WriteDurably(content.view()) && temporary.MoveTo(target);
 }
 
 bool Win32Files::AcceptsFileName(const Text& name) const {
-    // Checked in UTF-16: the second byte of a two-byte GBK character may equal '|' or '\'.
-    const std::wstring wide = GbkToWide(name.view());
-    if (wide.find_first_of(L"<>:\"|?*\\/") != std::wstring::npos) return false;
-    if (std::any_of(wide.begin(), wide.end(), [](wchar_t c) { return c < L' '; })) return false;
-    if (!wide.empty() && (wide.back() == L'.' || wide.back() == L' ')) return false;
-    return !IsDeviceName(wide);
+    return picture::FitsFileNaming(picture::FileNaming::Windows, name);
 }
 
 bool Win32Files::RefusesNewFiles(const NativeFolder& folder) const {

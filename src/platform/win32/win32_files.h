@@ -14,6 +14,12 @@ namespace plakaru::platform::win32 {
 NativeFolder FolderFromWide(std::wstring_view path);
 std::wstring WideFromFolder(const NativeFolder& folder);
 
+// The path in the form that lifts the 260-character limit: "\\?\C:\..." for a path on a drive,
+// "\\?\UNC\server\share\..." for one on a network share, with "/" read as "\". A path already in
+// that form is given back as it is; a relative one, and one with ".", ".." or empty parts, only
+// with "/" turned into "\", for the system to read.
+std::wstring LongPathForm(std::wstring_view path);
+
 class Win32Files final : public Files {
 public:
     // The folder of the program file (GetModuleFileNameW), without a trailing separator; absent
@@ -21,11 +27,12 @@ public:
     [[nodiscard]] std::optional<NativeFolder> ProgramFolder() const override;
     // Writes a temporary file in the folder, flushes it and moves it over folder "\" name
     // (MoveFileExW, replacing, write-through): the target is either the old file or the new one.
-    // A name this file system cannot hold (see AcceptsFileName) writes nothing.
+    // The new file keeps the hidden, system, archive and not-indexed attributes of the file it
+    // replaces; a read-only target is not replaced. Paths of any length are written. A name this
+    // file system cannot hold (see AcceptsFileName) writes nothing.
     bool WriteFileReplacing(const NativeFolder& folder, const Text& name, const Bytes& content) override;
-    // Refuses what Windows cannot hold in a file name: the device names (CON, PRN, AUX, NUL,
-    // COM1-COM9, LPT1-LPT9, alone or with an extension), the characters <>:"|?*, the separators
-    // \ and /, control characters, and a trailing dot or blank.
+    // The Windows naming rules (picture::FileNaming::Windows): no device name, none of the
+    // characters <>:"|?*\/ or a control character, no trailing dot or blank.
     [[nodiscard]] bool AcceptsFileName(const Text& name) const override;
     // A file made in the folder (and gone again when closed) is refused as access denied or
     // write-protected.

@@ -18,8 +18,8 @@
 #include <memory>
 #include <vector>
 
+#include "picture/picture_header.h"
 #include "platform/win32/picture_clipboard.h"
-#include "platform/win32/picture_header.h"
 #include "platform/win32/screen_scale.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/window_owner.h"
@@ -27,6 +27,11 @@
 
 namespace plakaru::platform::win32 {
 namespace {
+
+using picture::DeclaredPictureSize;
+using picture::DecoderInput;
+using picture::PictureSize;
+using picture::WithinDecodeLimits;
 
 constexpr wchar_t kWindowClass[] = L"Plakaru.PictureBox";
 constexpr UINT_PTR kAnimationTimer = 1;

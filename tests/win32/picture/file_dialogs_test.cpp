@@ -10,6 +10,8 @@
 
 #include <commdlg.h>
 #include <dlgs.h>
+#include <knownfolders.h>
+#include <shlobj.h>
 
 #include "platform/win32/owned_win32_handle.h"
 #include "platform/win32/wide_text.h"
@@ -129,6 +131,20 @@ std::wstring CurrentFolder() {
     return folder;
 }
 
+// The folder the dialog should start in, asked of the shell here: the user's pictures folder,
+// or the profile folder where that does not exist.
+std::wstring ExpectedStartFolder() {
+    for (const KNOWNFOLDERID* id : {&FOLDERID_Pictures, &FOLDERID_Profile}) {
+        wchar_t* path = nullptr;
+        const bool known = SUCCEEDED(::SHGetKnownFolderPath(*id, 0, nullptr, &path)) && path != nullptr;
+        std::wstring folder = known ? path : L"";
+        ::CoTaskMemFree(path);
+        const DWORD attributes = folder.empty() ? INVALID_FILE_ATTRIBUTES : ::GetFileAttributesW(folder.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return folder;
+    }
+    return {};
+}
+
 std::optional<SaveTarget> AskThroughScript(DialogScript& script, const Text& suggested) {
     g_script = &script;
     const UINT_PTR timer = ::SetTimer(nullptr, 0, 30, DriveDialog);
@@ -143,7 +159,8 @@ TEST(Win32FileDialogs, OffersTheNameInThePicturesFolderAndAnswersWithTheChosenPa
     // is the one the dialog was asked to start in.
     ::RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\ComDlg32");
     const Text suggested("\xA1\xBE\xC7\xE7\xCC\xEC\xA1\xBF.gif");  // 【晴天】.gif
-    const std::wstring start = Win32FileDialogs::StartFolder();
+    const std::wstring start = ExpectedStartFolder();
+    ASSERT_FALSE(start.empty());
     const struct {
         const char* name;
         std::wstring typed;
@@ -168,14 +185,6 @@ TEST(Win32FileDialogs, OffersTheNameInThePicturesFolderAndAnswersWithTheChosenPa
         EXPECT_EQ(WideFromFolder(answer->folder), start);
         EXPECT_EQ(answer->name, Text(*row.answer));
     }
-}
-
-TEST(Win32FileDialogs, StartsInAnExistingFolder) {
-    const std::wstring folder = Win32FileDialogs::StartFolder();
-    ASSERT_FALSE(folder.empty());
-    const DWORD attributes = ::GetFileAttributesW(folder.c_str());
-    EXPECT_NE(attributes, INVALID_FILE_ATTRIBUTES);
-    EXPECT_NE(attributes & FILE_ATTRIBUTE_DIRECTORY, 0U);
 }
 
 }  // namespace

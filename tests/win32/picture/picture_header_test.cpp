@@ -1,12 +1,12 @@
 // The sizes read from pictures' headers before anything is decoded, and the decode limits.
 
-#include "platform/win32/picture_header.h"
+#include "picture/picture_header.h"
 
 #include <gtest/gtest.h>
 
 #include "test_pictures.h"
 
-namespace plakaru::platform::win32 {
+namespace plakaru::picture {
 namespace {
 
 using namespace plakaru::tests;
@@ -105,4 +105,4 @@ TEST(PictureHeader, LimitsRefuseEmptyOverlongAndOverlargePictures) {
 }
 
 }  // namespace
-}  // namespace plakaru::platform::win32
+}  // namespace plakaru::picture

@@ -1,9 +1,9 @@
-#include "platform/win32/picture_header.h"
+#include "picture/picture_header.h"
 
 #include <algorithm>
 #include <string_view>
 
-namespace plakaru::platform::win32 {
+namespace plakaru::picture {
 namespace {
 
 class Reader {
@@ -38,7 +38,8 @@ bool IsStartOfFrame(std::uint32_t marker) {
 std::optional<PictureSize> JpegSize(const Reader& jpeg) {
     std::size_t at = 2;  // past the start of image
     for (;;) {
-        while (jpeg.Has(at, 1) && jpeg.Byte(at) == 0xFF && jpeg.Has(at + 1, 1) && jpeg.Byte(at + 1) == 0xFF) ++at;
+        while (jpeg.Has(at, 1) && jpeg.Byte(at) == 0xFF && jpeg.Has(at + 1, 1) && jpeg.Byte(at + 1) == 0xFF)
+            ++at;
         if (!jpeg.Has(at, 2) || jpeg.Byte(at) != 0xFF) return std::nullopt;
         const std::uint32_t marker = jpeg.Byte(at + 1);
         if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {  // markers without a segment
@@ -110,45 +111,52 @@ std::optional<GifLayout> ReadGif(const Reader& gif) {
     return layout;
 }
 
-bool IsGif(const Reader& reader) {
-    return reader.StartsWith("GIF87a") || reader.StartsWith("GIF89a");
-}
-
 }  // namespace
+
+PictureFormat SniffPictureFormat(const Bytes& picture) {
+    const Reader reader(picture.view());
+    if (reader.StartsWith("GIF87a") || reader.StartsWith("GIF89a")) return PictureFormat::Gif;
+    if (reader.StartsWith("\xFF\xD8\xFF")) return PictureFormat::Jpeg;
+    if (reader.StartsWith("\x89PNG\r\n\x1A\n")) return PictureFormat::Png;
+    return PictureFormat::Unknown;
+}
 
 std::optional<PictureSize> DeclaredPictureSize(const Bytes& picture) {
     const Reader reader(picture.view());
-    if (IsGif(reader)) {
-        const std::optional<GifLayout> layout = ReadGif(reader);
-        return layout ? std::optional(layout->size) : std::nullopt;
+    switch (SniffPictureFormat(picture)) {
+        case PictureFormat::Gif: {
+            const std::optional<GifLayout> layout = ReadGif(reader);
+            return layout ? std::optional(layout->size) : std::nullopt;
+        }
+        case PictureFormat::Jpeg:
+            return JpegSize(reader);
+        case PictureFormat::Png:
+            return PngSize(reader);
+        case PictureFormat::Unknown:
+            break;
     }
-    if (reader.StartsWith("\xFF\xD8\xFF")) return JpegSize(reader);
-    if (reader.StartsWith("\x89PNG\r\n\x1A\n")) return PngSize(reader);
     return std::nullopt;
 }
 
 bool WithinDecodeLimits(PictureSize size) {
-    return size.width > 0 && size.height > 0 && size.width <= kMaxPictureSide && size.height <= kMaxPictureSide &&
-           std::uint64_t{size.width} * size.height <= kMaxPicturePixels;
+    return size.width > 0 && size.height > 0 && size.width <= kMaxPictureSide &&
+           size.height <= kMaxPictureSide && std::uint64_t{size.width} * size.height <= kMaxPicturePixels;
 }
-
-}  // namespace plakaru::platform::win32
-
-namespace plakaru::platform::win32 {
 
 std::string DecoderInput(const Bytes& picture) {
     const Reader reader(picture.view());
     std::string input(picture.view());
-    if (IsGif(reader)) {
+    const PictureFormat format = SniffPictureFormat(picture);
+    if (format == PictureFormat::Gif) {
         const std::optional<GifLayout> layout = ReadGif(reader);
         if (layout && !layout->ended && layout->wholeFramesEnd > 0) {
             input.resize(layout->wholeFramesEnd);
             input += ';';
         }
-    } else if (reader.StartsWith("\xFF\xD8\xFF") && !picture.view().ends_with("\xFF\xD9")) {
+    } else if (format == PictureFormat::Jpeg && !picture.view().ends_with("\xFF\xD9")) {
         input += "\xFF\xD9";
     }
     return input;
 }
 
-}  // namespace plakaru::platform::win32
+}  // namespace plakaru::picture

@@ -1,6 +1,7 @@
 #pragma once
-// The size a JPEG, GIF or PNG file declares in its headers, read without decoding any pixels,
-// so that a file claiming a huge picture is refused before a decoder allocates for it.
+// What a picture's bytes are and the size they declare, read without decoding any pixels: the
+// one rule both picture boxes follow. Only GIF, JPEG and PNG reach a decoder, and a file
+// claiming a huge picture is refused before a decoder allocates for it.
 
 #include <cstdint>
 #include <optional>
@@ -8,7 +9,12 @@
 
 #include "text/text.h"
 
-namespace plakaru::platform::win32 {
+namespace plakaru::picture {
+
+enum class PictureFormat { Gif, Jpeg, Png, Unknown };
+
+// The format named by the file's signature; the rest of the bytes is not examined.
+PictureFormat SniffPictureFormat(const Bytes& picture);
 
 struct PictureSize {
     std::uint32_t width = 0;
@@ -17,7 +23,7 @@ struct PictureSize {
 };
 
 // The largest picture a box decodes, in pixels (64 MiB as 32-bit pixels, e.g. 4096 x 4096),
-// and its longest side.
+// and its longest side. Larger pictures are kept as bytes but not decoded.
 inline constexpr std::uint64_t kMaxPicturePixels = 4096ULL * 4096ULL;
 inline constexpr std::uint32_t kMaxPictureSide = 16384;
 
@@ -34,4 +40,4 @@ std::string DecoderInput(const Bytes& picture);
 // True when the size is not empty and within the limits above.
 bool WithinDecodeLimits(PictureSize size);
 
-}  // namespace plakaru::platform::win32
+}  // namespace plakaru::picture
