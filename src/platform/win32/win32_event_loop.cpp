@@ -53,15 +53,18 @@ void Win32EventLoop::Quit(int status) {
 }
 
 void Win32EventLoop::ProcessPendingEvents() {
-    MSG message;
-    while (!Ending() && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        if (message.message == WM_QUIT) {
-            Quit(static_cast<int>(message.wParam));
-            break;
+    static const SteadyClock clock;
+    TimePass(clock, [this] {
+        MSG message;
+        while (!Ending() && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (message.message == WM_QUIT) {
+                Quit(static_cast<int>(message.wParam));
+                break;
+            }
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
         }
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-    }
+    });
 }
 
 std::unique_ptr<WaitableTimer> Win32EventLoop::CreateWaitableTimer() {
