@@ -51,7 +51,8 @@ QtEventLoop::QtEventLoop() {
 
 void QtEventLoop::ProcessPendingEvents() {
     if (ending_) return;
-    QCoreApplication::processEvents();
+    static const SteadyClock clock;
+    TimePass(clock, [] { QCoreApplication::processEvents(); });
 }
 
 std::unique_ptr<WaitableTimer> QtEventLoop::CreateWaitableTimer() {

@@ -23,11 +23,6 @@ private:
     int status_ = 0;
 };
 
-class SystemClock : public Clock {
-public:
-    [[nodiscard]] std::chrono::steady_clock::time_point Now() const override {
-        return std::chrono::steady_clock::now();
-    }
-};
+using SystemClock = SteadyClock;
 
 }  // namespace plakaru::platform::qt
