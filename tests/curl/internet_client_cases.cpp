@@ -268,10 +268,14 @@ TEST_F(InternetClientTest, FollowsAny3xxWithALocationThatIsNotBlank) {
         const char* location;
         bool redirect;
         bool followedByWinInet;
+        // When set, the target announces this length, which no client may take as a length:
+        // only a request that checks the target's own block fails.
+        const char* targetLength = nullptr;
     } rows[] = {
         {"302 Found", "Location: /target\r\n", true, true},
         {"300 Multiple Choices", "Location: /target\r\n", true, false},
         {"304 Not Modified", "Location: /target\r\n", true, false},
+        {"304 Not Modified", "Location: /target\r\n", true, false, "10, 11"},
         {"305 Use Proxy", "Location: /target\r\n", true, false},
         {"306 Unused", "Location: /target\r\n", true, false},
         {"302 Found", "Location:\r\n", false, false},
@@ -282,8 +286,12 @@ TEST_F(InternetClientTest, FollowsAny3xxWithALocationThatIsNotBlank) {
         // The first response's own length differs from the target's, so that applying it to the
         // target's body would fail the request.
         const std::string first = HttpResponse(row.status, ownBody, row.location);
+        const std::string rowTarget =
+            row.targetLength == nullptr
+                ? target
+                : "HTTP/1.1 200 OK\r\nContent-Length: " + std::string(row.targetLength) + "\r\n\r\nthe target";
         const LoopbackServer server([&](const std::string& request, int) {
-            return Reply(request.starts_with("GET /target ") ? target : first);
+            return Reply(request.starts_with("GET /target ") ? rowTarget : first);
         });
         Text headers;
         FetchOptions options;
@@ -293,6 +301,8 @@ TEST_F(InternetClientTest, FollowsAny3xxWithALocationThatIsNotBlank) {
         if (!row.redirect) {
             EXPECT_EQ(fetched, Bytes(ownBody));
             EXPECT_EQ(headers, Text(first.substr(0, first.find("\r\n\r\n") + 4)));
+        } else if (followed && row.targetLength != nullptr) {
+            EXPECT_EQ(fetched, Bytes());
         } else if (followed) {
             EXPECT_EQ(fetched, Bytes("the target"s));
             EXPECT_EQ(headers, Text(target.substr(0, target.find("\r\n\r\n") + 4)));
