@@ -16,13 +16,17 @@
 #include <QTest>
 #include <QTimer>
 #include <QWebEngineDownloadRequest>
+#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
+#include <algorithm>
 #include <csignal>
 #include <memory>
 #include <optional>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "app/layouts.h"
 #include "fakes/fake_platform.h"
@@ -279,27 +283,57 @@ TEST_F(SealedBrowserTest, OnlyWebAddressesAreLoaded) {
     site.Serve("/generator.html", Page(""));
     site.Respond("/redirect-to-file", "HTTP/1.1 302 Found\r\nLocation: " + localUrl.toUtf8());
     site.Serve("/links-to-file.html", Page("<script>location.href = '" + localUrl.toUtf8() + "';</script>"));
-    ASSERT_TRUE(Open("/generator.html"));
+    // A document the page makes itself: the engine lets a page open it, only the seal stops it.
+    site.Serve("/links-to-blob.html",
+               Page("<script>location.href = URL.createObjectURL(new Blob(["
+                    "'<p>blob<img src=\"/blob-ran\">'], {type: 'text/html'}));</script>"));
+    // Every page load that ends, and how, so that a refused navigation is seen to end.
+    std::vector<std::pair<QWebEngineLoadingInfo::LoadStatus, QUrl>> ended;
+    QObject::connect(Browser()->page(), &QWebEnginePage::loadingChanged, [&](const QWebEngineLoadingInfo& info) {
+        if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus) ended.emplace_back(info.status(), info.url());
+    });
 
-    // A catalogue address of another scheme, or a page that leads to one. The page never shows
-    // its address; a marker path is asked for only if script in the address ran after all.
+    // A catalogue address of another scheme is refused at once: the page stays as it was. A page
+    // that leads to one loads, and its own navigation to it ends without leaving the page. A
+    // marker path is asked for only if script in the address ran after all.
     const struct {
         QString address;
         const char* marker;
+        const char* leadsTo;  // the scheme the page itself goes on to; none: refused at once
     } kAddresses[] = {
-        {localUrl, nullptr},
-        {"javascript:void(location.href='" + site.Url("/javascript-ran") + "')", "/javascript-ran"},
-        {QStringLiteral("data:text/html,<p>data"), nullptr},
-        {QStringLiteral("ftp://127.0.0.1:%1/ftp").arg(site.Port()), nullptr},
-        {QStringLiteral("about:blank"), nullptr},
-        {QStringLiteral("chrome://version"), nullptr},
-        {site.Url("/redirect-to-file"), nullptr},
-        {site.Url("/links-to-file.html"), nullptr},
+        {localUrl, nullptr, nullptr},
+        {"javascript:void(location.href='" + site.Url("/javascript-ran") + "')", "/javascript-ran", nullptr},
+        {QStringLiteral("data:text/html,<p>data"), nullptr, nullptr},
+        {QStringLiteral("ftp://127.0.0.1:%1/ftp").arg(site.Port()), nullptr, nullptr},
+        {QStringLiteral("about:blank"), nullptr, nullptr},
+        {QStringLiteral("chrome://version"), nullptr, nullptr},
+        {site.Url("/redirect-to-file"), nullptr, "file"},
+        {site.Url("/links-to-file.html"), nullptr, "file"},
+        {site.Url("/links-to-blob.html"), "/blob-ran", "blob"},
     };
     for (const auto& row : kAddresses) {
         SCOPED_TRACE(row.address.toStdString());
-        form.Navigate(picture::kBrowser, Text(row.address.toStdString()));
         ASSERT_TRUE(Open("/generator.html"));
+        const QUrl before = Browser()->url();
+        ended.clear();
+        form.Navigate(picture::kBrowser, Text(row.address.toStdString()));
+        if (row.leadsTo == nullptr) {
+            EXPECT_EQ(Browser()->url(), before);
+            EXPECT_FALSE(Browser()->page()->isLoading());
+        } else {
+            const QString scheme = QString::fromLatin1(row.leadsTo);
+            const auto reached = [&] {
+                return std::any_of(ended.begin(), ended.end(), [&](const auto& load) {
+                    return load.second.scheme() == scheme ||
+                           (load.second == QUrl(row.address) && load.first != QWebEngineLoadingInfo::LoadSucceededStatus);
+                });
+            };
+            EXPECT_TRUE(WaitUntil([&] { return reached() && !Browser()->page()->isLoading(); }));
+            EXPECT_TRUE(platform::qt::IsWebAddress(Browser()->url())) << Browser()->url().toString().toStdString();
+            for (const auto& load : ended) {
+                if (load.second.scheme() == scheme) EXPECT_NE(load.first, QWebEngineLoadingInfo::LoadSucceededStatus);
+            }
+        }
         if (row.marker != nullptr) {
             EXPECT_FALSE(Asked(QString::fromLatin1(row.marker)));
         }
