@@ -259,7 +259,8 @@ TEST_F(InternetClientTest, ABrokenTransferGivesEmpty) {
 
 // A followed redirect is any 3xx with a Location that is not blank; any other response is the
 // final one, whose own header block and length count. WinINet does not follow the rarer
-// statuses, and a redirect it leaves unfollowed fails the request.
+// statuses, and a redirect it leaves unfollowed fails the request. A blank Location sends
+// WinINet back to the same address until the request runs out of time: that fails as well.
 TEST_F(InternetClientTest, FollowsAny3xxWithALocationThatIsNotBlank) {
     const std::string target = HttpResponse("200 OK", "the target");
     const std::string ownBody = "the first response's own body";
@@ -298,6 +299,10 @@ TEST_F(InternetClientTest, FollowsAny3xxWithALocationThatIsNotBlank) {
         options.responseHeaders = &headers;
         const Bytes fetched = Fetch(server.Address("/first"), options);
         const bool followed = row.redirect && (row.followedByWinInet || !OnWinInet());
+        if (!row.redirect && OnWinInet()) {
+            EXPECT_EQ(fetched, Bytes());
+            continue;
+        }
         if (!row.redirect) {
             EXPECT_EQ(fetched, Bytes(ownBody));
             EXPECT_EQ(headers, Text(first.substr(0, first.find("\r\n\r\n") + 4)));
