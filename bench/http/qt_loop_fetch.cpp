@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QWidget>
-
 #include <cstdio>
 
 #include "platform/curl/curl_internet_client.h"

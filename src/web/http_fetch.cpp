@@ -41,8 +41,13 @@ const platform::Clock& DefaultClock() {
 // spent in its passes meanwhile, whether they ran between reads or inside the client's reads.
 class RequestTime {
 public:
-    RequestTime(const platform::Clock& clock, const platform::EventLoop& events, std::chrono::milliseconds limit)
-        : clock_(clock), events_(events), limit_(limit), start_(clock.Now()), passesAtStart_(events.TimeInPasses()) {}
+    RequestTime(const platform::Clock& clock, const platform::EventLoop& events,
+                std::chrono::milliseconds limit)
+        : clock_(clock),
+          events_(events),
+          limit_(limit),
+          start_(clock.Now()),
+          passesAtStart_(events.TimeInPasses()) {}
 
     [[nodiscard]] bool WithinLimit() const {
         const auto passes = events_.TimeInPasses() - passesAtStart_;

@@ -13,7 +13,9 @@ std::string_view TrimBlanks(std::string_view text) {
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
-std::string_view StatusLine(std::string_view block) { return block.substr(0, block.find("\r\n")); }
+std::string_view StatusLine(std::string_view block) {
+    return block.substr(0, block.find("\r\n"));
+}
 
 // Calls `take(name, value)` for every header line after the status line, the value without the
 // blanks around it; stops early when `take` returns false.

@@ -203,10 +203,11 @@ TEST_F(InternetClientTest, AMisbehavingServerGivesEmptyWithinTheBoundsAndAWholeB
         {"/huge-headers", Reply(HttpResponse("200 OK", "whole", hugeHeaders)), "whole", 1},
         {"/endless-headers", repeating(ok, "X-Drip: 1\r\n", 100ms), "", 1},
         {"/announced-too-large", Reply(lengthHead(2 << 20) + std::string(2 << 20, 'l')), "", 1, false},
-        {"/twenty-nines", Reply(ok + "Content-Length: " + std::string(20, '9') + "\r\n\r\nshort"), "", 1, false},
+        {"/twenty-nines", Reply(ok + "Content-Length: " + std::string(20, '9') + "\r\n\r\nshort"), "", 1,
+         false},
         {"/chunked-with-a-length",
-         Reply(ok + "Transfer-Encoding: chunked\r\nContent-Length: 100\r\n\r\n5\r\nhello\r\n0\r\n\r\n"), "hello",
-         1},
+         Reply(ok + "Transfer-Encoding: chunked\r\nContent-Length: 100\r\n\r\n5\r\nhello\r\n0\r\n\r\n"),
+         "hello", 1},
         {"/no-length-until-close", Reply(ok + "Connection: close\r\n\r\n" + std::string(3000, 'c')),
          std::string(3000, 'c'), 1},
         {"/at-the-limit", Reply(HttpResponse("200 OK", std::string(1 << 20, 'm'))), std::string(1 << 20, 'm'),
@@ -245,7 +246,8 @@ TEST_F(InternetClientTest, ABrokenTransferGivesEmpty) {
         const char* path;
         Reply reply;
     } rows[] = {
-        {"/broken-chunk", Reply(ok + "Transfer-Encoding: chunked\r\n\r\n5\r\nhello\r\nzz\r\nnot a chunk\r\n")},
+        {"/broken-chunk",
+         Reply(ok + "Transfer-Encoding: chunked\r\n\r\n5\r\nhello\r\nzz\r\nnot a chunk\r\n")},
         {"/cut-chunk", Reply(ok + "Transfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n400\r\nonly this")},
         {"/reset", reset},
     };
@@ -290,7 +292,8 @@ TEST_F(InternetClientTest, FollowsAny3xxWithALocationThatIsNotBlank) {
         const std::string rowTarget =
             row.targetLength == nullptr
                 ? target
-                : "HTTP/1.1 200 OK\r\nContent-Length: " + std::string(row.targetLength) + "\r\n\r\nthe target";
+                : "HTTP/1.1 200 OK\r\nContent-Length: " + std::string(row.targetLength) +
+                      "\r\n\r\nthe target";
         const LoopbackServer server([&](const std::string& request, int) {
             return Reply(request.starts_with("GET /target ") ? rowTarget : first);
         });

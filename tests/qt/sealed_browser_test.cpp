@@ -292,16 +292,19 @@ TEST_F(SealedBrowserTest, OnlyWebAddressesAreLoaded) {
     site.Serve("/moved-on.html", Page(""));
     site.Serve("/links-to-file.html", leadingTo("'" + localUrl.toUtf8() + "'"));
     // A document the page makes itself: the engine lets a page open it, only the seal stops it.
-    site.Serve("/links-to-blob.html",
-               leadingTo("URL.createObjectURL(new Blob(['<p>blob<img src=\"/blob-ran\">'], {type: 'text/html'}))"));
+    site.Serve(
+        "/links-to-blob.html",
+        leadingTo("URL.createObjectURL(new Blob(['<p>blob<img src=\"/blob-ran\">'], {type: 'text/html'}))"));
     // Every navigation the seal let through to the engine.
     QStringList passed;
     QObject::connect(Browser()->page(), &QWebEnginePage::navigationRequested,
                      [&](QWebEngineNavigationRequest& request) { passed << request.url().toString(); });
     std::vector<std::pair<QWebEngineLoadingInfo::LoadStatus, QUrl>> ended;
-    QObject::connect(Browser()->page(), &QWebEnginePage::loadingChanged, [&](const QWebEngineLoadingInfo& info) {
-        if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus) ended.emplace_back(info.status(), info.url());
-    });
+    QObject::connect(Browser()->page(), &QWebEnginePage::loadingChanged,
+                     [&](const QWebEngineLoadingInfo& info) {
+                         if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus)
+                             ended.emplace_back(info.status(), info.url());
+                     });
 
     enum class Outcome {
         RefusedAtOnce,  // the page stays as it was
@@ -348,7 +351,8 @@ TEST_F(SealedBrowserTest, OnlyWebAddressesAreLoaded) {
                 break;
             case Outcome::PageMovesOn:
                 EXPECT_TRUE(WaitUntil([&] {
-                    return Browser()->url() == QUrl(site.Url("/moved-on.html")) && !Browser()->page()->isLoading();
+                    return Browser()->url() == QUrl(site.Url("/moved-on.html")) &&
+                           !Browser()->page()->isLoading();
                 }));
                 break;
         }

@@ -27,8 +27,8 @@ public:
     // Returns once the final response's header block is in, or false once the connect, send and
     // receive time-outs set on the request have passed together (a header block that never ends)
     // or when the final response is a redirect WinINet did not follow (to a scheme other than
-    // http or https, past its redirect limit, or with a status WinINet does not follow). After a false return the request reads and
-    // queries nothing.
+    // http or https, past its redirect limit, or with a status WinINet does not follow). After a
+    // false return the request reads and queries nothing.
     bool SendRequest(InternetHandle request, const Text& headers, const Bytes& body) override;
     // A read that fails, or the end of a body shorter than the length its header block
     // announces (web/response_head.h), gives false.
