@@ -1,6 +1,7 @@
-// Throughput of plakaru-fetch (HttpFetch on the libcurl client) against two yardsticks, each a
-// whole process fetching the same 64 MiB body from one loopback server and writing it to
-// /dev/null, in alternating rounds:
+// Throughput of HttpFetch on the libcurl client, in plakaru-fetch (on its console event loop)
+// and in qt_loop_fetch (on the program's Qt event loop with a window open, as users download),
+// against two yardsticks, each a whole process fetching the same 64 MiB body from one loopback
+// server and writing it to /dev/null, in alternating rounds:
 //   - plain_libcurl_fetch, a plain libcurl program that also keeps the whole body in memory
 //     before writing it out (the fair comparison: both pay for touching 64 MiB of fresh memory);
 //   - the curl command, which streams the body and never holds it.
@@ -98,9 +99,11 @@ int main(int argc, char** argv) {
         {"plakaru-fetch", {PLAKARU_FETCH_PATH, address}},
         {"plain libcurl, in memory", {PLAIN_LIBCURL_FETCH_PATH, address}},
         {"curl -s -o /dev/null", {"curl", "-s", "-o", "/dev/null", address}},
+        {"HttpFetch on the Qt loop", {QT_LOOP_FETCH_PATH, address}},
     };
     std::vector<std::vector<double>> times(std::size(programs));
-    std::vector<double> pairRatios;  // plakaru-fetch against the plain program, round by round
+    std::vector<double> pairRatios;    // plakaru-fetch against the plain program, round by round
+    std::vector<double> qtPairRatios;  // the same for HttpFetch on the Qt loop
     for (int round = 0; round <= pairs; ++round) {
         std::vector<double> roundTimes;
         for (const auto& program : programs) {
@@ -114,6 +117,7 @@ int main(int argc, char** argv) {
         if (round == 0) continue;  // warm-up
         for (std::size_t i = 0; i < roundTimes.size(); ++i) times[i].push_back(roundTimes[i]);
         pairRatios.push_back(roundTimes[1] / roundTimes[0]);
+        qtPairRatios.push_back(roundTimes[1] / roundTimes[3]);
     }
 
     std::printf("body: 64 MiB from 127.0.0.1, whole processes writing to /dev/null, %d rounds, medians\n",
@@ -127,6 +131,9 @@ int main(int argc, char** argv) {
     std::printf("ratio plakaru-fetch / plain libcurl in memory: %.2f  (pairs %.2f-%.2f; target >= 0.80)\n",
                 Rate(medians[0]) / Rate(medians[1]), pairRatios.front(), pairRatios.back());
     std::printf("ratio plakaru-fetch / streaming curl:          %.2f\n", Rate(medians[0]) / Rate(medians[2]));
+    std::sort(qtPairRatios.begin(), qtPairRatios.end());
+    std::printf("ratio HttpFetch on the Qt loop / plain libcurl: %.2f  (pairs %.2f-%.2f; target >= 0.80)\n",
+                Rate(medians[3]) / Rate(medians[1]), qtPairRatios.front(), qtPairRatios.back());
 
     const ProcessRun endless = RunProcess({PLAKARU_FETCH_PATH, server.Address("/endless")});
     std::printf("endless body: plakaru-fetch exits %d after %.1f ms, max resident %.1f MiB\n", endless.status,

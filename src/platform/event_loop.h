@@ -18,6 +18,19 @@ public:
 
 enum class WaitResult { TimerSignalled, Input, Failed };
 
+class Clock {
+public:
+    virtual ~Clock() = default;
+    [[nodiscard]] virtual std::chrono::steady_clock::time_point Now() const = 0;
+};
+
+class SteadyClock final : public Clock {
+public:
+    [[nodiscard]] std::chrono::steady_clock::time_point Now() const override {
+        return std::chrono::steady_clock::now();
+    }
+};
+
 class EventLoop {
 public:
     virtual ~EventLoop() = default;
@@ -38,12 +51,26 @@ public:
     // Ends the program: every wait returns at once and every nested loop unwinds.
     virtual void Quit(int status) = 0;
     [[nodiscard]] virtual bool Ending() const = 0;
-};
 
-class Clock {
-public:
-    virtual ~Clock() = default;
-    [[nodiscard]] virtual std::chrono::steady_clock::time_point Now() const = 0;
+    // Time spent in event passes (ProcessPendingEvents) since the loop was made. A pass run
+    // inside another pass counts once, as part of the outer one. A request subtracts what it
+    // grew by from its own time, so a handler's work or a message box left open during a
+    // download does not use up the request's time.
+    [[nodiscard]] std::chrono::steady_clock::duration TimeInPasses() const { return timeInPasses_; }
+
+protected:
+    // Runs one pass and adds its time, as the clock measures it, to TimeInPasses. The passes
+    // run inside it are already part of that time: their own additions are replaced.
+    template <typename Pass>
+    void TimePass(const Clock& clock, Pass&& pass) {
+        const std::chrono::steady_clock::duration before = timeInPasses_;
+        const std::chrono::steady_clock::time_point start = clock.Now();
+        pass();
+        timeInPasses_ = before + (clock.Now() - start);
+    }
+
+private:
+    std::chrono::steady_clock::duration timeInPasses_{};
 };
 
 }  // namespace plakaru::platform

@@ -12,9 +12,13 @@
 // - A transport failure while the body arrives (a reset or closed connection, a broken chunk, a
 //   body cut short of the length the client knows, a receive time-out) makes ReadFile return
 //   false. True with 0 bytes read means the body has ended whole.
+// - A response is final, or a redirect the client follows, by the rules of web/response_head.h;
+//   a redirect the client cannot follow fails the request.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "text/text.h"
 
@@ -27,6 +31,13 @@ enum class InternetOption : int { ConnectTimeout = 2, SendTimeout = 5, ReceiveTi
 
 // Always fetch from the server, never from a cache.
 inline constexpr std::uint32_t kFlagReload = 0x80000000U;
+
+// Settings a platform's Internet client is made with.
+struct InternetClientOptions {
+    // When set, replaces the connect, send and receive time-outs that requests set, so a test
+    // against a silent server ends in a second rather than in 18.
+    std::optional<std::chrono::milliseconds> timeoutOverride;
+};
 
 class InternetClient {
 public:

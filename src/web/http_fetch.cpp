@@ -12,6 +12,7 @@
 #include "web/ascii_case.h"
 #include "web/header_block.h"
 #include "web/owned_handle.h"
+#include "web/response_head.h"
 #include "web/url_parts.h"
 
 namespace plakaru::web {
@@ -23,60 +24,43 @@ using platform::InternetOption;
 constexpr std::uint32_t kTimeoutMs = 18000;
 constexpr std::size_t kReadPiece = 512;
 constexpr std::size_t kHeaderBuffer = 1024;
-// Buffers the routine reads the response's header block into for its own checks: most blocks
-// fit the first; the second holds any block the client accepts at all.
-constexpr std::size_t kOwnHeaderBuffers[] = {std::size_t{16} * 1024, std::size_t{1024} * 1024};
+// Sizes of the buffer the routine reads the final header block into for its own checks, tried
+// in turn: most blocks fit the first; the second holds any block the client accepts at all.
+constexpr std::size_t kCheckedHeaderBlockSizes[] = {std::size_t{16} * 1024, std::size_t{1024} * 1024};
 // The body's buffer when the response announces no length: where it starts, and how far it grows
 // by doubling.
 constexpr std::size_t kFirstBodyBuffer = std::size_t{16} * 1024;
 constexpr std::size_t kLastDoubledBodyBuffer = std::size_t{1024} * 1024;
 
-class SteadyClock final : public platform::Clock {
-public:
-    [[nodiscard]] std::chrono::steady_clock::time_point Now() const override {
-        return std::chrono::steady_clock::now();
-    }
-};
-
 const platform::Clock& DefaultClock() {
-    static const SteadyClock clock;
+    static const platform::SteadyClock clock;
     return clock;
 }
 
-// Time the request itself has taken: the stretches between the event passes, summed.
+// Time the request itself has taken: the time since it began, less the time the event loop
+// spent in its passes meanwhile, whether they ran between reads or inside the client's reads.
 class RequestTime {
 public:
-    RequestTime(const platform::Clock& clock, std::chrono::milliseconds limit)
-        : clock_(clock), limit_(limit), since_(clock.Now()) {}
+    RequestTime(const platform::Clock& clock, const platform::EventLoop& events,
+                std::chrono::milliseconds limit)
+        : clock_(clock),
+          events_(events),
+          limit_(limit),
+          start_(clock.Now()),
+          passesAtStart_(events.TimeInPasses()) {}
 
-    // Ends the current stretch; false once the request has run past its limit.
-    bool Lap() {
-        spent_ += clock_.Now() - since_;
-        return spent_ <= limit_;
+    [[nodiscard]] bool WithinLimit() const {
+        const auto passes = events_.TimeInPasses() - passesAtStart_;
+        return clock_.Now() - start_ - passes <= limit_;
     }
-    // Starts the next stretch (after an event pass).
-    void Restart() { since_ = clock_.Now(); }
 
 private:
     const platform::Clock& clock_;
+    const platform::EventLoop& events_;
     std::chrono::steady_clock::duration limit_;
-    std::chrono::steady_clock::time_point since_;
-    std::chrono::steady_clock::duration spent_{};
+    std::chrono::steady_clock::time_point start_;
+    std::chrono::steady_clock::duration passesAtStart_;
 };
-
-// True when the address begins with a scheme name and "://" and the scheme is neither http nor
-// https ("file://", "ftp://", ...). Addresses without a scheme stay requestable, as before.
-bool NamesAnotherScheme(std::string_view address) {
-    const std::size_t end = address.find("://");
-    if (end == std::string_view::npos || end == 0) return false;
-    const std::string_view scheme = address.substr(0, end);
-    const auto isSchemeByte = [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' ||
-               c == '-' || c == '.';
-    };
-    if (!std::all_of(scheme.begin(), scheme.end(), isSchemeByte)) return false;
-    return !EqualsIgnoringCase(scheme, "http") && !EqualsIgnoringCase(scheme, "https");
-}
 
 platform::InternetHandle OpenInternet(platform::InternetClient& internet, const FetchOptions& options) {
     if (options.proxy) {
@@ -94,9 +78,10 @@ void SetTimeouts(platform::InternetClient& internet, platform::InternetHandle re
     }
 }
 
-// The final response's raw header block; empty when the client cannot hand it out.
-std::string RawHeaderBlock(platform::InternetClient& internet, platform::InternetHandle request) {
-    for (const std::size_t capacity : kOwnHeaderBuffers) {
+// The final response's whole header block, for the routine's own checks; empty when the client
+// cannot hand it out.
+std::string HeaderBlockToCheck(platform::InternetClient& internet, platform::InternetHandle request) {
+    for (const std::size_t capacity : kCheckedHeaderBlockSizes) {
         std::string buffer(capacity, '\0');
         if (internet.QueryRawHeaders(request, buffer.data(), buffer.size())) {
             buffer.resize(std::strlen(buffer.c_str()));
@@ -104,44 +89,6 @@ std::string RawHeaderBlock(platform::InternetClient& internet, platform::Interne
         }
     }
     return {};
-}
-
-std::string_view TrimBlanks(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
-// The body length the response announces. None when it announces none, when its body is framed
-// otherwise (any Transfer-Encoding, which the client checks itself), when its status carries no
-// body (1xx, 204, 304), or when the length is not a plain decimal number.
-std::optional<std::uint64_t> AnnouncedLength(std::string_view block) {
-    const std::size_t statusEnd = block.find("\r\n");
-    const std::string_view statusLine = block.substr(0, statusEnd);
-    const std::size_t space = statusLine.find(' ');
-    const std::string_view status = space == std::string_view::npos ? "" : statusLine.substr(space + 1, 3);
-    if (status.starts_with('1') || status == "204" || status == "304") return std::nullopt;
-
-    std::optional<std::string_view> length;
-    for (std::size_t at = statusEnd; at != std::string_view::npos && at + 2 < block.size();) {
-        const std::size_t next = block.find("\r\n", at + 2);
-        const std::string_view line =
-            block.substr(at + 2, next == std::string_view::npos ? next : next - at - 2);
-        at = next;
-        const std::size_t colon = line.find(':');
-        if (colon == std::string_view::npos) continue;
-        const std::string_view name = line.substr(0, colon);
-        if (EqualsIgnoringCase(name, "Transfer-Encoding")) return std::nullopt;
-        if (EqualsIgnoringCase(name, "Content-Length") && !length)
-            length = TrimBlanks(line.substr(colon + 1));
-    }
-    if (!length || length->empty() || length->size() > 18) return std::nullopt;
-    std::uint64_t value = 0;
-    for (const char c : *length) {
-        if (c < '0' || c > '9') return std::nullopt;
-        value = value * 10 + static_cast<std::uint64_t>(c - '0');
-    }
-    return value;
 }
 
 // Room for one more piece at the body's end. A body of unknown length grows by doubling while it
@@ -160,12 +107,11 @@ void MakeRoomForAPiece(std::string& body, std::size_t maxBodyBytes) {
 // before every read. True when it ended whole: a read of 0 bytes after the last byte. A read that
 // fails, a body past the size limit or a request past its time limit give false.
 bool ReadBody(platform::InternetClient& internet, platform::EventLoop& events,
-              platform::InternetHandle request, const FetchLimits& limits, RequestTime& time,
+              platform::InternetHandle request, const FetchLimits& limits, const RequestTime& time,
               std::string& body) {
     for (;;) {
-        if (!time.Lap()) return false;
+        if (!time.WithinLimit()) return false;
         events.ProcessPendingEvents();
-        time.Restart();
         MakeRoomForAPiece(body, limits.maxBodyBytes);
         const std::size_t size = body.size();
         body.resize(size + kReadPiece);
@@ -174,14 +120,14 @@ bool ReadBody(platform::InternetClient& internet, platform::EventLoop& events,
         read = ok ? std::min(read, kReadPiece) : 0;
         body.resize(size + read);
         if (!ok) return false;
-        if (read == 0) return time.Lap();
+        if (read == 0) return time.WithinLimit();
         if (body.size() > limits.maxBodyBytes) return false;
     }
 }
 
-// The raw block when it fits in the header buffer; empty text when it does not (the query
-// then fails and copies nothing).
-Text QueryResponseHeaders(platform::InternetClient& internet, platform::InternetHandle request) {
+// The raw block for the caller when it fits in the header buffer; empty text when it does not
+// (the query then fails and copies nothing).
+Text HeaderBlockForCaller(platform::InternetClient& internet, platform::InternetHandle request) {
     std::array<char, kHeaderBuffer> buffer{};
     if (!internet.QueryRawHeaders(request, buffer.data(), buffer.size())) return {};
     return Text(std::string_view(buffer.data(), buffer.size()));
@@ -192,7 +138,8 @@ Text QueryResponseHeaders(platform::InternetClient& internet, platform::Internet
 std::optional<Bytes> HttpFetchOutcome(platform::InternetClient& internet, platform::EventLoop& events,
                                       const Text& address, const FetchOptions& options) {
     if (NamesAnotherScheme(address.view())) return {};
-    RequestTime time(options.clock != nullptr ? *options.clock : DefaultClock(), options.limits.totalTime);
+    const RequestTime time(options.clock != nullptr ? *options.clock : DefaultClock(), events,
+                           options.limits.totalTime);
     const OwnedHandle session(internet, OpenInternet(internet, options));
     if (!session) return {};
     const OwnedHandle connection(internet,
@@ -210,18 +157,19 @@ std::optional<Bytes> HttpFetchOutcome(platform::InternetClient& internet, platfo
     // The outcome is not examined: a send that failed shows up as a failed first read.
     internet.SendRequest(request.get(), headers, post ? options.postData.ToBytes() : Bytes());
 
-    // A body announced larger than the limit is not read at all; one announced within it gets
-    // its whole buffer at once (and room for the final read of 0 bytes).
-    const std::optional<std::uint64_t> length = AnnouncedLength(RawHeaderBlock(internet, request.get()));
-    bool whole = !length || *length <= options.limits.maxBodyBytes;
+    // A body announced larger than the limit, or with a length that is no length, is not read
+    // at all; one announced within the limit gets its whole buffer at once (and room for the
+    // final read of 0 bytes).
+    const std::optional<std::uint64_t> length = AnnouncedLength(HeaderBlockToCheck(internet, request.get()));
+    bool bodyWhole = !length || (*length != kUnreadableLength && *length <= options.limits.maxBodyBytes);
     std::string body;
-    if (whole && length) body.reserve(static_cast<std::size_t>(*length) + kReadPiece);
-    if (whole) whole = ReadBody(internet, events, request.get(), options.limits, time, body);
-    if (length && body.size() != *length) whole = false;
+    if (bodyWhole && length) body.reserve(static_cast<std::size_t>(*length) + kReadPiece);
+    if (bodyWhole) bodyWhole = ReadBody(internet, events, request.get(), options.limits, time, body);
+    if (length && body.size() != *length) bodyWhole = false;
     if (options.responseHeaders != nullptr) {
-        *options.responseHeaders = QueryResponseHeaders(internet, request.get());
+        *options.responseHeaders = HeaderBlockForCaller(internet, request.get());
     }
-    if (!whole) return std::nullopt;
+    if (!bodyWhole) return std::nullopt;
     return Bytes(std::move(body));
 }
 

@@ -8,8 +8,9 @@
 // apart from an empty body. An error status (404, 500, ...) still returns that response's body.
 // A body is returned only whole: one that ends in a transport failure (a reset connection, a
 // broken chunk, fewer bytes than its Content-Length) counts as a failure, as does one that grows
-// past the size limit or a request that runs past its time limit. An address naming a scheme
-// other than http or https is never requested.
+// past the size limit or a request that runs past its time limit. A body announced past the size
+// limit, or with a Content-Length that announces no usable length (web/response_head.h), is not
+// read at all. An address naming a scheme other than http or https is never requested.
 
 #include <chrono>
 #include <cstddef>
@@ -35,9 +36,10 @@ struct FetchLimits {
     // result is empty. Memory stays within it (plus one read piece).
     std::size_t maxBodyBytes = kDefaultMaxBodyBytes;
     // Time the request itself may take, from opening it to its last byte, on top of the client's
-    // connect, send and receive time-outs; past it the result is empty. Time spent in the event
-    // passes between reads (a handler's own work, a message box) does not count. A read that is
-    // waiting when the limit passes ends within one receive time-out.
+    // connect, send and receive time-outs; past it the result is empty. Time spent in event
+    // passes (a handler's own work, a message box), before a read or inside one while the client
+    // waits for bytes, does not count. A read that is waiting when the limit passes ends within
+    // one receive time-out.
     std::chrono::milliseconds totalTime = kDefaultTotalTime;
 };
 

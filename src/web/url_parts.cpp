@@ -1,6 +1,8 @@
 #include "web/url_parts.h"
 
+#include <algorithm>
 #include <climits>
+#include <optional>
 #include <string_view>
 
 #include "text/system_texts.h"
@@ -36,7 +38,34 @@ int LeadingNumber(std::string_view text) {
     return static_cast<int>(number);
 }
 
+// The scheme name before "://"; none when the address does not begin with one.
+std::optional<std::string_view> SchemeOf(std::string_view address) {
+    const std::size_t end = address.find("://");
+    if (end == std::string_view::npos || end == 0) return std::nullopt;
+    const std::string_view scheme = address.substr(0, end);
+    const auto isSchemeByte = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' ||
+               c == '-' || c == '.';
+    };
+    if (!std::all_of(scheme.begin(), scheme.end(), isSchemeByte)) return std::nullopt;
+    return scheme;
+}
+
+bool IsWebScheme(std::string_view scheme) {
+    return EqualsIgnoringCase(scheme, "http") || EqualsIgnoringCase(scheme, "https");
+}
+
 }  // namespace
+
+bool IsWebAddress(std::string_view address) {
+    const std::optional<std::string_view> scheme = SchemeOf(address);
+    return scheme && IsWebScheme(*scheme) && address.size() > scheme->size() + 3;
+}
+
+bool NamesAnotherScheme(std::string_view address) {
+    const std::optional<std::string_view> scheme = SchemeOf(address);
+    return scheme && !IsWebScheme(*scheme);
+}
 
 Text UrlHost(const Text& address) {
     const std::string_view hostPart = FindHostPart(address.view()).text;

@@ -12,9 +12,20 @@
 // the client reads as the protocol's default port, 80. A number too large for an int gives
 // INT_MAX, which no connection accepts.
 
+#include <string_view>
+
 #include "text/text.h"
 
 namespace plakaru::web {
+
+// The one rule for which addresses reach the web. An address names a scheme when it begins with
+// a scheme name (ASCII letters, digits, "+", "-" and ".") followed by "://"; http and https, in
+// any letter case, are the web's schemes.
+// A web address names one of them and has something after the "://".
+[[nodiscard]] bool IsWebAddress(std::string_view address);
+// True when the address names a scheme that is not the web's ("file://", "ftp://", ...). An
+// address that names no scheme at all ("host/p") does not.
+[[nodiscard]] bool NamesAnotherScheme(std::string_view address);
 
 // The host name in lower case; empty when the host part is empty or begins with ":".
 [[nodiscard]] Text UrlHost(const Text& address);

@@ -11,7 +11,7 @@ ClientKind ClientUnderTest() { return ClientKind::Curl; }
 std::unique_ptr<platform::InternetClient> MakeClientUnderTest(
     platform::EventLoop& events, std::optional<std::chrono::milliseconds> timeout) {
     return std::make_unique<platform::curl::CurlInternetClient>(
-        events, platform::curl::CurlClientOptions{.timeoutOverride = timeout});
+        events, platform::InternetClientOptions{.timeoutOverride = timeout});
 }
 
 }  // namespace plakaru::testing

@@ -6,10 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <string>
-#include <thread>
 
 #include "console_event_loop.h"
 #include "loopback_server.h"
@@ -71,8 +71,11 @@ protected:
         return requestLine + "\r\nHost: 127.0.0.1:" + std::to_string(server.port()) + "\r\n" + kAgentLine;
     }
 
+    // Event passes run so far: before every read, and inside a read while the client waits.
+    int passes = 0;
     std::function<void()> onPass;
     console::ConsoleEventLoop events{[this] {
+        ++passes;
         if (onPass) onPass();
     }};
     std::unique_ptr<platform::InternetClient> internet = testing::MakeClientUnderTest(events, kTimeout);
@@ -174,39 +177,37 @@ TEST_F(InternetClientTest, AMisbehavingServerGivesEmptyWithinTheBoundsAndAWholeB
         reply.interval = interval;
         return reply;
     };
-    const auto resetting = [](std::string bytes) {
-        Reply reply(std::move(bytes));
-        reply.reset = true;
-        return reply;
-    };
-    const int ftpPort = testing::RefusingPort();
-    // Wine's WinINet ends the body without an error where the connection was reset or the chunked
-    // framing broke, exactly as it ends a whole body, and hides the framing from its caller, so
-    // no client on it can tell these rows from a whole body; Windows' own WinINet reports them.
-    const char* const kWineEndsSilently = "Wine's WinINet reports this failure as the body's end";
+    // A redirect to another scheme must not even connect: this listener counts connections.
+    const LoopbackServer ftpListener([](const std::string&, int) { return Reply("", {}, true); });
+    // A local file that exists, so that following the redirect would have something to read.
+    const std::filesystem::path localFile = std::filesystem::temp_directory_path() /
+                                            ("plakaru-redirect-target-" + std::to_string(ftpListener.port()));
+    std::ofstream(localFile) << "local secret";
+    std::string fileAddress = localFile.generic_string();
+    fileAddress = "file://" + std::string(fileAddress.starts_with('/') ? "" : "/") + fileAddress;
     const struct {
         const char* path;
         Reply reply;
         std::string expected;
         std::size_t requests;
-        const char* notUnderWine = nullptr;  // why Wine's WinINet cannot meet the row
+        bool bodyRead = true;  // false: what the response announces ends the request before any read
     } rows[] = {
         {"/endless", repeating(ok + "\r\n", std::string(65536, 'e'), 0ms), "", 1},
         {"/truncated", Reply(lengthHead(100000) + std::string(50000, 't')), "", 1},
-        {"/broken-chunk", Reply(ok + "Transfer-Encoding: chunked\r\n\r\n5\r\nhello\r\nzz\r\nnot a chunk\r\n"),
-         "", 1, kWineEndsSilently},
-        {"/cut-chunk", Reply(ok + "Transfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n400\r\nonly this"), "", 1,
-         kWineEndsSilently},
-        {"/reset", resetting(ok + "\r\n" + std::string(5000, 'r')), "", 1, kWineEndsSilently},
         {"/drip", repeating(lengthHead(100000), "d", 100ms), "", 1},
-        {"/to-file", Reply(HttpResponse("302 Found", "moved", "Location: file:///etc/passwd\r\n")), "", 1},
+        {"/to-file", Reply(HttpResponse("302 Found", "moved", "Location: " + fileAddress + "\r\n")), "", 1},
         {"/to-ftp",
          Reply(HttpResponse("302 Found", "moved",
-                            "Location: ftp://127.0.0.1:" + std::to_string(ftpPort) + "/x\r\n")),
+                            "Location: ftp://127.0.0.1:" + std::to_string(ftpListener.port()) + "/x\r\n")),
          "", 1},
         {"/huge-headers", Reply(HttpResponse("200 OK", "whole", hugeHeaders)), "whole", 1},
         {"/endless-headers", repeating(ok, "X-Drip: 1\r\n", 100ms), "", 1},
-        {"/announced-too-large", Reply(lengthHead(2 << 20) + std::string(2 << 20, 'l')), "", 1},
+        {"/announced-too-large", Reply(lengthHead(2 << 20) + std::string(2 << 20, 'l')), "", 1, false},
+        {"/twenty-nines", Reply(ok + "Content-Length: " + std::string(20, '9') + "\r\n\r\nshort"), "", 1,
+         false},
+        {"/chunked-with-a-length",
+         Reply(ok + "Transfer-Encoding: chunked\r\nContent-Length: 100\r\n\r\n5\r\nhello\r\n0\r\n\r\n"),
+         "hello", 1},
         {"/no-length-until-close", Reply(ok + "Connection: close\r\n\r\n" + std::string(3000, 'c')),
          std::string(3000, 'c'), 1},
         {"/at-the-limit", Reply(HttpResponse("200 OK", std::string(1 << 20, 'm'))), std::string(1 << 20, 'm'),
@@ -218,16 +219,105 @@ TEST_F(InternetClientTest, AMisbehavingServerGivesEmptyWithinTheBoundsAndAWholeB
         FetchOptions options;
         options.limits.maxBodyBytes = 1 << 20;
         options.limits.totalTime = 3s;
+        passes = 0;
         const auto start = std::chrono::steady_clock::now();
-        const Bytes fetched = Fetch(server.Address(row.path), options);
-        if (row.notUnderWine != nullptr && UnderWine()) {
-            std::printf("%s: body not checked: %s\n", row.path, row.notUnderWine);
-        } else {
-            EXPECT_EQ(fetched, Bytes(row.expected));
-        }
+        EXPECT_EQ(Fetch(server.Address(row.path), options), Bytes(row.expected));
         // The longest row, the header drip, ends after the three 1-s time-outs together.
         EXPECT_LT(std::chrono::steady_clock::now() - start, 8s);
         EXPECT_EQ(server.Requests().size(), row.requests);
+        // No event pass means no read: the routine runs one before every read.
+        if (!row.bodyRead) {
+            EXPECT_EQ(passes, 0);
+        }
+    }
+    EXPECT_EQ(ftpListener.Connections(), 0U);
+    std::filesystem::remove(localFile);
+}
+
+// Transport failures that Wine's WinINet ends without an error, exactly as it ends a whole body,
+// hiding the framing from its caller: no client on it can tell these from a whole body, while
+// Windows' own WinINet reports them.
+TEST_F(InternetClientTest, ABrokenTransferGivesEmpty) {
+    if (UnderWine()) GTEST_SKIP() << "Wine's WinINet reports these failures as the body's end";
+    const std::string ok = "HTTP/1.1 200 OK\r\n";
+    Reply reset(ok + "\r\n" + std::string(5000, 'r'));
+    reset.reset = true;
+    const struct {
+        const char* path;
+        Reply reply;
+    } rows[] = {
+        {"/broken-chunk",
+         Reply(ok + "Transfer-Encoding: chunked\r\n\r\n5\r\nhello\r\nzz\r\nnot a chunk\r\n")},
+        {"/cut-chunk", Reply(ok + "Transfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n400\r\nonly this")},
+        {"/reset", reset},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.path);
+        const LoopbackServer server([&](const std::string&, int) { return row.reply; });
+        EXPECT_EQ(Fetch(server.Address(row.path)), Bytes());
+        EXPECT_EQ(server.Requests().size(), 1U);
+    }
+}
+
+// A followed redirect is any 3xx with a Location that is not blank; any other response is the
+// final one, whose own header block and length count. WinINet does not follow the rarer
+// statuses, and a redirect it leaves unfollowed fails the request. A blank Location sends
+// WinINet back to the same address until the request runs out of time: that fails as well.
+TEST_F(InternetClientTest, FollowsAny3xxWithALocationThatIsNotBlank) {
+    const std::string target = HttpResponse("200 OK", "the target");
+    const std::string ownBody = "the first response's own body";
+    const struct {
+        const char* status;
+        const char* location;
+        bool redirect;
+        bool followedByWinInet;
+        // When set, the target announces this length, which no client may take as a length:
+        // only a request that checks the target's own block fails.
+        const char* targetLength = nullptr;
+    } rows[] = {
+        {"302 Found", "Location: /target\r\n", true, true},
+        {"300 Multiple Choices", "Location: /target\r\n", true, false},
+        {"304 Not Modified", "Location: /target\r\n", true, false},
+        {"304 Not Modified", "Location: /target\r\n", true, false, "10, 11"},
+        {"305 Use Proxy", "Location: /target\r\n", true, false},
+        {"306 Unused", "Location: /target\r\n", true, false},
+        {"302 Found", "Location:\r\n", false, false},
+        {"303 See Other", "Location: \t \r\n", false, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.status) + " " + row.location);
+        // The first response's own length differs from the target's, so that applying it to the
+        // target's body would fail the request.
+        const std::string first = HttpResponse(row.status, ownBody, row.location);
+        const std::string rowTarget =
+            row.targetLength == nullptr
+                ? target
+                : "HTTP/1.1 200 OK\r\nContent-Length: " + std::string(row.targetLength) +
+                      "\r\n\r\nthe target";
+        const LoopbackServer server([&](const std::string& request, int) {
+            return Reply(request.starts_with("GET /target ") ? rowTarget : first);
+        });
+        Text headers;
+        FetchOptions options;
+        options.responseHeaders = &headers;
+        const Bytes fetched = Fetch(server.Address("/first"), options);
+        const bool followed = row.redirect && (row.followedByWinInet || !OnWinInet());
+        if (!row.redirect && OnWinInet()) {
+            EXPECT_EQ(fetched, Bytes());
+            continue;
+        }
+        if (!row.redirect) {
+            EXPECT_EQ(fetched, Bytes(ownBody));
+            EXPECT_EQ(headers, Text(first.substr(0, first.find("\r\n\r\n") + 4)));
+        } else if (followed && row.targetLength != nullptr) {
+            EXPECT_EQ(fetched, Bytes());
+        } else if (followed) {
+            EXPECT_EQ(fetched, Bytes("the target"s));
+            EXPECT_EQ(headers, Text(target.substr(0, target.find("\r\n\r\n") + 4)));
+        } else {
+            EXPECT_EQ(fetched, Bytes());
+        }
+        EXPECT_EQ(server.Requests().size(), followed ? 2U : 1U);
     }
 }
 
@@ -277,9 +367,8 @@ TEST_F(InternetClientTest, AFetchFromInsideAnotherFetchsEventPassCompletesAndThe
         return Reply{HttpResponse("200 OK", request.starts_with("GET /inner ") ? "inner bytes" : outerBody)};
     });
     Bytes inner;
-    int passes = 0;
     onPass = [&] {
-        if (++passes == 2) inner = Fetch(server.Address("/inner"));
+        if (passes == 2) inner = Fetch(server.Address("/inner"));
     };
     EXPECT_EQ(Fetch(server.Address("/outer")), Bytes(outerBody));
     EXPECT_EQ(inner, Bytes("inner bytes"s));
@@ -296,16 +385,21 @@ TEST_F(InternetClientTest, ASlowEventPassDoesNotTimeOutTheFetchAroundIt) {
         if (request.starts_with("GET /silent ")) return Reply("", {}, true);
         return Reply("HTTP/1.1 200 OK\r\nContent-Length: 2000\r\n\r\n" + first, [&] {
             restMayGo.Wait();
-            std::this_thread::sleep_for(100ms);  // the reader is back to waiting before the rest comes
             return rest;
         });
     });
-    int passes = 0;
     Bytes inner("unset"s);
+    int passesAfterInner = -1;
     onPass = [&] {
-        if (++passes != 3) return;
-        inner = Fetch(server.Address("/silent"));
-        restMayGo.Open();
+        if (passes == 3) {
+            inner = Fetch(server.Address("/silent"));
+            passesAfterInner = 0;
+        }
+        if (passesAfterInner < 0) return;
+        // The rest comes once the reader is back to waiting for it. libcurl's reader runs passes
+        // while it waits: the second pass after the inner fetch follows at least one wait that
+        // brought nothing. WinINet's reader waits inside the read, after the pass.
+        if (OnWinInet() || ++passesAfterInner == 2) restMayGo.Open();
     };
     EXPECT_EQ(Fetch(server.Address("/outer")), Bytes(first + rest));
     EXPECT_TRUE(inner.empty());
@@ -320,9 +414,8 @@ TEST_F(InternetClientTest, ReadsEndAtOnceWhenTheProgramIsEnding) {
                          return std::string(1400, 'r');
                      }};
     });
-    int passes = 0;
     onPass = [&] {
-        if (++passes < 3) return;
+        if (passes < 3) return;
         events.Quit(0);  // the window is gone: the fetch must not wait for the rest
         rest.Open();
     };

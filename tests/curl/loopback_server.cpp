@@ -117,6 +117,7 @@ void LoopbackServer::AcceptLoop() {
     while (WaitReadable(listener_)) {
         const Socket connection = loopback::AcceptConnection(AsSocket(listener_));
         if (connection == loopback::kNoSocket) continue;
+        ++accepted_;
         connections_.emplace_back([this, connection] { Serve(FromSocket(connection)); });
     }
 }

@@ -3,6 +3,7 @@
 // client. It records the exact bytes of every request and answers each with the bytes its
 // responder gives, written unchanged, so a test controls every byte on the wire.
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -46,6 +47,8 @@ public:
     [[nodiscard]] std::string Address(std::string_view path) const;
     // Every request received so far, in the order they arrived.
     [[nodiscard]] std::vector<std::string> Requests() const;
+    // Connections accepted so far, also those that never sent a whole request.
+    [[nodiscard]] std::size_t Connections() const { return accepted_.load(); }
 
 private:
     void AcceptLoop();
@@ -61,6 +64,7 @@ private:
     mutable std::mutex mutex_;
     std::vector<std::string> requests_;
     std::vector<std::thread> connections_;
+    std::atomic<std::size_t> accepted_{0};
     std::thread acceptor_;
 };
 

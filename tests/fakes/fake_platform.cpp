@@ -30,10 +30,12 @@ void FakeEventLoop::ProcessPendingEvents() {
     // Only what is queued now runs; events posted by these actions wait for the next pass.
     auto batch = std::move(queue_);
     queue_.clear();
-    for (auto& action : batch) {
-        action();
-        clock_.Advance(eventCost);
-    }
+    TimePass(clock_, [&] {
+        for (auto& action : batch) {
+            action();
+            clock_.Advance(eventCost);
+        }
+    });
 }
 
 std::unique_ptr<platform::WaitableTimer> FakeEventLoop::CreateWaitableTimer() {

@@ -25,7 +25,8 @@ public:
 
 // Events are queued actions; ProcessPendingEvents runs what is queued, each action taking
 // `eventCost` of clock time. A timer is due at a fixed moment of the clock; waiting on it
-// advances the clock to that moment unless events are queued and it is not due yet.
+// advances the clock to that moment unless events are queued and it is not due yet. The time of
+// each pass on the clock adds to TimeInPasses.
 class FakeEventLoop : public platform::EventLoop {
 public:
     explicit FakeEventLoop(FakeClock& clock) : clock_(clock) {}

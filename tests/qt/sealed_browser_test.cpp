@@ -16,13 +16,18 @@
 #include <QTest>
 #include <QTimer>
 #include <QWebEngineDownloadRequest>
+#include <QWebEngineLoadingInfo>
+#include <QWebEngineNavigationRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
+#include <algorithm>
 #include <csignal>
 #include <memory>
 #include <optional>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "app/layouts.h"
 #include "fakes/fake_platform.h"
@@ -278,28 +283,82 @@ TEST_F(SealedBrowserTest, OnlyWebAddressesAreLoaded) {
     const QString localUrl = QUrl::fromLocalFile(local).toString();
     site.Serve("/generator.html", Page(""));
     site.Respond("/redirect-to-file", "HTTP/1.1 302 Found\r\nLocation: " + localUrl.toUtf8());
-    site.Serve("/links-to-file.html", Page("<script>location.href = '" + localUrl.toUtf8() + "';</script>"));
-    ASSERT_TRUE(Open("/generator.html"));
+    // A page that goes on to an address, and then to /moved-on.html: the second navigation comes
+    // after the first has been decided, so the page having moved on is the first one's outcome.
+    const auto leadingTo = [](const QByteArray& address) {
+        return Page("<script>location.href = " + address +
+                    ";\nsetTimeout(function () { location.href = '/moved-on.html'; }, 0);</script>");
+    };
+    site.Serve("/moved-on.html", Page(""));
+    site.Serve("/links-to-file.html", leadingTo("'" + localUrl.toUtf8() + "'"));
+    // A document the page makes itself: the engine lets a page open it, only the seal stops it.
+    site.Serve(
+        "/links-to-blob.html",
+        leadingTo("URL.createObjectURL(new Blob(['<p>blob<img src=\"/blob-ran\">'], {type: 'text/html'}))"));
+    // Every navigation the seal let through to the engine.
+    QStringList passed;
+    QObject::connect(Browser()->page(), &QWebEnginePage::navigationRequested,
+                     [&](QWebEngineNavigationRequest& request) { passed << request.url().toString(); });
+    std::vector<std::pair<QWebEngineLoadingInfo::LoadStatus, QUrl>> ended;
+    QObject::connect(Browser()->page(), &QWebEnginePage::loadingChanged,
+                     [&](const QWebEngineLoadingInfo& info) {
+                         if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus)
+                             ended.emplace_back(info.status(), info.url());
+                     });
 
-    // A catalogue address of another scheme, or a page that leads to one. The page never shows
-    // its address; a marker path is asked for only if script in the address ran after all.
+    enum class Outcome {
+        RefusedAtOnce,  // the page stays as it was
+        LoadFails,      // the address itself ends in a failed load
+        PageMovesOn,    // the page's own navigation goes nowhere; it moves on to /moved-on.html
+    };
+    // A marker path is asked for only if script in the address ran after all.
     const struct {
         QString address;
+        Outcome outcome;
         const char* marker;
     } kAddresses[] = {
-        {localUrl, nullptr},
-        {"javascript:void(location.href='" + site.Url("/javascript-ran") + "')", "/javascript-ran"},
-        {QStringLiteral("data:text/html,<p>data"), nullptr},
-        {QStringLiteral("ftp://127.0.0.1:%1/ftp").arg(site.Port()), nullptr},
-        {QStringLiteral("about:blank"), nullptr},
-        {QStringLiteral("chrome://version"), nullptr},
-        {site.Url("/redirect-to-file"), nullptr},
-        {site.Url("/links-to-file.html"), nullptr},
+        {localUrl, Outcome::RefusedAtOnce, nullptr},
+        {"javascript:void(location.href='" + site.Url("/javascript-ran") + "')", Outcome::RefusedAtOnce,
+         "/javascript-ran"},
+        {QStringLiteral("data:text/html,<p>data"), Outcome::RefusedAtOnce, nullptr},
+        {QStringLiteral("ftp://127.0.0.1:%1/ftp").arg(site.Port()), Outcome::RefusedAtOnce, nullptr},
+        {QStringLiteral("about:blank"), Outcome::RefusedAtOnce, nullptr},
+        {QStringLiteral("chrome://version"), Outcome::RefusedAtOnce, nullptr},
+        {site.Url("/redirect-to-file"), Outcome::LoadFails, nullptr},
+        {site.Url("/links-to-file.html"), Outcome::PageMovesOn, nullptr},
+        {site.Url("/links-to-blob.html"), Outcome::PageMovesOn, "/blob-ran"},
     };
     for (const auto& row : kAddresses) {
         SCOPED_TRACE(row.address.toStdString());
-        form.Navigate(picture::kBrowser, Text(row.address.toStdString()));
         ASSERT_TRUE(Open("/generator.html"));
+        const QUrl before = Browser()->url();
+        ended.clear();
+        passed.clear();
+        form.Navigate(picture::kBrowser, Text(row.address.toStdString()));
+        switch (row.outcome) {
+            case Outcome::RefusedAtOnce:
+                EXPECT_EQ(Browser()->url(), before);
+                EXPECT_FALSE(Browser()->page()->isLoading());
+                break;
+            case Outcome::LoadFails:
+                EXPECT_TRUE(WaitUntil([&] {
+                    return !Browser()->page()->isLoading() &&
+                           std::any_of(ended.begin(), ended.end(), [&](const auto& load) {
+                               return load.second == QUrl(row.address) &&
+                                      load.first == QWebEngineLoadingInfo::LoadFailedStatus;
+                           });
+                }));
+                break;
+            case Outcome::PageMovesOn:
+                EXPECT_TRUE(WaitUntil([&] {
+                    return Browser()->url() == QUrl(site.Url("/moved-on.html")) &&
+                           !Browser()->page()->isLoading();
+                }));
+                break;
+        }
+        for (const QString& address : passed) {
+            EXPECT_TRUE(platform::qt::IsWebAddress(QUrl(address))) << address.toStdString();
+        }
         if (row.marker != nullptr) {
             EXPECT_FALSE(Asked(QString::fromLatin1(row.marker)));
         }

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "recording_platform.h"
@@ -37,7 +38,7 @@ struct FetchRun {
     RecordingInternetClient internet;
     RecordingEventLoop events;
 
-    explicit FetchRun(ClientScript script, std::chrono::seconds passCost = std::chrono::seconds{0})
+    explicit FetchRun(ClientScript script, std::chrono::milliseconds passCost = std::chrono::milliseconds{0})
         : internet(log, std::move(script), &clock), events(log, &clock, passCost) {}
     Bytes Fetch(FetchOptions options = {}, const char* address = kAddress) {
         options.clock = &clock;
@@ -238,7 +239,7 @@ TEST(HttpFetch, ABodyShortOfOrPastItsAnnouncedLengthGivesEmpty) {
         {"no length: ends when the server closes", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n", body},
         {"chunked: the client frames it",
          "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nContent-Length: 2000\r\n\r\n", body},
-        {"a length that is no number", "HTTP/1.1 200 OK\r\nContent-Length: 2000x\r\n\r\n", body},
+        {"a length that is no number", "HTTP/1.1 200 OK\r\nContent-Length: 2000x\r\n\r\n", ""},
         {"no block at all", "", body},
     };
     for (const auto& row : rows) {
@@ -251,26 +252,33 @@ TEST(HttpFetch, ABodyShortOfOrPastItsAnnouncedLengthGivesEmpty) {
 }
 
 TEST(HttpFetch, ABodyPastTheSizeLimitGivesEmptyAndStopsTheDownload) {
+    const std::string twentyNines(20, '9');
+    const std::string zeros(25, '0');
     const struct {
         const char* situation;
         std::size_t bodySize;
-        const char* contentLength;
+        std::string lengthLines;  // Content-Length lines of the header block
         bool whole;
         std::size_t reads;
     } rows[] = {
-        {"at the limit", 1024, nullptr, true, 3},
-        {"one byte past", 1025, nullptr, false, 3},
-        {"far past: stops once past", 100000, nullptr, false, 3},
-        {"announced at the limit", 1024, "1024", true, 3},
-        {"announced past it: not read at all", 1025, "1025", false, 0},
+        {"at the limit", 1024, "", true, 3},
+        {"one byte past", 1025, "", false, 3},
+        {"far past: stops once past", 100000, "", false, 3},
+        {"announced at the limit", 1024, "Content-Length: 1024\r\n", true, 3},
+        {"announced past it: not read at all", 1025, "Content-Length: 1025\r\n", false, 0},
+        {"twenty nines: past any limit", 1024, "Content-Length: " + twentyNines + "\r\n", false, 0},
+        {"25 leading zeros do not count", 10, "Content-Length: " + zeros + "10\r\n", true, 2},
+        {"a sign: no usable length", 10, "Content-Length: +10\r\n", false, 0},
+        {"a list of equal values", 10, "Content-Length: 10, 10\r\n", true, 2},
+        {"a list of values that differ", 10, "Content-Length: 10, 11\r\n", false, 0},
+        {"two equal lines", 10, "Content-Length: 10\r\ncontent-length: 010\r\n", true, 2},
+        {"two lines that differ", 10, "Content-Length: 10\r\nContent-Length: 12\r\n", false, 0},
+        {"an empty value", 10, "Content-Length: \r\n", false, 0},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.situation);
         ClientScript script = Serving(std::string(row.bodySize, 's'));
-        if (row.contentLength != nullptr) {
-            script.rawHeaders =
-                "HTTP/1.1 200 OK\r\nContent-Length: " + std::string(row.contentLength) + "\r\n\r\n";
-        }
+        script.rawHeaders = "HTTP/1.1 200 OK\r\n" + row.lengthLines + "\r\n";
         FetchRun run(script);
         FetchOptions options;
         options.limits.maxBodyBytes = 1024;
@@ -308,6 +316,49 @@ TEST(HttpFetch, ARequestPastItsTimeLimitGivesEmptyWhileEventsKeepRunning) {
         EXPECT_EQ(run.Matching("Read|").size(), row.reads);
         EXPECT_EQ(run.Matching("Events").size(), row.reads);  // one pass before every read
     }
+}
+
+// Time spent in event passes never counts, also when the client runs the passes inside a read
+// while it waits for bytes: a handler that takes longer than the whole limit, or a message box
+// left open that long, does not cost the download.
+TEST(HttpFetch, TimeInEventPassesDoesNotCountWhereverThePassesRun) {
+    using namespace std::chrono_literals;
+    const std::string body(1000, 'p');
+    for (const bool insideReads : {false, true}) {
+        SCOPED_TRACE(insideReads ? "passes inside the reads as well" : "passes before the reads");
+        FetchRun run(Serving(body), 1500ms);
+        if (insideReads) run.internet.passesInsideReads = &run.events;
+        FetchOptions options;
+        options.limits.totalTime = 1s;
+        EXPECT_EQ(run.Fetch(options), Bytes(body));
+        EXPECT_EQ(run.Matching("Events").size(), insideReads ? 6U : 3U);
+    }
+}
+
+// A fetch run from an event pass of another fetch's read: the inner one's passes are its own
+// passes only, and the outer one does not get them subtracted twice.
+TEST(HttpFetch, APassInsideAPassCountsOnceForTheFetchAroundIt) {
+    using namespace std::chrono_literals;
+    ClientScript outerScript = Serving(std::string(512, 'o'));
+    outerScript.readCost = 1s;  // two reads: 2 s of the outer request's own time
+    FetchRun outer(outerScript, 1500ms);
+    outer.internet.passesInsideReads = &outer.events;
+    testing::CallLog innerLog;
+    RecordingInternetClient innerClient(innerLog, Serving(std::string(1000, 'i')), &outer.clock);
+    innerClient.passesInsideReads = &outer.events;
+    bool innerStarted = false;
+    Bytes inner;
+    outer.events.onPass = [&] {
+        if (std::exchange(innerStarted, true)) return;
+        FetchOptions innerOptions;
+        innerOptions.clock = &outer.clock;
+        innerOptions.limits.totalTime = 1s;
+        inner = HttpFetch(innerClient, outer.events, Text(kAddress), innerOptions);
+    };
+    FetchOptions options;
+    options.limits.totalTime = 1500ms;
+    EXPECT_EQ(outer.Fetch(options), Bytes());
+    EXPECT_EQ(inner, Bytes(std::string(1000, 'i')));
 }
 
 TEST(HttpFetch, AnAddressNamingAnotherSchemeIsNeverRequested) {

@@ -59,6 +59,7 @@ bool RecordingInternetClient::ReadFile(platform::InternetHandle request, char* b
     ++reads_;
     read = 0;
     if (clock_ != nullptr) clock_->Advance(script_.readCost);
+    if (passesInsideReads != nullptr) passesInsideReads->ProcessPendingEvents();
     const bool fails = script_.sendFails || reads_ == script_.failingRead;
     if (!fails) {
         read = std::min(capacity, script_.body.size() - served_);

@@ -3,6 +3,7 @@
 // test sees the routine's calls, their arguments and their order, event passes included.
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,6 +57,10 @@ public:
     bool QueryRawHeaders(platform::InternetHandle request, char* buffer, std::size_t capacity) override;
     void CloseHandle(platform::InternetHandle handle) override;
 
+    // When set, every read runs an event pass of this loop, as a client does that keeps the
+    // window alive while it waits for bytes.
+    platform::EventLoop* passesInsideReads = nullptr;
+
     // The header block and body of the last send.
     [[nodiscard]] const std::string& sentHeaders() const { return sentHeaders_; }
     [[nodiscard]] const std::string& sentBody() const { return sentBody_; }
@@ -72,14 +77,20 @@ private:
 
 class RecordingEventLoop : public platform::EventLoop {
 public:
-    // Every pass takes `passCost` on the clock, when there is one.
+    // Every pass takes `passCost` on the clock, when there is one, and adds it to TimeInPasses.
     explicit RecordingEventLoop(CallLog& log, FakeClock* clock = nullptr,
-                                std::chrono::seconds passCost = std::chrono::seconds{0})
+                                std::chrono::milliseconds passCost = std::chrono::milliseconds{0})
         : log_(log), clock_(clock), passCost_(passCost) {}
     void ProcessPendingEvents() override {
         log_.emplace_back("Events");
-        if (clock_ != nullptr) clock_->Advance(passCost_);
+        if (clock_ == nullptr) return;
+        TimePass(*clock_, [this] {
+            if (onPass) onPass();
+            clock_->Advance(passCost_);
+        });
     }
+    // Run inside every pass, when set.
+    std::function<void()> onPass;
     std::unique_ptr<platform::WaitableTimer> CreateWaitableTimer() override { return nullptr; }
     platform::WaitResult WaitForTimerOrInput(platform::WaitableTimer&) override {
         return platform::WaitResult::Failed;
@@ -92,7 +103,7 @@ public:
 private:
     CallLog& log_;
     FakeClock* clock_;
-    std::chrono::seconds passCost_;
+    std::chrono::milliseconds passCost_;
 };
 
 }  // namespace plakaru::web::testing

@@ -8,6 +8,8 @@
 #include <chrono>
 #include <atomic>
 #include <functional>
+#include <future>
+#include <mutex>
 #include <thread>
 
 #include "fakes/fake_platform.h"
@@ -19,9 +21,20 @@ namespace {
 using namespace std::chrono_literals;
 using SteadyClock = std::chrono::steady_clock;
 
-class SystemClock : public Clock {
+// The system's clock, which also tells another thread once it has been read: PumpingWait reads
+// it right before it starts to wait.
+class WatchedClock : public Clock {
 public:
-    [[nodiscard]] SteadyClock::time_point Now() const override { return SteadyClock::now(); }
+    [[nodiscard]] SteadyClock::time_point Now() const override {
+        std::call_once(firstRead_, [this] { read_.set_value(); });
+        return SteadyClock::now();
+    }
+    void WaitUntilRead() const { wasRead_.wait(); }
+
+private:
+    mutable std::once_flag firstRead_;
+    mutable std::promise<void> read_;
+    std::shared_future<void> wasRead_ = read_.get_future().share();
 };
 
 // A message-only window whose messages run the handler: the stand-in for a window's events.
@@ -77,7 +90,7 @@ protected:
 
     fakes::FakePlatform fakes;
     Win32EventLoop events;
-    SystemClock clock;
+    WatchedClock clock;
 };
 
 // Messages posted from another thread keep waking the wait; it still returns after its time,
@@ -142,7 +155,7 @@ TEST_F(Win32PumpingWaitTest, ReturnsAtOnceOnceTheProgramIsEnding) {
 TEST_F(Win32PumpingWaitTest, QuitFromAnotherThreadEndsAQuietWait) {
     Context ctx = context();
     std::thread quitter([&] {
-        std::this_thread::sleep_for(50ms);
+        clock.WaitUntilRead();  // the wait is starting
         events.Quit(0);
     });
     const auto took = Timed([&] { picture::PumpingWait(ctx, 60'000); });

@@ -27,7 +27,7 @@ ClientKind ClientUnderTest() {
 std::unique_ptr<platform::InternetClient> MakeClientUnderTest(
     platform::EventLoop& events, std::optional<std::chrono::milliseconds> timeout) {
     return std::make_unique<platform::win32::WinInetClient>(
-        events, platform::win32::WinInetClientOptions{.timeoutOverride = timeout});
+        events, platform::InternetClientOptions{.timeoutOverride = timeout});
 }
 
 }  // namespace testing

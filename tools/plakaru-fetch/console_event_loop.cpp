@@ -25,7 +25,9 @@ private:
 }  // namespace
 
 void ConsoleEventLoop::ProcessPendingEvents() {
-    if (!ending_ && onPass_) onPass_();
+    if (ending_ || !onPass_) return;
+    static const platform::SteadyClock clock;
+    TimePass(clock, onPass_);
 }
 
 std::unique_ptr<platform::WaitableTimer> ConsoleEventLoop::CreateWaitableTimer() {

@@ -31,7 +31,7 @@ std::optional<std::string> UrlFor(const std::string& host, int port, const std::
 
 }  // namespace
 
-CurlInternetClient::CurlInternetClient(EventLoop& events, CurlClientOptions options)
+CurlInternetClient::CurlInternetClient(EventLoop& events, InternetClientOptions options)
     : events_(events), options_(options) {}
 
 template <typename Kind>

@@ -19,16 +19,10 @@
 
 namespace plakaru::platform::curl {
 
-struct CurlClientOptions {
-    // When set, replaces the connect, send and receive time-outs that requests set, so a test
-    // against a silent server ends in a second rather than in 18.
-    std::optional<std::chrono::milliseconds> timeoutOverride;
-};
-
 class CurlInternetClient : public InternetClient {
 public:
     // The event loop runs between waits for body data and ends every read once it is ending.
-    explicit CurlInternetClient(EventLoop& events, CurlClientOptions options = {});
+    explicit CurlInternetClient(EventLoop& events, InternetClientOptions options = {});
 
     InternetHandle Open(const Text& agent, AccessType access, const Text& proxyList,
                         std::uint32_t flags) override;
@@ -71,7 +65,7 @@ private:
 
     CurlLibrary library_;
     EventLoop& events_;
-    CurlClientOptions options_;
+    InternetClientOptions options_;
     std::unordered_map<InternetHandle, Entry> handles_;
     InternetHandle nextHandle_ = 1;
 };

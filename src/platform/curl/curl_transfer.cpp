@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/curl/request_headers.h"
+#include "web/response_head.h"
 
 namespace plakaru::platform::curl {
 namespace {
@@ -21,21 +22,6 @@ constexpr std::size_t kHeldBytesLimit = std::size_t{256} * 1024;
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() && curl_strnequal(text.data(), prefix.data(), prefix.size()) != 0;
-}
-
-bool IsFollowedRedirect(long status) {
-    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
-
-long StatusOf(std::string_view statusLine) {
-    const std::size_t space = statusLine.find(' ');
-    if (space == std::string_view::npos) return 0;
-    long status = 0;
-    for (std::size_t i = space + 1; i < statusLine.size() && statusLine[i] >= '0' && statusLine[i] <= '9';
-         ++i) {
-        status = status * 10 + (statusLine[i] - '0');
-    }
-    return status;
 }
 
 }  // namespace
@@ -207,19 +193,17 @@ std::size_t Transfer::OnHeader(char* data, std::size_t size, std::size_t count, 
     return size * count;
 }
 
-// Keeps the block of each response as it arrives; the block of a response that libcurl does
-// not follow (no redirect, or a redirect without a Location) is the final one.
+// Keeps the block of each response as it arrives. libcurl follows a response that is a redirect
+// by the one rule all clients share; the block of a final (2xx to 5xx) response that is no
+// redirect is the final one.
 void Transfer::TakeHeaderLine(std::string_view line) {
     if (StartsWithNoCase(line, "HTTP/")) {
         responseHeaders_.assign(line);
-        status_ = StatusOf(line);
-        hasLocation_ = false;
         return;
     }
     responseHeaders_ += line;
-    if (StartsWithNoCase(line, "Location:")) hasLocation_ = true;
     const bool blockEnds = line == "\r\n" || line == "\n";
-    if (blockEnds && status_ >= 200 && !(IsFollowedRedirect(status_) && hasLocation_)) {
+    if (blockEnds && web::ResponseStatus(responseHeaders_) >= 200 && !web::IsRedirect(responseHeaders_)) {
         finalHeaders_ = responseHeaders_;
         headersDone_ = true;
     }

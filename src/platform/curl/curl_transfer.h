@@ -84,8 +84,6 @@ private:
 
     std::string responseHeaders_;  // block of the response now arriving
     std::string finalHeaders_;     // block of the final response
-    long status_ = 0;
-    bool hasLocation_ = false;
     bool headersDone_ = false;
 
     bool started_ = false;

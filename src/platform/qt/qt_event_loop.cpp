@@ -51,7 +51,13 @@ QtEventLoop::QtEventLoop() {
 
 void QtEventLoop::ProcessPendingEvents() {
     if (ending_) return;
-    QCoreApplication::processEvents();
+    auto* dispatcher = QAbstractEventDispatcher::instance();
+    if (dispatcher == nullptr) return;
+    const std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
+    if (!lastPassDispatched_ && now - lastPassEnd_ < kIdleLoopTrust) return;
+    static const SteadyClock clock;
+    TimePass(clock, [&] { lastPassDispatched_ = dispatcher->processEvents(QEventLoop::AllEvents); });
+    lastPassEnd_ = std::chrono::steady_clock::now();
 }
 
 std::unique_ptr<WaitableTimer> QtEventLoop::CreateWaitableTimer() {

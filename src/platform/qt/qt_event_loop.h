@@ -10,6 +10,10 @@ public:
     // The program ends only through Quit: closing the last window does not end it by itself.
     QtEventLoop();
 
+    // A full pass costs microseconds even when nothing waits, and a download runs a pass before
+    // every 512 bytes. So a pass that comes less than kIdleLoopTrust after a pass that found
+    // nothing to dispatch returns at once: an event that arrives meanwhile waits that much
+    // longer at most, which nobody sees.
     void ProcessPendingEvents() override;
     std::unique_ptr<WaitableTimer> CreateWaitableTimer() override;
     WaitResult WaitForTimerOrInput(WaitableTimer& timer) override;
@@ -19,15 +23,14 @@ public:
     [[nodiscard]] bool Ending() const override { return ending_; }
 
 private:
+    static constexpr std::chrono::microseconds kIdleLoopTrust{1000};
+
+    std::chrono::steady_clock::time_point lastPassEnd_{};
+    bool lastPassDispatched_ = true;
     bool ending_ = false;
     int status_ = 0;
 };
 
-class SystemClock : public Clock {
-public:
-    [[nodiscard]] std::chrono::steady_clock::time_point Now() const override {
-        return std::chrono::steady_clock::now();
-    }
-};
+using SystemClock = SteadyClock;
 
 }  // namespace plakaru::platform::qt

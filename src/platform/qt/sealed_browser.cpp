@@ -16,6 +16,8 @@
 #include <QWebEngineUrlRequestInterceptor>
 #include <csignal>
 
+#include "web/url_parts.h"
+
 namespace plakaru::platform::qt {
 
 namespace {
@@ -133,8 +135,7 @@ void SealSettings(QWebEngineSettings& settings) {
 }  // namespace
 
 bool IsWebAddress(const QUrl& address) {
-    const QString scheme = address.scheme();  // QUrl keeps schemes in lower case
-    return address.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+    return address.isValid() && web::IsWebAddress(address.toEncoded().toStdString());
 }
 
 void EndUnansweringRenderer(QWebEngineView& view) {

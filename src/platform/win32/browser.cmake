@@ -3,7 +3,7 @@
 add_library(plakaru_win32_browser STATIC
   ${CMAKE_CURRENT_LIST_DIR}/browser_host.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ole_site.cpp)
-target_link_libraries(plakaru_win32_browser PUBLIC plakaru_platform PRIVATE ole32 oleaut32 uuid urlmon advapi32)
+target_link_libraries(plakaru_win32_browser PUBLIC plakaru_platform PRIVATE plakaru_web ole32 oleaut32 uuid urlmon advapi32)
 
 # The header-only JSON library from Debian's package, seen through a folder that holds only it
 # (the system's other headers are not for the cross compiler).

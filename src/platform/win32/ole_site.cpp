@@ -4,7 +4,10 @@
 #include <mshtmdid.h>
 
 #include <cwctype>
+#include <string>
 #include <utility>
+
+#include "web/url_parts.h"
 
 namespace plakaru::platform::win32 {
 
@@ -81,10 +84,12 @@ bool MayLoad(std::wstring_view address, bool inFrame) {
 }
 
 bool IsWebAddress(std::wstring_view address) {
-    for (const std::wstring_view scheme : {std::wstring_view(L"http://"), std::wstring_view(L"https://")}) {
-        if (StartsWithNoCase(address, scheme) && address.size() > scheme.size()) return true;
+    // The rule looks at ASCII only; any other character stands as a byte no scheme contains.
+    std::string ascii(address.size(), '\x80');
+    for (std::size_t i = 0; i < address.size(); ++i) {
+        if (address[i] < 0x80) ascii[i] = static_cast<char>(address[i]);
     }
-    return false;
+    return web::IsWebAddress(ascii);
 }
 
 LRESULT DismissedAnswer(UINT boxType) {

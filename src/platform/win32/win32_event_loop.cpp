@@ -62,16 +62,19 @@ void Win32EventLoop::Quit(int status) {
 }
 
 void Win32EventLoop::ProcessPendingEvents() {
-    MSG message;
-    while (!Ending() && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        if (message.message == WM_QUIT) {
-            Quit(static_cast<int>(message.wParam));
-            break;
+    static const SteadyClock clock;
+    TimePass(clock, [this] {
+        MSG message;
+        while (!Ending() && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (message.message == WM_QUIT) {
+                Quit(static_cast<int>(message.wParam));
+                break;
+            }
+            if (PassedToDialogNavigation(message)) continue;
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
         }
-        if (PassedToDialogNavigation(message)) continue;
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-    }
+    });
 }
 
 std::unique_ptr<WaitableTimer> Win32EventLoop::CreateWaitableTimer() {

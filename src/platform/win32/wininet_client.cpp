@@ -8,8 +8,9 @@
 #include <memory>
 #include <mutex>
 #include <thread>
-#include <cstdlib>
 #include <string>
+
+#include "web/response_head.h"
 
 namespace plakaru::platform::win32 {
 namespace {
@@ -48,7 +49,7 @@ struct PendingSend {
 
 }  // namespace
 
-WinInetClient::WinInetClient(EventLoop& events, WinInetClientOptions options)
+WinInetClient::WinInetClient(EventLoop& events, InternetClientOptions options)
     : events_(events), options_(options) {}
 
 InternetHandle WinInetClient::Open(const Text& agent, AccessType access, const Text& proxyList,
@@ -116,19 +117,10 @@ bool WinInetClient::SendRequest(InternetHandle request, const Text& headers, con
     return !state->second.failed;
 }
 
+// WinINet follows the redirects it may; a final response that is still a redirect was not
+// followed (another scheme, too many redirects, or a status WinINet does not follow).
 bool WinInetClient::IsUnfollowedRedirect(InternetHandle request) const {
-    DWORD status = 0;
-    DWORD size = sizeof status;
-    if (HttpQueryInfoA(AsHandle(request), HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size,
-                       nullptr) == FALSE) {
-        return false;
-    }
-    if (status != 301 && status != 302 && status != 303 && status != 307 && status != 308) return false;
-    // WinINet follows every redirect it may; one that still names where to go was refused.
-    char location[2048];
-    size = sizeof location;
-    return HttpQueryInfoA(AsHandle(request), HTTP_QUERY_LOCATION, location, &size, nullptr) != FALSE ||
-           GetLastError() == ERROR_INSUFFICIENT_BUFFER;
+    return web::IsRedirect(HeaderBlockOf(request));
 }
 
 bool WinInetClient::ReadFile(InternetHandle request, char* buffer, std::size_t capacity, std::size_t& read) {
@@ -153,12 +145,22 @@ bool WinInetClient::ReadFile(InternetHandle request, char* buffer, std::size_t c
 bool WinInetClient::ShorterThanAnnounced(InternetHandle request) const {
     const auto state = requests_.find(request);
     if (state == requests_.end()) return false;
-    char digits[32] = {};
-    DWORD size = sizeof digits;
-    if (HttpQueryInfoA(AsHandle(request), HTTP_QUERY_CONTENT_LENGTH, digits, &size, nullptr) == FALSE) return false;
-    char* end = nullptr;
-    const unsigned long long announced = std::strtoull(digits, &end, 10);
-    return end != digits && state->second.delivered < announced;
+    const std::optional<std::uint64_t> announced = web::AnnouncedLength(HeaderBlockOf(request));
+    return announced && state->second.delivered < *announced;
+}
+
+std::string WinInetClient::HeaderBlockOf(InternetHandle request) {
+    DWORD size = 0;
+    if (HttpQueryInfoA(AsHandle(request), HTTP_QUERY_RAW_HEADERS_CRLF, nullptr, &size, nullptr) != FALSE ||
+        GetLastError() != ERROR_INSUFFICIENT_BUFFER || size == 0) {
+        return {};
+    }
+    std::string block(size, '\0');
+    if (HttpQueryInfoA(AsHandle(request), HTTP_QUERY_RAW_HEADERS_CRLF, block.data(), &size, nullptr) == FALSE) {
+        return {};
+    }
+    block.resize(std::min<std::size_t>(size, block.size()));
+    return block;
 }
 
 bool WinInetClient::QueryRawHeaders(InternetHandle request, char* buffer, std::size_t capacity) {

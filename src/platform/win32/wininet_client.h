@@ -4,7 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
-#include <optional>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -13,16 +13,10 @@
 
 namespace plakaru::platform::win32 {
 
-struct WinInetClientOptions {
-    // When set, replaces the connect, send and receive time-outs that requests set, so a test
-    // against a silent server ends in a second rather than in 18.
-    std::optional<std::chrono::milliseconds> timeoutOverride;
-};
-
 class WinInetClient : public InternetClient {
 public:
     // Reads end at once, reporting failure, once the event loop is ending.
-    explicit WinInetClient(EventLoop& events, WinInetClientOptions options = {});
+    explicit WinInetClient(EventLoop& events, InternetClientOptions options = {});
 
     InternetHandle Open(const Text& agent, AccessType access, const Text& proxyList,
                         std::uint32_t flags) override;
@@ -33,10 +27,11 @@ public:
     // Returns once the final response's header block is in, or false once the connect, send and
     // receive time-outs set on the request have passed together (a header block that never ends)
     // or when the final response is a redirect WinINet did not follow (to a scheme other than
-    // http or https, or past its redirect limit). After a false return the request reads and
-    // queries nothing.
+    // http or https, past its redirect limit, or with a status WinINet does not follow). After a
+    // false return the request reads and queries nothing.
     bool SendRequest(InternetHandle request, const Text& headers, const Bytes& body) override;
-    // A read that fails, or the end of a body shorter than its Content-Length, gives false.
+    // A read that fails, or the end of a body shorter than the length its header block
+    // announces (web/response_head.h), gives false.
     bool ReadFile(InternetHandle request, char* buffer, std::size_t capacity, std::size_t& read) override;
     bool QueryRawHeaders(InternetHandle request, char* buffer, std::size_t capacity) override;
     void CloseHandle(InternetHandle handle) override;
@@ -44,6 +39,8 @@ public:
 private:
     [[nodiscard]] bool ShorterThanAnnounced(InternetHandle request) const;
     [[nodiscard]] bool IsUnfollowedRedirect(InternetHandle request) const;
+    // The final response's whole header block; empty when there is none.
+    [[nodiscard]] static std::string HeaderBlockOf(InternetHandle request);
 
     struct RequestState {
         std::uint64_t delivered = 0;  // body bytes delivered so far
@@ -52,7 +49,7 @@ private:
     };
 
     EventLoop& events_;
-    WinInetClientOptions options_;
+    InternetClientOptions options_;
     std::unordered_map<InternetHandle, RequestState> requests_;
     // Open Internet handles; the session cookies go when the last one closes.
     std::unordered_set<InternetHandle> sessions_;
