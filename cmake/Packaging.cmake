@@ -1,0 +1,104 @@
+# Install rules and the Debian packages made from them with CPack (scripts/package.sh runs it).
+# Two components, one package each:
+#   plakaru   /usr/bin/plakaru, desktop entry, icons, AppStream metadata, manual page
+#   demosite  /usr/bin/plakaru-demo-site and its systemd service on 127.0.0.1:18080
+# The Windows installers and zips are made by scripts/package.sh from packaging/windows/.
+
+set(PLAKARU_HOMEPAGE "https://plakaru.org/" CACHE STRING "Home page named by the packages")
+set(PLAKARU_MAINTAINER "Plakaru developers <dev@plakaru.org>" CACHE STRING "Maintainer of the packages")
+set(PLAKARU_LICENSE "LicenseRef-proprietary" CACHE STRING "Licence of the program, as an SPDX expression")
+# The date of this version's release: AppStream release, changelog and manual pages.
+set(PLAKARU_RELEASE_DATE "2026-12-14")
+set(PLAKARU_RELEASE_DATE_RFC2822 "Mon, 14 Dec 2026 00:00:00 +0000")
+set(PLAKARU_SCREENSHOT_URL "${PLAKARU_HOMEPAGE}screenshots/main-window.png"
+    CACHE STRING "Address of the main window's screenshot (docs/main-window.png) for AppStream")
+
+if(WIN32 OR NOT TARGET plakaru OR NOT TARGET plakaru-demo-site)
+  return()
+endif()
+
+include(GNUInstallDirs)
+set(packaging ${PROJECT_SOURCE_DIR}/packaging/linux)
+set(staged ${PROJECT_BINARY_DIR}/packaging)
+set(app_id org.plakaru.Plakaru)
+
+# Files with the version and release in them, and the compressed files Debian wants.
+configure_file(${packaging}/${app_id}.desktop.in ${staged}/${app_id}.desktop @ONLY)
+configure_file(${packaging}/${app_id}.metainfo.xml.in ${staged}/${app_id}.metainfo.xml @ONLY)
+configure_file(${packaging}/copyright.in ${staged}/copyright @ONLY)
+foreach(page plakaru plakaru-demo-site)
+  configure_file(${packaging}/${page}.1.in ${staged}/${page}.1 @ONLY)
+endforeach()
+foreach(PLAKARU_DEB_PACKAGE plakaru plakaru-demo-site)
+  configure_file(${packaging}/changelog.in ${staged}/${PLAKARU_DEB_PACKAGE}/changelog @ONLY)
+endforeach()
+# gzip -n: no name or time stamp in the archive, so the same tree gives the same package.
+foreach(file plakaru.1 plakaru-demo-site.1 plakaru/changelog plakaru-demo-site/changelog)
+  execute_process(COMMAND gzip -9nc ${staged}/${file} OUTPUT_FILE ${staged}/${file}.gz COMMAND_ERROR_IS_FATAL ANY)
+endforeach()
+
+# --- plakaru -------------------------------------------------------------------------------------
+install(TARGETS plakaru RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT plakaru)
+install(FILES ${staged}/${app_id}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT plakaru)
+install(FILES ${staged}/${app_id}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT plakaru)
+foreach(size 16 22 24 32 48 64 128 256)
+  install(FILES ${PROJECT_SOURCE_DIR}/resources/icons/plakaru-${size}.png
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME plakaru.png
+          COMPONENT plakaru)
+endforeach()
+install(FILES ${staged}/plakaru.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT plakaru)
+install(FILES ${staged}/copyright ${staged}/plakaru/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/plakaru COMPONENT plakaru)
+
+# --- plakaru-demo-site ---------------------------------------------------------------------------
+install(TARGETS plakaru-demo-site RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT demosite)
+# Debian 12 keeps the system's units in /lib/systemd/system.
+install(FILES ${packaging}/plakaru-demo-site.service DESTINATION /lib/systemd/system COMPONENT demosite)
+install(FILES ${staged}/plakaru-demo-site.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT demosite)
+install(FILES ${staged}/copyright ${staged}/plakaru-demo-site/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/plakaru-demo-site COMPONENT demosite)
+
+# --- the packages --------------------------------------------------------------------------------
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME plakaru)
+set(CPACK_PACKAGE_VENDOR "Plakaru developers")
+set(CPACK_PACKAGE_CONTACT "${PLAKARU_MAINTAINER}")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_COMPONENTS_ALL plakaru demosite)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${PLAKARU_HOMEPAGE}")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
+
+set(CPACK_DEBIAN_PLAKARU_PACKAGE_NAME plakaru)
+# The windows' layouts are drawn for a Song face; AR PL UMing stands in for it, Noto CJK after.
+set(CPACK_DEBIAN_PLAKARU_PACKAGE_RECOMMENDS "fonts-arphic-uming | fonts-noto-cjk, qt6-image-formats-plugins")
+set(CPACK_DEBIAN_PLAKARU_PACKAGE_SUGGESTS "plakaru-demo-site")
+set(CPACK_COMPONENT_PLAKARU_DESCRIPTION "sign-holding picture maker
+ Plakaru makes pictures of a person holding a card with up to four short
+ lines of text that you type. A generator web site draws the picture;
+ Plakaru drives the site's page in a hidden browser, shows the picture and
+ saves it in the Plakaru folder of your pictures folder.
+ .
+ The site is set in ~/.config/plakaru/plakaru.ini; by default it is the
+ demo site of the plakaru-demo-site package on 127.0.0.1:18080.")
+
+set(CPACK_DEBIAN_DEMOSITE_PACKAGE_NAME plakaru-demo-site)
+set(CPACK_DEBIAN_DEMOSITE_PACKAGE_SECTION web)
+# The pictures' Chinese lines are drawn in Noto Sans CJK SC.
+set(CPACK_DEBIAN_DEMOSITE_PACKAGE_RECOMMENDS "fonts-noto-cjk")
+set(CPACK_DEBIAN_DEMOSITE_PACKAGE_CONTROL_EXTRA
+    ${packaging}/demo-site/postinst ${packaging}/demo-site/prerm ${packaging}/demo-site/postrm)
+set(CPACK_COMPONENT_DEMOSITE_DESCRIPTION "demo generator site for Plakaru
+ The bundled generator site of Plakaru: its template catalogue, version
+ record, generator pages and picture rendering, served on 127.0.0.1:18080
+ by the systemd service plakaru-demo-site.service, where Plakaru looks for
+ its site by default.")
+
+include(CPack)
