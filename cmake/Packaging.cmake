@@ -60,6 +60,7 @@ install(FILES ${staged}/copyright ${staged}/plakaru-demo-site/changelog.gz
 
 # --- the packages --------------------------------------------------------------------------------
 set(CPACK_GENERATOR DEB)
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/CPackProjectConfig.cmake)
 set(CPACK_PACKAGE_NAME plakaru)
 set(CPACK_PACKAGE_VENDOR "Plakaru developers")
 set(CPACK_PACKAGE_CONTACT "${PLAKARU_MAINTAINER}")
@@ -80,14 +81,15 @@ set(CPACK_DEBIAN_PLAKARU_PACKAGE_NAME plakaru)
 # The windows' layouts are drawn for a Song face; AR PL UMing stands in for it, Noto CJK after.
 set(CPACK_DEBIAN_PLAKARU_PACKAGE_RECOMMENDS "fonts-arphic-uming | fonts-noto-cjk, qt6-image-formats-plugins")
 set(CPACK_DEBIAN_PLAKARU_PACKAGE_SUGGESTS "plakaru-demo-site")
-set(CPACK_COMPONENT_PLAKARU_DESCRIPTION "sign-holding picture maker
- Plakaru makes pictures of a person holding a card with up to four short
- lines of text that you type. A generator web site draws the picture;
- Plakaru drives the site's page in a hidden browser, shows the picture and
- saves it in the Plakaru folder of your pictures folder.
- .
- The site is set in ~/.config/plakaru/plakaru.ini; by default it is the
- demo site of the plakaru-demo-site package on 127.0.0.1:18080.")
+# Descriptions: the first line is the synopsis; CPack indents the others.
+set(CPACK_DEBIAN_PLAKARU_DESCRIPTION "sign-holding picture maker
+Plakaru makes pictures of a person holding a card with up to four short
+lines of text that you type. A generator web site draws the picture;
+Plakaru drives the site's page in a hidden browser, shows the picture and
+saves it in the Plakaru folder of your pictures folder.
+.
+The site is set in ~/.config/plakaru/plakaru.ini; by default it is the
+demo site of the plakaru-demo-site package on 127.0.0.1:18080.")
 
 set(CPACK_DEBIAN_DEMOSITE_PACKAGE_NAME plakaru-demo-site)
 set(CPACK_DEBIAN_DEMOSITE_PACKAGE_SECTION web)
@@ -95,10 +97,10 @@ set(CPACK_DEBIAN_DEMOSITE_PACKAGE_SECTION web)
 set(CPACK_DEBIAN_DEMOSITE_PACKAGE_RECOMMENDS "fonts-noto-cjk")
 set(CPACK_DEBIAN_DEMOSITE_PACKAGE_CONTROL_EXTRA
     ${packaging}/demo-site/postinst ${packaging}/demo-site/prerm ${packaging}/demo-site/postrm)
-set(CPACK_COMPONENT_DEMOSITE_DESCRIPTION "demo generator site for Plakaru
- The bundled generator site of Plakaru: its template catalogue, version
- record, generator pages and picture rendering, served on 127.0.0.1:18080
- by the systemd service plakaru-demo-site.service, where Plakaru looks for
- its site by default.")
+set(CPACK_DEBIAN_DEMOSITE_DESCRIPTION "demo generator site for Plakaru
+The bundled generator site of Plakaru: its template catalogue, version
+record, generator pages and picture rendering, served on 127.0.0.1:18080
+by the systemd service plakaru-demo-site.service, where Plakaru looks for
+its site by default.")
 
 include(CPack)

@@ -7,8 +7,11 @@
 # and checks them: desktop-file-validate, appstreamcli validate --no-net and lintian with no
 # error (its full output in build/packages/lintian.txt).
 # Installs the packaging tools it needs first (the "[package]" section of debian-packages.txt).
+# Usage: scripts/package.sh [--debian]   (--debian: the Debian packages only)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+debian_only=false
+if [ "${1:-}" = --debian ]; then debian_only=true; fi
 bash scripts/install-deps.sh --package
 out=build/packages
 mkdir -p "$out"
@@ -39,6 +42,7 @@ lintian --fail-on error --info "$out"/plakaru_"${version}"_amd64.deb \
 cat "$out/lintian.txt"
 
 # --- Windows installers and zips ---------------------------------------------------------------
+if $debian_only; then ls -l "$out"; exit 0; fi
 if ! command -v x86_64-w64-mingw32-g++ > /dev/null || ! command -v i686-w64-mingw32-g++ > /dev/null; then
   echo "package.sh: no MinGW-w64 toolchain; Windows installers not made (bash scripts/install-deps.sh --windows)"
   ls -l "$out"
