@@ -1,8 +1,12 @@
 #include "catalogue/version_check.h"
 
+#include <optional>
+#include <string>
+
 #include "catalogue/text_routines.h"
 #include "text/system_texts.h"
 #include "web/http_fetch.h"
+#include "web/url_parts.h"
 
 namespace plakaru::catalogue {
 namespace {
@@ -21,13 +25,30 @@ Text ExpiryMessage(const Text& version, const Text& notice, const Text& changes,
            changes + texts::kExpiredDownload + download + texts::kExpiredTail;
 }
 
+// Names the site the request went to, host and port, as the request used them.
+Text UnreachableMessage(const Text& address) {
+    return Text(texts::kSiteUnreachableHead) + web::UrlHost(address) + ":" +
+           Text(std::to_string(web::UrlPort(address))) + texts::kSiteUnreachableTail;
+}
+
 }  // namespace
 
 void CheckVersion(Context& ctx) {
     const Text address = Text("http://") + ctx.settings.siteHost + "/qmzt/vornelk/vornelk.html";
-    const Text page = Text::FromBytes(web::HttpFetch(ctx, address));
-
+    const std::optional<Bytes> fetched = web::HttpFetchOutcome(ctx, address);
     platform::Form& form = ctx.form;
+
+    // Without the page the version cannot be checked, and the program cannot go on; but an
+    // unreachable site is not a newer version, so the user is told which site failed instead.
+    // A window closed during the request has ended the program already.
+    if (!fetched) {
+        if (!form.WindowExists(kMainWindow)) return;
+        ctx.messages.Show(UnreachableMessage(address), texts::kExpiredTitle);
+        form.DestroyWindow(kMainWindow);
+        return;
+    }
+    const Text page = Text::FromBytes(*fetched);
+
     form.SetText(kOfficialVersion, Field(page, texts::kMarkerVersion));
     form.SetText(kNotice, Field(page, texts::kMarkerNotice));
     form.SetText(kChanges, Field(page, texts::kMarkerChanges));

@@ -13,27 +13,52 @@ namespace plakaru::picture {
 
 namespace {
 
-// Writes the picture under the chosen template's title. False when no template is chosen, the
-// program's folder is unknown, the title is not a plain file name (or one the platform refuses) or
-// the write fails; nothing is written then.
-bool WriteChosenPicture(Context& ctx) {
+// The folder of the user's pictures that takes a save the program's folder refuses.
+constexpr std::string_view kPicturesSubfolder = "Plakaru";
+
+struct Saved {
+    bool written = false;
+    // Where the picture went when not next to the program.
+    std::optional<platform::NativeFolder> elsewhere;
+};
+
+// Writes the picture under the chosen template's title into the program's folder or, when that
+// folder refuses new files (an installed program's folder), into the Plakaru folder among the
+// user's pictures. Nothing is written when no template is chosen, the program's folder is
+// unknown, the title is not a plain file name (or one the platform refuses) or the write fails.
+Saved WriteChosenPicture(Context& ctx) {
     const std::optional<int> row = ChosenTemplateRow(ctx.form);
-    if (!row) return false;
+    if (!row) return {};
     // Without the program's own path there is no folder to save in; the root folder is not a
     // stand-in for it.
     const std::optional<platform::NativeFolder> folder = ctx.files.ProgramFolder();
-    if (!folder) return false;
+    if (!folder) return {};
     const Text title = ctx.form.GetCell(catalogue::kCatalogueList, *row, catalogue::kColumnTitle);
-    if (!IsPlainFileName(title) || !ctx.files.AcceptsFileName(title)) return false;
+    if (!IsPlainFileName(title) || !ctx.files.AcceptsFileName(title)) return {};
     // The folder keeps its own bytes; the backend joins it and the name with "/".
-    return ctx.files.WriteFileReplacing(*folder, title + ".gif", ctx.form.GetPicture(kPictureBox));
+    const Text name = title + ".gif";
+    const Bytes picture = ctx.form.GetPicture(kPictureBox);
+    if (ctx.files.WriteFileReplacing(*folder, name, picture)) return {true, std::nullopt};
+    // A full disk or a broken file system stays a failure: the user has to know.
+    if (!ctx.files.RefusesNewFiles(*folder)) return {};
+    std::optional<platform::NativeFolder> pictures = ctx.files.MakePicturesSubfolder(Text(kPicturesSubfolder));
+    if (!pictures || !ctx.files.WriteFileReplacing(*pictures, name, picture)) return {};
+    return {true, std::move(pictures)};
 }
 
 }  // namespace
 
 void SavePicture(Context& ctx) {
-    const bool saved = WriteChosenPicture(ctx);
-    ctx.messages.Show(saved ? texts::kSaveSucceeded : texts::kSaveFailed, texts::kSaveTitle);
+    const Saved saved = WriteChosenPicture(ctx);
+    if (!saved.written) {
+        ctx.messages.Show(texts::kSaveFailed, texts::kSaveTitle);
+    } else if (saved.elsewhere) {
+        ctx.messages.Show(Text(texts::kSavedInPicturesHead) + ctx.files.FolderDisplayName(*saved.elsewhere) +
+                              texts::kSavedInPicturesTail,
+                          texts::kSaveTitle);
+    } else {
+        ctx.messages.Show(texts::kSaveSucceeded, texts::kSaveTitle);
+    }
 }
 
 void SavePictureAs(Context& ctx) {

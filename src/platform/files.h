@@ -31,6 +31,26 @@ public:
         static_cast<void>(name);
         return true;
     }
+
+    // True when the folder itself turns new files away: this user may not write there, or its
+    // file system is read-only. A full disk or any other fault is not a refusal. Asked after a
+    // write has failed; false where the platform cannot tell.
+    [[nodiscard]] virtual bool RefusesNewFiles(const NativeFolder& folder) const {
+        static_cast<void>(folder);
+        return false;
+    }
+    // The folder `name` (a GBK text, one part of a file name) inside the user's pictures folder,
+    // made when missing. Absent when there is no such folder and it cannot be made.
+    virtual std::optional<NativeFolder> MakePicturesSubfolder(const Text& name) {
+        static_cast<void>(name);
+        return std::nullopt;
+    }
+    // The folder's path as a GBK text to show the user; characters without a GBK form become
+    // the codec's substitute.
+    [[nodiscard]] virtual Text FolderDisplayName(const NativeFolder& folder) const {
+        static_cast<void>(folder);
+        return Text();
+    }
 };
 
 }  // namespace plakaru::platform

@@ -1,5 +1,5 @@
-// The program: the compiled-in settings handed to the composition root. It reads no file,
-// argument (other than --version) or environment of its own.
+// The program: the compiled-in settings handed to the composition root, which lets the user's
+// settings file override them. The one argument it reads is --version.
 
 #include <cstdio>
 #include <cstdlib>
@@ -36,7 +36,7 @@ int main(int argc, char* argv[]) {
         return 0;
     }
     std::atexit(ReportEngineExit);
-    const int status = plakaru::program::RunPlakaru(CompiledSettings());
+    const int status = plakaru::program::RunPlakaru(CompiledSettings(), {}, plakaru::program::SettingsFileUse::Read);
     programFinished = true;
     return status;
 }

@@ -3,11 +3,16 @@
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <string>
 
+#include "app/settings_file.h"
 #include "app/startup.h"
 #include "picture/main_window_controls.h"
 #include "platform/curl/curl_internet_client.h"
+#include "platform/gbk_codec.h"
 #include "platform/linux/memory_module_loader.h"
 #include "platform/linux/posix_files.h"
 #include "platform/qt/browser_registry.h"
@@ -32,9 +37,39 @@ void StartupMessages(QtMsgType type, const QMessageLogContext&, const QString&) 
     std::_Exit(EXIT_FAILURE);
 }
 
+// $XDG_CONFIG_HOME/plakaru/plakaru.ini, ~/.config/plakaru/plakaru.ini by default. Absent when
+// there is no such file; a file that exists but cannot be read comes without content.
+std::optional<app::SettingsFile> FindSettingsFile() {
+    const char* configHome = std::getenv("XDG_CONFIG_HOME");
+    const char* home = std::getenv("HOME");
+    std::string folder;
+    // A relative XDG_CONFIG_HOME is invalid and is ignored, as the base directory rules say.
+    if (configHome != nullptr && configHome[0] == '/') {
+        folder = configHome;
+    } else if (home != nullptr && home[0] != '\0') {
+        folder = std::string(home) + "/.config";
+    } else {
+        return std::nullopt;
+    }
+    const std::string path = folder + "/plakaru/plakaru.ini";
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (status.type() == std::filesystem::file_type::not_found) return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    if (!in || status.type() != std::filesystem::file_type::regular) {
+        return app::SettingsFile{Text(platform::Utf8ToGbk(path)), std::nullopt};
+    }
+    // One byte past the limit is enough to tell a file that is too large.
+    std::string content(app::kMaxSettingsFileBytes + 1, '\0');
+    in.read(content.data(), static_cast<std::streamsize>(content.size()));
+    if (in.bad()) return app::SettingsFile{Text(platform::Utf8ToGbk(path)), std::nullopt};
+    content.resize(static_cast<std::size_t>(in.gcount()));
+    return app::SettingsFile{Text(platform::Utf8ToGbk(path)), Bytes(std::move(content))};
+}
+
 }  // namespace
 
-int RunPlakaru(const Settings& settings, const Hooks& hooks) {
+int RunPlakaru(const Settings& compiled, const Hooks& hooks, SettingsFileUse settingsFile) {
     // Qt sees no argument of ours: the program reads no command line.
     int qtArgc = 1;
     char programName[] = "plakaru";
@@ -46,6 +81,11 @@ int RunPlakaru(const Settings& settings, const Hooks& hooks) {
 
     platform::qt::QtEventLoop events;
     platform::qt::QtMessageBoxes messages(events);
+    if (hooks.started) hooks.started();
+    // Before any window: the browser opens the generator home when it is made.
+    const Settings settings = settingsFile == SettingsFileUse::Read
+                                  ? app::SettingsForRun(compiled, FindSettingsFile(), messages)
+                                  : compiled;
     platform::qt::SystemClock clock;
     platform::qt::BrowserRegistry browsers;
     platform::qt::QtForm form(browsers, settings.generatorHome);
@@ -63,7 +103,6 @@ int RunPlakaru(const Settings& settings, const Hooks& hooks) {
 
     Context ctx{form,          events, messages, internet, *pageDriver,
                 *moduleLoader, files,  clock,    settings, EmbeddedSkin(), fileDialogs};
-    if (hooks.started) hooks.started();
     const int status = app::RunProgram(ctx, FeatureHandlers(ctx));
     moduleLoader.reset();
     pageDriver.reset();

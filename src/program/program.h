@@ -9,13 +9,18 @@
 namespace plakaru::program {
 
 struct Hooks {
-    // Runs once the application exists, just before the first window is created. The
-    // end-to-end tests use it to start driving the windows as a user would.
+    // Runs once the application exists, before the settings file is read and the first window
+    // is created. The end-to-end tests use it to start driving the windows as a user would.
     std::function<void()> started;
 };
 
+// Whether the run looks for the user's settings file (plakaru.ini) to override the settings it
+// is given. The program does; tests that give their own settings leave the user's file alone.
+enum class SettingsFileUse { Ignore, Read };
+
 // Returns the exit status. Exits the process with one line on standard error when no window
 // can be opened.
-int RunPlakaru(const Settings& settings, const Hooks& hooks = {});
+int RunPlakaru(const Settings& compiled, const Hooks& hooks = {},
+               SettingsFileUse settingsFile = SettingsFileUse::Ignore);
 
 }  // namespace plakaru::program

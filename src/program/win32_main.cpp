@@ -1,5 +1,5 @@
-// The program on Windows: the compiled-in settings handed to the composition root. It reads no
-// file, argument or environment of its own.
+// The program on Windows: the compiled-in settings handed to the composition root, which lets
+// the user's settings file override them. It reads no argument of its own.
 
 #include "platform/gbk_codec.h"
 #include "program/program.h"
@@ -14,5 +14,5 @@ plakaru::Settings CompiledSettings() {
 }  // namespace
 
 int main() {
-    return plakaru::program::RunPlakaru(CompiledSettings());
+    return plakaru::program::RunPlakaru(CompiledSettings(), {}, plakaru::program::SettingsFileUse::Read);
 }

@@ -189,8 +189,8 @@ Text QueryResponseHeaders(platform::InternetClient& internet, platform::Internet
 
 }  // namespace
 
-Bytes HttpFetch(platform::InternetClient& internet, platform::EventLoop& events, const Text& address,
-                const FetchOptions& options) {
+std::optional<Bytes> HttpFetchOutcome(platform::InternetClient& internet, platform::EventLoop& events,
+                                      const Text& address, const FetchOptions& options) {
     if (NamesAnotherScheme(address.view())) return {};
     RequestTime time(options.clock != nullptr ? *options.clock : DefaultClock(), options.limits.totalTime);
     const OwnedHandle session(internet, OpenInternet(internet, options));
@@ -221,7 +221,13 @@ Bytes HttpFetch(platform::InternetClient& internet, platform::EventLoop& events,
     if (options.responseHeaders != nullptr) {
         *options.responseHeaders = QueryResponseHeaders(internet, request.get());
     }
-    return whole ? Bytes(std::move(body)) : Bytes();
+    if (!whole) return std::nullopt;
+    return Bytes(std::move(body));
+}
+
+Bytes HttpFetch(platform::InternetClient& internet, platform::EventLoop& events, const Text& address,
+                const FetchOptions& options) {
+    return HttpFetchOutcome(internet, events, address, options).value_or(Bytes());
 }
 
 Text HttpFetchText(platform::InternetClient& internet, platform::EventLoop& events, const Text& address,
@@ -229,10 +235,14 @@ Text HttpFetchText(platform::InternetClient& internet, platform::EventLoop& even
     return Text::FromBytes(HttpFetch(internet, events, address, options));
 }
 
-Bytes HttpFetch(const Context& ctx, const Text& address, const FetchOptions& options) {
+std::optional<Bytes> HttpFetchOutcome(const Context& ctx, const Text& address, const FetchOptions& options) {
     FetchOptions withClock = options;
     if (withClock.clock == nullptr) withClock.clock = &ctx.clock;
-    return HttpFetch(ctx.internet, ctx.events, address, withClock);
+    return HttpFetchOutcome(ctx.internet, ctx.events, address, withClock);
+}
+
+Bytes HttpFetch(const Context& ctx, const Text& address, const FetchOptions& options) {
+    return HttpFetchOutcome(ctx, address, options).value_or(Bytes());
 }
 
 Text HttpFetchText(const Context& ctx, const Text& address, const FetchOptions& options) {

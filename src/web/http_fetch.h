@@ -63,6 +63,13 @@ struct FetchOptions {
 [[nodiscard]] Bytes HttpFetch(platform::InternetClient& internet, platform::EventLoop& events,
                               const Text& address, const FetchOptions& options = {});
 
+// The same request, telling a failure from an empty body: absent whenever HttpFetch gives empty
+// bytes for a failure (nothing could be requested, connected, sent or read whole); otherwise the
+// body, which may be empty.
+[[nodiscard]] std::optional<Bytes> HttpFetchOutcome(platform::InternetClient& internet,
+                                                    platform::EventLoop& events, const Text& address,
+                                                    const FetchOptions& options = {});
+
 // The same bytes as a text, without character-set conversion: it ends at the body's first zero byte.
 [[nodiscard]] Text HttpFetchText(platform::InternetClient& internet, platform::EventLoop& events,
                                  const Text& address, const FetchOptions& options = {});
@@ -70,6 +77,8 @@ struct FetchOptions {
 // The same, with the context's Internet client, event loop and clock (a clock given in the
 // options wins).
 [[nodiscard]] Bytes HttpFetch(const Context& ctx, const Text& address, const FetchOptions& options = {});
+[[nodiscard]] std::optional<Bytes> HttpFetchOutcome(const Context& ctx, const Text& address,
+                                                    const FetchOptions& options = {});
 [[nodiscard]] Text HttpFetchText(const Context& ctx, const Text& address, const FetchOptions& options = {});
 
 }  // namespace plakaru::web

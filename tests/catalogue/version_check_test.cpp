@@ -32,7 +32,7 @@ constexpr std::string_view kWorkedExampleMessage =
 
 struct VersionRow {
     const char* name;
-    std::optional<std::string> page;  // nullopt: the request fails
+    std::optional<std::string> page;  // nullopt: nothing served there
     std::string version;
     std::string notice;
     std::string changes;
@@ -60,7 +60,7 @@ TEST_F(CheckVersionTest, ShowsTheRecordAndEndsOnAnyOtherVersion) {
          false},
         {"version without its end mark", std::string(texts::kMarkerVersion) + "1.0", "", "", "", true},
         {"page served in UTF-8", "官方版本：1.0←\r\n官方公告：Hi←", "", "", "", true},
-        {"no network", std::nullopt, "", "", "", true},
+        {"empty page", "", "", "", "", true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -107,7 +107,8 @@ TEST_F(CheckVersionTest, WorkedExampleMessageIsExact) {
     EXPECT_EQ(fakes.form.log.back(), "DestroyWindow MainWindow");
 }
 
-TEST_F(CheckVersionTest, NoNetworkShowsTheMessageWithEmptyValues) {
+TEST_F(CheckVersionTest, AnEmptyPageShowsTheExpiryMessageWithEmptyValues) {
+    fakes.web.Serve(kVersionPage, Bytes());
     CheckVersion(ctx);
     ASSERT_EQ(fakes.messages.shown.size(), 1U);
     // The worked example's message with every value empty, written out.
@@ -121,11 +122,59 @@ TEST_F(CheckVersionTest, NoNetworkShowsTheMessageWithEmptyValues) {
     EXPECT_FALSE(fakes.form.WindowExists(kMainWindow));
 }
 
+// A version page that cannot be fetched at all is no verdict on the version: the box names the
+// site that failed and where to look, never the expiry message, and the program still ends.
+TEST_F(CheckVersionTest, AnUnreachableSiteIsNamedInsteadOfTheExpiryMessage) {
+    struct Row {
+        const char* name;
+        std::string siteHost;
+        bool servedButCutShort;
+        std::string site;  // as the message names it
+    };
+    const Row rows[] = {
+        {"nothing answers", "site.test", false, "site.test:80"},
+        {"own port, host in capitals", "Other.Test:8081", false, "other.test:8081"},
+        {"the transfer fails", "site.test", true, "site.test:80"},
+    };
+    // "，无法检查软件版本" in GBK, written out: the message goes on after the site.
+    constexpr std::string_view kAfterSite = "\xa3\xac\xce\xde\xb7\xa8\xbc\xec\xb2\xe9\xc8\xed\xbc\xfe\xb0\xe6\xb1\xbe";
+    // "plakaru.ini" and "site=" point at the settings file.
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetUp();
+        fakes.messages.shown.clear();
+        ctx.settings.siteHost = Text(row.siteHost);
+        Text panelAtMessage;
+        fakes.messages.onShow = [&](const auto&) { panelAtMessage = Control("标签_官方版本").text; };
+        fakes.web.Serve(kVersionPage, Bytes(Field(texts::kMarkerVersion, "1.0")));
+        fakes.web.failReads = row.servedButCutShort;
+        if (!row.servedButCutShort) fakes.web.pages.clear();
+
+        CheckVersion(ctx);
+
+        ASSERT_EQ(fakes.messages.shown.size(), 1U);
+        EXPECT_EQ(fakes.messages.shown[0].title, Text("Tarvix\xCD\xF8\xC2\xE7"));
+        const std::string text = fakes.messages.shown[0].text.str();
+        EXPECT_EQ(text.find(std::string(texts::kExpiredHead)), std::string::npos) << text;
+        EXPECT_NE(text.find(" " + row.site + std::string(kAfterSite)), std::string::npos) << text;
+        EXPECT_NE(text.find("plakaru.ini"), std::string::npos);
+        EXPECT_NE(text.find("site="), std::string::npos);
+        EXPECT_FALSE(fakes.form.WindowExists(kMainWindow));
+        EXPECT_EQ(panelAtMessage, Text("0.0")) << "the panel is left as it was";
+    }
+}
+
 TEST_F(CheckVersionTest, MainWindowGoneDuringTheDownloadShowsNothing) {
-    fakes.web.Serve(kVersionPage, Bytes(Field(texts::kMarkerVersion, "2.0")));
-    fakes.web.onRead = [this] { fakes.form.DestroyWindow(kMainWindow); };
-    CheckVersion(ctx);
-    EXPECT_TRUE(fakes.messages.shown.empty());
+    for (const bool transferFails : {false, true}) {
+        SCOPED_TRACE(transferFails ? "the transfer fails" : "another version");
+        SetUp();
+        fakes.messages.shown.clear();
+        fakes.web.Serve(kVersionPage, Bytes(Field(texts::kMarkerVersion, "2.0")));
+        fakes.web.failReads = transferFails;
+        fakes.web.onRead = [this] { fakes.form.DestroyWindow(kMainWindow); };
+        CheckVersion(ctx);
+        EXPECT_TRUE(fakes.messages.shown.empty());
+    }
 }
 
 }  // namespace

@@ -1,8 +1,12 @@
 // The whole program (real windows, browser, HTTP client, files) against the bundled demo site
 // on loopback, driven as a user would drive it.
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <QClipboard>
 #include <QComboBox>
@@ -222,6 +226,130 @@ TEST(UserLoop, AnotherPublishedVersionEndsTheProgram) {
               QStringLiteral("本软件已经过期……无法使用！\n最新版本：1.1\n官方公告：新模板上线\n更新内容：更快"
                              "\n最新下载地址：http://dl.test/\n马上跳转最新下载地址！请自行下载！"));
     std::filesystem::remove(record);
+}
+
+// A loopback port that refuses connections: bound while the object lives, never listening.
+class ClosedPort {
+public:
+    ClosedPort() : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+            port_ = ntohs(address.sin_port);
+        }
+    }
+    ClosedPort(const ClosedPort&) = delete;
+    ClosedPort& operator=(const ClosedPort&) = delete;
+    ~ClosedPort() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    [[nodiscard]] int port() const { return port_; }
+    [[nodiscard]] std::string hostAndPort() const { return "127.0.0.1:" + std::to_string(port_); }
+
+private:
+    int fd_;
+    int port_ = 0;
+};
+
+QString UnreachableMessage(const std::string& hostAndPort) {
+    return QStringLiteral("无法连接本软件的网站 %1，无法检查软件版本，程序将退出。\n"
+                          "请检查网络连接，或检查设置文件 plakaru.ini 中的网站设置（site=）。")
+        .arg(QString::fromStdString(hostAndPort));
+}
+
+// A site that cannot be reached is not a newer version: the box says which site failed, and
+// the program still ends.
+TEST(UserLoop, AnUnreachableSiteIsNamedAndEndsTheProgram) {
+    const ClosedPort closed;
+    ASSERT_NE(closed.port(), 0);
+    std::unique_ptr<User> user;
+    program::Hooks hooks;
+    hooks.started = [&] { user = std::make_unique<User>(std::vector<Step>{}, kPatienceMs); };
+
+    const int status = program::RunPlakaru(
+        {Text(closed.hostAndPort()), Text("http://" + closed.hostAndPort() + "/")}, hooks);
+
+    EXPECT_EQ(user->stuckAt(), "");
+    EXPECT_EQ(status, 0);
+    ASSERT_EQ(user->messages().size(), 3U);
+    EXPECT_EQ(user->messages()[2].title, QStringLiteral("Tarvix网络"));
+    EXPECT_EQ(user->messages()[2].text, UnreachableMessage(closed.hostAndPort()));
+}
+
+// A run of a program built for a site that refuses connections, with the user's plakaru.ini
+// (in a configuration folder of the test's own) holding `file`. The user confirms every box and,
+// when the catalogue comes, notes it and closes the main window.
+struct SettingsRun {
+    std::vector<SeenMessage> messages;
+    QString count, version;  // as the main window showed them
+    std::string iniPath;
+    std::string compiledSite;
+    int status = -1;
+    std::string stuckAt;
+};
+
+SettingsRun RunWithSettingsFile(const std::string& file) {
+    const ClosedPort closed;
+    const Settings compiled{Text(closed.hostAndPort()), Text("http://" + closed.hostAndPort() + "/")};
+    const std::filesystem::path config =
+        std::filesystem::temp_directory_path() / ("plakaru-e2e-config-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(config / "plakaru");
+    std::ofstream(config / "plakaru" / "plakaru.ini", std::ios::binary) << file;
+    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+
+    SettingsRun run;
+    run.iniPath = (config / "plakaru" / "plakaru.ini").string();
+    run.compiledSite = closed.hostAndPort();
+    std::unique_ptr<User> user;
+    program::Hooks hooks;
+    hooks.started = [&] {
+        user = std::make_unique<User>(
+            std::vector<Step>{{"the catalogue and the version record",
+                               [] { return Caption("标签_图片数量") != "0" && Caption("标签_官方版本") != "0.0"; },
+                               [&] {
+                                   run.count = Caption("标签_图片数量");
+                                   run.version = Caption("标签_官方版本");
+                                   Window("MainWindow")->close();
+                               }}},
+            kPatienceMs);
+    };
+    run.status = program::RunPlakaru(compiled, hooks, program::SettingsFileUse::Read);
+    run.messages = user->messages();
+    run.stuckAt = user->stuckAt();
+    ::unsetenv("XDG_CONFIG_HOME");
+    std::filesystem::remove_all(config);
+    return run;
+}
+
+// The user's plakaru.ini points a program built for another site at this one.
+TEST(UserLoop, TheSettingsFileOverridesTheCompiledInSite) {
+    SiteProcess site;
+    ASSERT_NE(site.port(), 0) << "the demo site did not start";
+    const SettingsRun run = RunWithSettingsFile("; the demo site\nsite = " + site.hostAndPort() +
+                                                "\r\ngenerator_home=http://" + site.hostAndPort() + "/\n");
+    EXPECT_EQ(run.stuckAt, "");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.count, QString::number(demosite::Templates().size()));
+    EXPECT_EQ(run.version, QStringLiteral("1.0"));
+    EXPECT_EQ(run.messages.size(), 2U) << "only the two loading messages";
+}
+
+// A file with a fault is named with its line, and the program goes on with the settings it was
+// built with, whole: the good first line is not taken either.
+TEST(UserLoop, AFaultySettingsFileIsNamedAndChangesNothing) {
+    SiteProcess site;
+    ASSERT_NE(site.port(), 0) << "the demo site did not start";
+    const SettingsRun run = RunWithSettingsFile("site=" + site.hostAndPort() + "\nsite=127.0.0.1:70000\n");
+    EXPECT_EQ(run.status, 0);
+    ASSERT_EQ(run.messages.size(), 4U);
+    EXPECT_EQ(run.messages[0].title, QStringLiteral("设置文件有误"));
+    EXPECT_EQ(run.messages[0].text,
+              QStringLiteral("设置文件有误，本次使用程序自带的设置：\n%1\n第 2 行：这个设置前面已经出现过")
+                  .arg(QString::fromStdString(run.iniPath)));
+    EXPECT_EQ(run.messages[3].text, UnreachableMessage(run.compiledSite));
 }
 
 }  // namespace

@@ -73,7 +73,7 @@ platform::InternetHandle FakeWeb::Open(const Text&, platform::AccessType, const 
 }
 
 platform::InternetHandle FakeWeb::Connect(platform::InternetHandle, const Text& host, int port) {
-    handles_[next_] = HandleState{host.str(), port, {}, {}, {}, 0};
+    handles_[next_] = HandleState{host.str(), port, {}, {}, {}, 0, false};
     return next_++;
 }
 
@@ -93,6 +93,7 @@ bool FakeWeb::SendRequest(platform::InternetHandle request, const Text& headers,
     auto page = pages.find(key);
     if (page == pages.end()) return false;
     state.body = page->second;
+    state.sent = true;
     return true;
 }
 
@@ -100,6 +101,8 @@ bool FakeWeb::ReadFile(platform::InternetHandle request, char* buffer, std::size
                        std::size_t& read) {
     if (onRead) onRead();
     HandleState& state = handles_[request];
+    read = 0;
+    if (!state.sent || failReads) return false;
     read = std::min(capacity, state.body.size() - state.offset);
     std::copy_n(state.body.data() + state.offset, read, buffer);
     state.offset += read;

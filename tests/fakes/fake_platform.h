@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -73,13 +74,29 @@ public:
     std::optional<std::string> folder = "/opt/plakaru";  // absent: the program's path is unknown
     std::map<std::string, Bytes> files;                   // folder + "/" + name -> content
     bool failWrites = false;
+    std::set<std::string> refusingFolders;  // they turn new files away
+    // The user's pictures folder; absent: no folder can be made in it.
+    std::optional<std::string> picturesFolder = "/home/me/Pictures";
+    std::vector<std::string> madeFolders;  // every subfolder asked for, in order
+
+    [[nodiscard]] bool RefusesNewFiles(const platform::NativeFolder& in) const override {
+        return refusingFolders.contains(in.native);
+    }
+    std::optional<platform::NativeFolder> MakePicturesSubfolder(const Text& name) override {
+        madeFolders.push_back(name.str());
+        if (!picturesFolder) return std::nullopt;
+        return platform::NativeFolder{*picturesFolder + "/" + name.str()};
+    }
+    [[nodiscard]] Text FolderDisplayName(const platform::NativeFolder& in) const override {
+        return Text(in.native);
+    }
 
     [[nodiscard]] std::optional<platform::NativeFolder> ProgramFolder() const override {
         if (!folder) return std::nullopt;
         return platform::NativeFolder{*folder};
     }
     bool WriteFileReplacing(const platform::NativeFolder& in, const Text& name, const Bytes& content) override {
-        if (failWrites) return false;
+        if (failWrites || refusingFolders.contains(in.native)) return false;
         files[in.native + "/" + name.str()] = content;
         return true;
     }
@@ -147,7 +164,7 @@ public:
 };
 
 // An HTTP client that answers from a table of pages keyed by "host:port/path". Requests to
-// addresses not in the table fail as an unreachable host does.
+// addresses not in the table fail as an unreachable host does: the send and every read fail.
 class FakeWeb : public platform::InternetClient {
 public:
     struct Request {
@@ -160,6 +177,7 @@ public:
     std::map<std::string, Bytes> pages;
     std::vector<Request> requests;
     std::function<void()> onRead;  // runs before every read
+    bool failReads = false;        // every read fails, as a connection broken mid-body does
 
     void Serve(const std::string& hostPortPath, Bytes body) { pages[hostPortPath] = std::move(body); }
 
@@ -187,6 +205,7 @@ private:
         std::string path;
         Bytes body;
         std::size_t offset = 0;
+        bool sent = false;
     };
     std::map<platform::InternetHandle, HandleState> handles_;
     platform::InternetHandle next_ = 1;

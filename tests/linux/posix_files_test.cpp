@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sched.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -228,6 +230,95 @@ TEST_F(PosixFilesTest, AnUnreadableProgramPathFailsTheSave) {
     if (wroteIntoRoot) fs::remove(inRoot);
     EXPECT_EQ(message, Text(texts::kSaveFailed));
     EXPECT_FALSE(wroteIntoRoot);
+}
+
+// The folder read-only for this process alone: a private mount namespace (a user namespace as
+// well when not root) with the folder bind-mounted over itself read-only. False when the system
+// allows neither.
+bool MakeFolderReadOnlyHere(const fs::path& folder) {
+    if (::unshare(CLONE_NEWNS) != 0 && ::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
+    return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           ::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+           ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+}
+
+bool ReadOnlyMountsAreAllowed() {
+    const pid_t child = ::fork();
+    if (child == 0) std::_Exit(MakeFolderReadOnlyHere(fs::temp_directory_path()) ? 0 : 1);
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A program folder that turns new files away, as an installed program's does, sends the picture
+// to Plakaru in the user's pictures folder (made when missing) and the box names that folder; a
+// pictures folder that cannot be made fails the save. Each save runs in a child process that
+// makes the program's folder read-only or gives up root, with its own home folder.
+TEST_F(PosixFilesTest, ARefusedProgramFolderSavesIntoThePicturesFolder) {
+    enum class Refusal { None, ReadOnlyFileSystem, PermissionDenied };
+    struct Row {
+        const char* name;
+        Refusal refusal;
+        std::string userDirs;      // the desktop's user-dirs.dirs; empty: none
+        std::string blockingFile;  // a file in the home folder that stands where a folder must go
+        std::string savedIn;       // the folder the picture lands in, under home; empty: "保存失败"
+    };
+    const Row rows[] = {
+        {"writable program folder", Refusal::None, "", "", "<program>"},
+        {"read-only file system, desktop pictures folder", Refusal::ReadOnlyFileSystem,
+         "# written by the desktop\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_PICTURES_DIR=\"$HOME/图片\"\n", "",
+         "图片/Plakaru"},
+        {"permission denied, no desktop folders: the home folder", Refusal::PermissionDenied, "", "", "Plakaru"},
+        {"read-only file system, the folder cannot be made", Refusal::ReadOnlyFileSystem,
+         "XDG_PICTURES_DIR=\"$HOME/Pictures\"\n", "Pictures/Plakaru", ""},
+    };
+    const bool mountsAllowed = ReadOnlyMountsAreAllowed();
+    const Bytes picture(std::string("GIF89a\0\x01\xFF picture", 18));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.refusal == Refusal::ReadOnlyFileSystem && !mountsAllowed) {
+            ADD_FAILURE() << "this system allows no private read-only mount; the case is not run";
+            continue;
+        }
+        const fs::path program = folder_ / (std::string(row.name) + " program");
+        const fs::path home = folder_ / (std::string(row.name) + " home");
+        fs::create_directories(program);
+        fs::create_directories(home / ".config");
+        fs::permissions(home, fs::perms::all);
+        fs::permissions(home / ".config", fs::perms::all);
+        if (!row.userDirs.empty()) WriteFile(home / ".config" / "user-dirs.dirs", row.userDirs);
+        if (!row.blockingFile.empty()) {
+            fs::create_directories((home / row.blockingFile).parent_path());
+            WriteFile(home / row.blockingFile, "not a folder");
+        }
+        const fs::path savedIn = row.savedIn == "<program>" ? program : home / row.savedIn;
+        const Text expected = row.savedIn.empty()   ? Text(texts::kSaveFailed)
+                              : savedIn == program ? Text(texts::kSaveSucceeded)
+                                                   : Text(texts::kSavedInPicturesHead) +
+                                                         Text(Utf8ToGbk(savedIn.native())) +
+                                                         texts::kSavedInPicturesTail;
+        const std::string link = LinkTo(program / "plakaru", std::string("link ") + row.name);
+        EXPECT_EXIT(
+            {
+                ::setenv("HOME", home.c_str(), 1);
+                ::unsetenv("XDG_CONFIG_HOME");
+                if (row.refusal == Refusal::ReadOnlyFileSystem && !MakeFolderReadOnlyHere(program)) std::_Exit(4);
+                if (row.refusal == Refusal::PermissionDenied) MakeFolderUnwritable(program);
+                PosixFiles files(link);
+                const Text message = SaveRun(files, "模板", picture).Save();
+                if (message != expected) std::fprintf(stderr, "shown: %s\n", GbkToUtf8(message.view()).c_str());
+                std::_Exit(message == expected ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "");
+        fs::permissions(program, fs::perms::owner_all, fs::perm_options::add);
+        if (row.savedIn.empty()) {
+            EXPECT_TRUE(Contents(program).empty());
+            continue;
+        }
+        EXPECT_EQ(Contents(savedIn), (std::map<std::string, std::string>{{"【模板】.gif", std::string(picture.view())}}));
+        if (savedIn != program) {
+            EXPECT_TRUE(Contents(program).empty());
+        }
+    }
 }
 
 // A real full disk: a small tmpfs mounted for the test (which needs root or CAP_SYS_ADMIN).

@@ -89,6 +89,56 @@ TEST_F(SavingTest, WritesThePictureBytesUnderTheChosenTitleOrSaysItFailed) {
     }
 }
 
+// A program folder that turns new files away (an installed program's) sends the picture to
+// the Plakaru folder among the user's pictures, and the box names that folder. Any other fault
+// stays a failure, and so does a pictures folder that cannot take the picture either.
+TEST_F(SavingTest, ARefusedProgramFolderSendsThePictureToThePicturesFolder) {
+    const std::string red = kOpen + "Red board" + kClose;
+    const std::string inPictures = "/home/me/Pictures/Plakaru";
+    struct Row {
+        const char* name;
+        std::string title;
+        bool programFolderRefuses;
+        bool otherFault;
+        std::optional<std::string> pictures;  // absent: the pictures folder cannot be made
+        bool picturesFolderRefuses;
+        std::string path;  // the file written; empty: nothing may be written
+        std::vector<std::string> madeFolders;
+    };
+    const Row rows[] = {
+        {"the program folder refuses", red, true, false, "/home/me/Pictures", false,
+         inPictures + "/" + red + ".gif", {"Plakaru"}},
+        {"the pictures folder cannot be made", red, true, false, std::nullopt, false, "", {"Plakaru"}},
+        {"the pictures folder refuses too", red, true, false, "/home/me/Pictures", true, "", {"Plakaru"}},
+        {"another fault, such as a full disk", red, false, true, "/home/me/Pictures", false, "", {}},
+        {"a title that is no file name", kOpen + "a/b" + kClose, true, false, "/home/me/Pictures", false, "", {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        fakes.files.refusingFolders.clear();
+        if (row.programFolderRefuses) fakes.files.refusingFolders.insert("C:\\Tools");
+        if (row.picturesFolderRefuses) fakes.files.refusingFolders.insert(inPictures);
+        fakes.files.picturesFolder = row.pictures;
+        fakes.files.madeFolders.clear();
+        Run({row.name, row.title, 2, row.otherFault, ""});
+
+        EXPECT_EQ(fakes.files.madeFolders, row.madeFolders);
+        if (row.path.empty()) {
+            EXPECT_TRUE(fakes.files.files.empty());
+            ExpectMessage(texts::kSaveFailed);
+            continue;
+        }
+        ASSERT_EQ(fakes.files.files.size(), 1U);
+        EXPECT_EQ(fakes.files.files.begin()->first, row.path);
+        EXPECT_EQ(fakes.files.files.begin()->second, kPicture);
+        // "程序所在目录不能写入，已保存在图片文件夹：" CR LF, the folder, CR LF "请查看。", in GBK.
+        ExpectMessage("\xb3\xcc\xd0\xf2\xcb\xf9\xd4\xda\xc4\xbf\xc2\xbc\xb2\xbb\xc4\xdc\xd0\xb4\xc8\xeb"
+                      "\xa3\xac\xd2\xd1\xb1\xa3\xb4\xe6\xd4\xda\xcd\xbc\xc6\xac\xce\xc4\xbc\xfe\xbc\xd0"
+                      "\xa3\xba\r\n" +
+                      inPictures + "\r\n\xc7\xeb\xb2\xe9\xbf\xb4\xa1\xa3");
+    }
+}
+
 TEST_F(SavingTest, AfterAReadThatBroughtNothingAnEmptyFileIsSaved) {
     form.Choose(kMainWindow, "组合框1", 1);
     page.imageSrc = "http://unreachable.test/p.gif";

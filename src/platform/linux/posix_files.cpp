@@ -5,12 +5,16 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 
 #include "platform/gbk_codec.h"
 #include "platform/linux/posix_fd.h"
+#include "platform/linux/user_dirs.h"
 
 namespace plakaru::platform {
 namespace {
@@ -80,6 +84,52 @@ bool PosixFiles::WriteFileReplacing(const NativeFolder& folder, const Text& name
     if (!temporary.WriteDurably(content.view()) || !temporary.RenameTo(target)) return false;
     SyncFolder(inFolder);
     return true;
+}
+
+namespace {
+
+// An environment variable's value when it is set and not empty.
+std::optional<std::string> Environment(const char* name) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == '\0') return std::nullopt;
+    return std::string(value);
+}
+
+// The user's pictures folder as the desktop names it; $HOME when it names none. The folder
+// itself need not exist yet.
+std::optional<std::string> PicturesFolder() {
+    const std::optional<std::string> home = Environment("HOME");
+    std::optional<std::string> config = Environment("XDG_CONFIG_HOME");
+    // A relative XDG_CONFIG_HOME is invalid and is ignored, as the base directory rules say.
+    if (!config || !config->starts_with('/')) config = home ? std::optional(*home + "/.config") : std::nullopt;
+    if (config) {
+        std::ifstream in(*config + "/user-dirs.dirs", std::ios::binary);
+        const std::string file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        if (std::optional<std::string> pictures = PicturesFolderFromUserDirs(file, home.value_or(""))) return pictures;
+    }
+    return home;
+}
+
+}  // namespace
+
+bool PosixFiles::RefusesNewFiles(const NativeFolder& folder) const {
+    const std::string path = folder.native.empty() ? "/" : folder.native;
+    if (::faccessat(AT_FDCWD, path.c_str(), W_OK | X_OK, AT_EACCESS) == 0) return false;
+    return errno == EACCES || errno == EPERM || errno == EROFS;
+}
+
+std::optional<NativeFolder> PosixFiles::MakePicturesSubfolder(const Text& name) {
+    const std::optional<std::string> pictures = PicturesFolder();
+    if (!pictures || name.empty()) return std::nullopt;
+    const std::filesystem::path folder = std::filesystem::path(*pictures) / GbkToUtf8(name.view());
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (!std::filesystem::is_directory(folder, error)) return std::nullopt;
+    return NativeFolder{folder.native()};
+}
+
+Text PosixFiles::FolderDisplayName(const NativeFolder& folder) const {
+    return Text(Utf8ToGbk(folder.native.empty() ? "/" : folder.native));
 }
 
 }  // namespace plakaru::platform

@@ -17,6 +17,13 @@ public:
     // Writes a temporary file beside the target, flushes it to disk and renames it over the
     // target, so the target is at every moment either the old file or the whole new one.
     bool WriteFileReplacing(const NativeFolder& folder, const Text& name, const Bytes& content) override;
+    // The folder cannot be written by this process's user (EACCES, EPERM) or lies on a
+    // read-only file system (EROFS).
+    [[nodiscard]] bool RefusesNewFiles(const NativeFolder& folder) const override;
+    // Inside the XDG pictures folder ($XDG_CONFIG_HOME/user-dirs.dirs, ~/.config by default),
+    // or $HOME when the desktop names none; both are made when missing.
+    std::optional<NativeFolder> MakePicturesSubfolder(const Text& name) override;
+    [[nodiscard]] Text FolderDisplayName(const NativeFolder& folder) const override;
 
 private:
     std::string programLink_;

@@ -1,6 +1,11 @@
 #include "platform/win32/win32_files.h"
 
+// Windows' own headers after windows_api.h, which tames their macros.
+// clang-format off
 #include "platform/win32/windows_api.h"
+#include <knownfolders.h>
+#include <shlobj.h>
+// clang-format on
 
 #include <algorithm>
 #include <array>
@@ -128,6 +133,37 @@ bool Win32Files::AcceptsFileName(const Text& name) const {
     if (std::any_of(wide.begin(), wide.end(), [](wchar_t c) { return c < L' '; })) return false;
     if (!wide.empty() && (wide.back() == L'.' || wide.back() == L' ')) return false;
     return !IsDeviceName(wide);
+}
+
+bool Win32Files::RefusesNewFiles(const NativeFolder& folder) const {
+    std::random_device random;
+    const std::wstring probe = WideFromFolder(folder) + L"\\.plakaru-" + std::to_wstring(random()) + L".probe";
+    const OwnedHandle handle(CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                         FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+    if (handle.get() != INVALID_HANDLE_VALUE) return false;
+    const DWORD error = GetLastError();
+    return error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT;
+}
+
+std::optional<NativeFolder> Win32Files::MakePicturesSubfolder(const Text& name) {
+    if (name.empty() || !AcceptsFileName(name)) return std::nullopt;
+    PWSTR pictures = nullptr;
+    const HRESULT found = SHGetKnownFolderPath(FOLDERID_Pictures, KF_FLAG_CREATE, nullptr, &pictures);
+    std::wstring folder = SUCCEEDED(found) && pictures != nullptr ? std::wstring(pictures) : std::wstring();
+    CoTaskMemFree(pictures);
+    if (folder.empty()) return std::nullopt;
+    if (folder.back() != L'\\') folder += L'\\';
+    folder += GbkToWide(name.view());
+    if (CreateDirectoryW(folder.c_str(), nullptr) == FALSE && GetLastError() != ERROR_ALREADY_EXISTS) {
+        return std::nullopt;
+    }
+    const DWORD attributes = GetFileAttributesW(folder.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return std::nullopt;
+    return FolderFromWide(folder);
+}
+
+Text Win32Files::FolderDisplayName(const NativeFolder& folder) const {
+    return Text(WideToGbk(WideFromFolder(folder)));
 }
 
 }  // namespace plakaru::platform::win32

@@ -27,6 +27,12 @@ public:
     // COM1-COM9, LPT1-LPT9, alone or with an extension), the characters <>:"|?*, the separators
     // \ and /, control characters, and a trailing dot or blank.
     [[nodiscard]] bool AcceptsFileName(const Text& name) const override;
+    // A file made in the folder (and gone again when closed) is refused as access denied or
+    // write-protected.
+    [[nodiscard]] bool RefusesNewFiles(const NativeFolder& folder) const override;
+    // Inside the user's Pictures known folder (FOLDERID_Pictures), made when missing.
+    std::optional<NativeFolder> MakePicturesSubfolder(const Text& name) override;
+    [[nodiscard]] Text FolderDisplayName(const NativeFolder& folder) const override;
 };
 
 }  // namespace plakaru::platform::win32

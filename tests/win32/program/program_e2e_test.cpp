@@ -7,13 +7,17 @@
 // Windows' own headers after windows_api.h, which tames their macros.
 // clang-format off
 #include "window_user.h"
+#include <winsock2.h>
 #include <commctrl.h>
+#include <knownfolders.h>
+#include <shlobj.h>
 // clang-format on
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <system_error>
 
 #include "layout_expectations/expected_layout.h"
 
@@ -136,6 +140,215 @@ TEST(ProgramEndToEnd, AnotherPublishedVersionShowsTheExpiryBoxAndEnds) {
               "\r\n最新下载地址：http://dl.test/\r\n马上跳转最新下载地址！请自行下载！");
     EXPECT_TRUE(ProgramUser::Confirm(*expiry));
     EXPECT_EQ(user.WaitForExit(kPatience), std::optional<DWORD>(0));
+}
+
+namespace fs = std::filesystem;
+
+std::wstring KnownFolder(const KNOWNFOLDERID& id) {
+    PWSTR path = nullptr;
+    const HRESULT found = SHGetKnownFolderPath(id, KF_FLAG_CREATE, nullptr, &path);
+    std::wstring folder = SUCCEEDED(found) && path != nullptr ? std::wstring(path) : std::wstring();
+    CoTaskMemFree(path);
+    return folder;
+}
+
+fs::path ProgramFolder() {
+    return fs::path(programPath).parent_path();
+}
+
+// A loopback port that refuses connections: bound while the object lives, never listening.
+class ClosedPort {
+public:
+    ClosedPort() {
+        WSADATA data;
+        started_ = WSAStartup(MAKEWORD(2, 2), &data) == 0;
+        socket_ = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        int length = sizeof address;
+        if (socket_ != INVALID_SOCKET && ::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+            ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+            port_ = ntohs(address.sin_port);
+        }
+    }
+    ClosedPort(const ClosedPort&) = delete;
+    ClosedPort& operator=(const ClosedPort&) = delete;
+    ~ClosedPort() {
+        if (socket_ != INVALID_SOCKET) ::closesocket(socket_);
+        if (started_) WSACleanup();
+    }
+    [[nodiscard]] std::string hostAndPort() const { return "127.0.0.1:" + std::to_string(port_); }
+    [[nodiscard]] int port() const { return port_; }
+
+private:
+    bool started_ = false;
+    SOCKET socket_ = INVALID_SOCKET;
+    int port_ = 0;
+};
+
+// A file the test writes, removed again with its folder when the test made that.
+class PlacedFile {
+public:
+    PlacedFile(const fs::path& path, std::string_view content) : path_(path) {
+        std::error_code error;
+        madeFolder_ = fs::create_directories(path.parent_path(), error);
+        std::ofstream(path, std::ios::binary) << content;
+    }
+    PlacedFile(const PlacedFile&) = delete;
+    PlacedFile& operator=(const PlacedFile&) = delete;
+    ~PlacedFile() {
+        std::error_code error;
+        fs::remove(path_, error);
+        if (madeFolder_) fs::remove(path_.parent_path(), error);
+    }
+    [[nodiscard]] const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+    bool madeFolder_ = false;
+};
+
+std::string UnreachableMessage(const std::string& hostAndPort) {
+    return "无法连接本软件的网站 " + hostAndPort +
+           "，无法检查软件版本，程序将退出。\r\n请检查网络连接，或检查设置文件 plakaru.ini 中的网站设置（site=）。";
+}
+
+// The next message box with this title, the ones before it confirmed.
+std::optional<MessageBoxSeen> WaitForBoxTitled(ProgramUser& user, std::string_view title) {
+    std::optional<MessageBoxSeen> box;
+    HWND previous = nullptr;
+    WaitUntil(
+        [&] {
+            box = user.WaitForMessageBox(1s, previous);
+            if (!box || box->title == title) return box.has_value();
+            previous = box->window;
+            ProgramUser::Confirm(*box);
+            return false;
+        },
+        kPatience);
+    return box;
+}
+
+// The settings file next to the program points it at a site that refuses connections: the box
+// names that site, not an expired version, and the program ends.
+TEST(ProgramEndToEnd, TheSettingsFileNextToTheProgramIsReadAndAnUnreachableSiteIsNamed) {
+    const ClosedPort closed;
+    ASSERT_NE(closed.port(), 0);
+    const PlacedFile ini(ProgramFolder() / "plakaru.ini", "\xEF\xBB\xBFsite=" + closed.hostAndPort() + "\r\n");
+    ProgramUser user(programPath);
+    ASSERT_TRUE(user.Started()) << Utf8(programPath) << " did not start";
+
+    EXPECT_EQ(ConfirmLoadingMessages(user).size(), 2U);
+    const std::optional<MessageBoxSeen> box = WaitForBoxTitled(user, "Tarvix网络");
+    ASSERT_TRUE(box) << "no box about the site";
+    EXPECT_EQ(box->text, UnreachableMessage(closed.hostAndPort()));
+    EXPECT_TRUE(ProgramUser::Confirm(*box));
+    EXPECT_EQ(user.WaitForExit(kPatience), std::optional<DWORD>(0));
+}
+
+// Without a file next to the program, the one in %APPDATA%\Plakaru is read; a fault in it is
+// named with its line, and the program goes on with its compiled-in site.
+TEST(ProgramEndToEnd, AFaultySettingsFileInAppDataIsNamedAndTheCompiledInSiteHolds) {
+    PublishVersionRecord("官方版本：1.0←\r\n");
+    const std::wstring appData = KnownFolder(FOLDERID_RoamingAppData);
+    ASSERT_FALSE(appData.empty());
+    ASSERT_FALSE(fs::exists(ProgramFolder() / "plakaru.ini"));
+    const PlacedFile ini(fs::path(appData) / "Plakaru" / "plakaru.ini", "; test\nsite=127.0.0.1:0\n");
+    ProgramUser user(programPath);
+    ASSERT_TRUE(user.Started()) << Utf8(programPath) << " did not start";
+
+    const std::optional<MessageBoxSeen> box = user.WaitForMessageBox(kPatience);
+    ASSERT_TRUE(box) << "no box about the settings file";
+    EXPECT_EQ(box->title, "设置文件有误");
+    EXPECT_EQ(box->text, "设置文件有误，本次使用程序自带的设置：\r\n" + Utf8(ini.path().wstring()) +
+                             "\r\n第 2 行：端口无效（须是 1 到 65535 之间的数）");
+    EXPECT_TRUE(ProgramUser::Confirm(*box));
+    EXPECT_TRUE(WaitUntil([&] { return !IsWindow(box->window) || !IsWindowVisible(box->window); }, 10s));
+
+    EXPECT_EQ(ConfirmLoadingMessages(user),
+              (std::vector<std::string>{std::string(kFirstBox), std::string(kSecondBox)}));
+    const HWND main =
+        user.WaitForWindow([](HWND w) { return TextOf(w) == layout::kMainWindowFrame.title; }, kPatience);
+    ASSERT_NE(main, nullptr) << "no main window";
+    const HWND list = ChildAt(main, "SysListView32", ClientCorner("超级列表框1"));
+    EXPECT_TRUE(WaitUntil(
+        [&] { return SendMessageW(list, LVM_GETITEMCOUNT, 0, 0) == std::ssize(kSiteTemplates); }, kPatience));
+    PostMessageW(main, WM_CLOSE, 0, 0);
+    EXPECT_EQ(user.WaitForExit(kPatience), std::optional<DWORD>(0));
+}
+
+// Starts the program, chooses the first template and presses 保存 (under Wine no page makes a
+// picture, so the picture saved is empty); returns the box the save shows, confirmed.
+std::optional<MessageBoxSeen> SaveTheFirstTemplate() {
+    ProgramUser user(programPath);
+    if (!user.Started()) return std::nullopt;
+    ConfirmLoadingMessages(user);
+    const HWND main =
+        user.WaitForWindow([](HWND w) { return TextOf(w) == layout::kMainWindowFrame.title; }, kPatience);
+    if (main == nullptr) return std::nullopt;
+    const HWND list = ChildAt(main, "SysListView32", ClientCorner("超级列表框1"));
+    const HWND combo = ChildAt(main, "ComboBox", ClientCorner("组合框1"));
+    const HWND save = ChildAt(main, "Button", ClientCorner("按钮3"));
+    if (!WaitUntil([&] { return SendMessageW(list, LVM_GETITEMCOUNT, 0, 0) > 0; }, kPatience) || save == nullptr)
+        return std::nullopt;
+    SendMessageW(combo, CB_SETCURSEL, 1, 0);
+    PostMessageW(save, BM_CLICK, 0, 0);
+    std::optional<MessageBoxSeen> box = WaitForBoxTitled(user, "保存提示");
+    if (box) ProgramUser::Confirm(*box);
+    PostMessageW(main, WM_CLOSE, 0, 0);
+    EXPECT_EQ(user.WaitForExit(kPatience), std::optional<DWORD>(0));
+    return box;
+}
+
+const std::string kFirstTemplateFile = "【" + std::string(kSiteTemplates[0]) + "】.gif";
+
+TEST(ProgramEndToEnd, AWritableProgramFolderTakesTheSave) {
+    PublishVersionRecord("官方版本：1.0←\r\n");
+    const fs::path saved = ProgramFolder() / fs::u8path(kFirstTemplateFile);
+    fs::remove(saved);
+    const std::optional<MessageBoxSeen> box = SaveTheFirstTemplate();
+    ASSERT_TRUE(box) << "no save box";
+    EXPECT_EQ(box->text, "成功保存在当前目录。请查看。");
+    EXPECT_TRUE(fs::exists(saved));
+    fs::remove(saved);
+}
+
+// Run with the program in a read-only folder (ProgramEndToEndReadOnlyFolder): the save lands in
+// Plakaru among the user's pictures, made for it, and the box names that folder.
+TEST(ProgramEndToEndReadOnly, TheSaveLandsInThePicturesFolder) {
+    PublishVersionRecord("官方版本：1.0←\r\n");
+    const std::wstring probe = (ProgramFolder() / "probe.tmp").wstring();
+    const HANDLE probeFile = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                         FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    const bool takesFiles = probeFile != INVALID_HANDLE_VALUE;
+    if (takesFiles) CloseHandle(probeFile);
+    ASSERT_FALSE(takesFiles) << "the program's folder takes files: run this through ProgramEndToEndReadOnlyFolder";
+    const fs::path pictures = fs::path(KnownFolder(FOLDERID_Pictures)) / "Plakaru";
+    ASSERT_FALSE(fs::exists(pictures)) << "a Plakaru folder is left in the pictures folder: " << pictures;
+
+    const std::optional<MessageBoxSeen> box = SaveTheFirstTemplate();
+
+    const bool saved = fs::exists(pictures / fs::u8path(kFirstTemplateFile));
+    std::error_code error;
+    fs::remove_all(pictures, error);
+    ASSERT_TRUE(box) << "no save box";
+    EXPECT_EQ(box->text, "程序所在目录不能写入，已保存在图片文件夹：\r\n" + Utf8(pictures.wstring()) + "\r\n请查看。");
+    EXPECT_TRUE(saved);
+}
+
+TEST(ProgramEndToEndReadOnly, APicturesFolderThatCannotBeMadeFailsTheSave) {
+    PublishVersionRecord("官方版本：1.0←\r\n");
+    const fs::path pictures = fs::path(KnownFolder(FOLDERID_Pictures)) / "Plakaru";
+    ASSERT_FALSE(fs::exists(pictures)) << "a Plakaru folder is left in the pictures folder: " << pictures;
+    // A file where the folder must go.
+    const PlacedFile blocking(pictures, "not a folder");
+
+    const std::optional<MessageBoxSeen> box = SaveTheFirstTemplate();
+
+    ASSERT_TRUE(box) << "no save box";
+    EXPECT_EQ(box->text, "保存失败");
+    EXPECT_FALSE(fs::exists(ProgramFolder() / fs::u8path(kFirstTemplateFile)));
 }
 
 }  // namespace

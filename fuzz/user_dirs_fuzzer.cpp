@@ -1,0 +1,22 @@
+// The reader of the desktop's user-dirs.dirs on any file and home folder: input "home\0file".
+
+#include <string>
+
+#include "fuzz_support.h"
+#include "platform/linux/user_dirs.h"
+
+using namespace plakaru;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::vector<std::string_view> fields = fuzz::Fields(fuzz::AsView(data, size), 2);
+    const std::string_view home = fields[0];
+    const std::string_view file = fields[1];
+    const std::optional<std::string> pictures = platform::PicturesFolderFromUserDirs(file, home);
+    if (!pictures) return 0;
+    // A folder named by one line: under the home folder or absolute, never empty.
+    FUZZ_CHECK(!pictures->empty());
+    FUZZ_CHECK(pictures->find('\n') == std::string::npos || home.find('\n') != std::string_view::npos);
+    FUZZ_CHECK(pictures->starts_with('/') || (!home.empty() && pictures->starts_with(home)));
+    FUZZ_CHECK(file.find("XDG_PICTURES_DIR") != std::string_view::npos);
+    return 0;
+}
