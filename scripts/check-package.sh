@@ -87,7 +87,8 @@ title=$(grep -o '<li><a [^>]*><img [^>]*>[^<]*</a>' "$work/home.html" | head -1 
 [ -n "$render" ] && [ -n "$title" ] || fail "no template on the demo site's home page"
 curl -fsG -o "$work/expected" "$render" --data-urlencode "l1=Tarvix网络" --data-urlencode "l2=联系QQ：10001" \
   --data-urlencode "l3=我永远支持你" --data-urlencode "l4=YES!Tarvix工作室"
-picture_name="【$title】.${render##*.}"
+# Saved under the template's title, as a .gif whatever the picture's format.
+picture_name="【$title】.gif"
 say "expecting \"$picture_name\" ($(stat -c %s "$work/expected") bytes) from $render"
 
 # --- the program, as a normal user on a virtual display ------------------------------------------
@@ -112,16 +113,19 @@ chroot --userspec="$user:$user" "$root" env -i PATH=/usr/bin:/bin HOME="/home/$u
 program=$!
 pids+=($program)
 
-# The program's windows that are mapped, as "id width height" lines.
+# The program's top-level windows that are mapped, as "id width height" lines (the search also
+# gives the root window, which is left out).
+screen=$(xdotool getdisplaygeometry | tr ' ' x)
 windows() {
   local id
   for id in $(xdotool search --onlyvisible --pid "$program" --name '' 2> /dev/null || true); do
     eval "$(xdotool getwindowgeometry --shell "$id")"
-    echo "$id $WIDTH $HEIGHT"
+    [ "${WIDTH}x$HEIGHT" != "$screen" ] && echo "$id $WIDTH $HEIGHT"
   done
+  return 0
 }
-# Presses Return in each message box (a small window) until the main window (wider than 700
-# pixels) shows with no box over it.
+# Presses Return in each message box until the main window (wider than 700 pixels) shows with
+# no box over it. The loading window, a strip 18 pixels high, is no box.
 main=""
 dismiss_boxes() {
   local deadline=$((SECONDS + $1)) id width height boxes
@@ -130,7 +134,9 @@ dismiss_boxes() {
     boxes=0
     while read -r id width height; do
       [ -n "$id" ] || continue
-      if [ "$width" -gt 700 ]; then main=$id; else
+      if [ "$width" -gt 700 ]; then
+        main=$id
+      elif [ "$height" -ge 40 ]; then
         boxes=$((boxes + 1))
         xdotool windowfocus --sync "$id" key Return 2> /dev/null || true
       fi
@@ -147,7 +153,7 @@ say "main window $main; choosing the first template"
 # Client coordinates from the main window's layout: the template box at (517, 33) 259 x 20,
 # 生成 at (16, 121) 104 x 31 and 保存 at (120, 120) 56 x 32 in the text group at (496, 56).
 click 640 43
-sleep 1
+sleep 1  # the list opens
 xdotool key Down Return
 saved=$home/Pictures/Plakaru/$picture_name
 # The template's preview is read first, then 生成 makes the picture; 保存 is pressed until the
