@@ -2,7 +2,7 @@
 # Two components, one package each:
 #   plakaru   /usr/bin/plakaru, desktop entry, icons, AppStream metadata, manual page
 #   demosite  /usr/bin/plakaru-demo-site and its systemd service on 127.0.0.1:18080
-# The Windows installers and zips are made by scripts/package.sh from packaging/windows/.
+# On Windows builds: the NSIS installer and the zip (packaging/windows/), below.
 
 set(PLAKARU_HOMEPAGE "https://plakaru.org/" CACHE STRING "Home page named by the packages")
 set(PLAKARU_MAINTAINER "Plakaru developers <dev@plakaru.org>" CACHE STRING "Maintainer of the packages")
@@ -13,7 +13,53 @@ set(PLAKARU_RELEASE_DATE_RFC2822 "Mon, 14 Dec 2026 00:00:00 +0000")
 set(PLAKARU_SCREENSHOT_URL "${PLAKARU_HOMEPAGE}screenshots/main-window.png"
     CACHE STRING "Address of the main window's screenshot (docs/main-window.png) for AppStream")
 
-if(WIN32 OR NOT TARGET plakaru OR NOT TARGET plakaru-demo-site)
+# --- Windows: the NSIS installer and the zip of this architecture --------------------------------
+# build/<preset>/packages/plakaru-<version>-<win64|win32>-setup.exe and ...-<arch>.zip, made with
+# every build when makensis (Debian's nsis) is installed.
+if(WIN32)
+  find_program(PLAKARU_MAKENSIS makensis)
+  if(NOT PLAKARU_MAKENSIS OR NOT TARGET plakaru)
+    return()
+  endif()
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(arch win64)
+  else()
+    set(arch win32)
+  endif()
+  set(packages ${PROJECT_BINARY_DIR}/packages)
+  set(stage ${packages}/stage)
+  set(PLAKARU_INSTALLER ${packages}/plakaru-${PROJECT_VERSION}-${arch}-setup.exe)
+  set(PLAKARU_ZIP ${packages}/plakaru-${PROJECT_VERSION}-${arch}.zip)
+  set(nsis_script ${PROJECT_SOURCE_DIR}/packaging/windows/plakaru.nsi)
+  set(icon ${PROJECT_SOURCE_DIR}/resources/icons/plakaru.ico)
+  add_custom_command(
+    OUTPUT ${PLAKARU_INSTALLER} ${PLAKARU_ZIP}
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${stage}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${stage}
+    COMMAND ${CMAKE_STRIP} -o ${stage}/plakaru.exe $<TARGET_FILE:plakaru>
+    COMMAND ${CMAKE_COMMAND} -E copy ${icon} ${stage}/plakaru.ico
+    COMMAND ${PLAKARU_MAKENSIS} -V2 -INPUTCHARSET UTF8 -DVERSION=${PROJECT_VERSION} -DARCH=${arch}
+            -DSTAGE=${stage} -DOUTFILE=${PLAKARU_INSTALLER} ${nsis_script}
+    COMMAND ${CMAKE_COMMAND} -E rm -f ${PLAKARU_ZIP}
+    COMMAND ${CMAKE_COMMAND} -E chdir ${stage} ${CMAKE_COMMAND} -E tar cf ${PLAKARU_ZIP} --format=zip plakaru.exe
+    DEPENDS plakaru ${nsis_script} ${icon}
+    COMMENT "Windows installer and zip: ${PLAKARU_INSTALLER}"
+    VERBATIM)
+  add_custom_target(plakaru_windows_packages ALL DEPENDS ${PLAKARU_INSTALLER} ${PLAKARU_ZIP})
+
+  # The 64-bit installer under Wine: silent install, the installed program against the demo
+  # site (also from a read-only install folder), silent uninstall.
+  if(PLAKARU_RUN_WINDOWS_TESTS AND BUILD_TESTING AND TARGET plakaru_e2e_tests)
+    add_test(NAME InstallerEndToEnd
+             COMMAND sh ${PROJECT_SOURCE_DIR}/tests/win32/installer/installer_check.sh
+                     ${CMAKE_BINARY_DIR}/wine/installer ${PLAKARU_INSTALLER} ${PROJECT_VERSION}
+                     ${PLAKARU_DEMO_SITE} ${PLAKARU_E2E_SITE_PORT} $<TARGET_FILE:plakaru_e2e_tests>
+                     ${PROJECT_BINARY_DIR}/packages/installer-version-record.txt)
+    set_tests_properties(InstallerEndToEnd PROPERTIES RESOURCE_LOCK wine_gui_prefix)
+  endif()
+  return()
+endif()
+if(NOT TARGET plakaru OR NOT TARGET plakaru-demo-site)
   return()
 endif()
 

@@ -3,6 +3,7 @@
 #   icon.png          48 x 48 window icon, 24-bit colour
 #   icons/plakaru-N.png  the same drawing at N x N on a transparent rounded tile, for the desktop's
 #                        icon theme (N = 16, 22, 24, 32, 48, 64, 128, 256)
+#   icons/plakaru.ico    those of 16 to 256 pixels in one Windows icon
 #   sample_photo.jpg  396 x 515 sample photograph: a person holding a card with handwritten lines
 #   busy.gif          56 x 21 busy indicator, 13 frames 0.1 s apart, repeating without end
 #   progress.gif      153 x 16 progress bar filling in five frames 0.5 s apart, played once
@@ -117,5 +118,7 @@ icon() {
 }
 mkdir -p "$here/icons"
 for size in 16 22 24 32 48 64 128 256; do icon "$size" "$here/icons/plakaru-$size.png"; done
+# The Windows program's icon (Explorer, Start menu, Apps & features) and its installer's.
+"$convert" "$here"/icons/plakaru-{16,24,32,48,64,256}.png "$here/icons/plakaru.ico"
 
 ls -l "$here"/icons/*.png "$here"/icon.png "$here"/sample_photo.jpg "$here"/busy.gif "$here"/progress.gif

@@ -179,7 +179,8 @@ in_root apt-get purge -y -q plakaru plakaru-demo-site >> "$work/apt.log" 2>&1 ||
 left=""
 while read -r path; do
   [ -n "$path" ] || continue
-  if [ -f "$root$path" ] || [ -L "$root$path" ]; then left+="$path "; fi
+  # Folders are shared with other packages (and /lib is a link to one); files must be gone.
+  if { [ -e "$root$path" ] || [ -L "$root$path" ]; } && [ ! -d "$root$path" ]; then left+="$path "; fi
 done <<< "$ours"
 [ -z "$left" ] || fail "files of the packages left after purge: $left"
 found=$(cd "$root" && find . -xdev \( -path ./proc -o -path ./sys -o -path ./dev -o -path ./tmp -o -path ./home \) -prune -o -iname '*plakaru*' -print)

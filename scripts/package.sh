@@ -48,18 +48,10 @@ if ! command -v x86_64-w64-mingw32-g++ > /dev/null || ! command -v i686-w64-ming
   ls -l "$out"
   exit 0
 fi
+# The installer and the zip are made by each Windows build (cmake/Packaging.cmake).
 for arch in win64 win32; do
-  cmake --preset "$arch" > /dev/null
-  cmake --build --preset "$arch" --target plakaru
-  case "$arch" in win64) triplet=x86_64-w64-mingw32 ;; win32) triplet=i686-w64-mingw32 ;; esac
-  stage=build/package-$arch
-  rm -rf "$stage" && mkdir -p "$stage"
-  "$triplet-strip" -o "$stage/plakaru.exe" "build/$arch/src/plakaru.exe"
-  # The installer's and uninstaller's icon, from the desktop icons.
-  convert resources/icons/plakaru-{16,24,32,48,64,256}.png "$stage/plakaru.ico"
-  makensis -V2 -INPUTCHARSET UTF8 "-DVERSION=$version" "-DARCH=$arch" "-DSTAGE=$PWD/$stage" \
-    "-DOUTFILE=$PWD/$out/plakaru-$version-$arch-setup.exe" packaging/windows/plakaru.nsi
-  rm -f "$out/plakaru-$version-$arch.zip"
-  (cd "$stage" && zip -q -X -9 "$OLDPWD/$out/plakaru-$version-$arch.zip" plakaru.exe)
+  [ -f "build/$arch/CMakeCache.txt" ] || cmake --preset "$arch" > /dev/null
+  cmake --build --preset "$arch" --target plakaru_windows_packages
+  cp "build/$arch/packages/plakaru-$version-$arch-setup.exe" "build/$arch/packages/plakaru-$version-$arch.zip" "$out/"
 done
 ls -l "$out"

@@ -4,13 +4,17 @@
 ; a Start menu entry for all users, and an uninstaller registered in Apps & features; /S runs
 ; either without questions.
 
-Unicode true
+; Each installer is a program of its own architecture: the 64-bit one needs a 64-bit Windows.
+!if ${ARCH} == "win64"
+  Target amd64-unicode
+!else
+  Target x86-unicode
+!endif
 SetCompressor /SOLID lzma
 RequestExecutionLevel admin
 
 !include "MUI2.nsh"
 !include "FileFunc.nsh"
-!include "x64.nsh"
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Plakaru"
 !define START_MENU_LINK "$SMPROGRAMS\Plakaru.lnk"
@@ -44,7 +48,7 @@ VIAddVersionKey "LegalCopyright" "Plakaru developers"
 !insertmacro MUI_LANGUAGE "English"
 
 ; The 64-bit installer writes the 64-bit view of the registry, where Apps & features looks for
-; 64-bit programs, and refuses to run on a 32-bit Windows.
+; 64-bit programs.
 !macro UseRegistryView
   !if ${ARCH} == "win64"
     SetRegView 64
@@ -52,12 +56,6 @@ VIAddVersionKey "LegalCopyright" "Plakaru developers"
 !macroend
 
 Function .onInit
-  !if ${ARCH} == "win64"
-    ${IfNot} ${RunningX64}
-      MessageBox MB_ICONSTOP "This is the 64-bit Plakaru; install the 32-bit one (win32) on this Windows."
-      Abort
-    ${EndIf}
-  !endif
   !insertmacro UseRegistryView
   SetShellVarContext all
 FunctionEnd
