@@ -69,17 +69,8 @@ sh "$with_site" "$site" "$port" "$record" "$gui_run" "$prefix" "$e2e_tests" \
 
 # --- 3. a save from the read-only install folder ------------------------------------------------
 say "a save with the install folder read-only"
-as_root=-m
-unshare -m true 2> /dev/null || as_root="-U -r -m"
-# shellcheck disable=SC2086 # the options are two words when a user namespace is needed
-unshare $as_root sh -c '
-    set -eu
-    folder=$1
-    shift
-    mount --make-rprivate /
-    mount --bind "$folder" "$folder"
-    mount -o remount,bind,ro "$folder"
-    exec "$@"' sh "$folder" sh "$with_site" "$site" "$port" "$record" "$gui_run" "$prefix" "$e2e_tests" \
+sh "$source_dir/tests/win32/program/with_read_only_folder.sh" "$folder" \
+    sh "$with_site" "$site" "$port" "$record" "$gui_run" "$prefix" "$e2e_tests" \
     --gtest_filter=ProgramEndToEndReadOnly.TheSaveLandsInThePicturesFolder \
     "$folder/plakaru.exe" "$record" || fail "the save from the read-only install folder"
 rm -rf "$appdata/Plakaru"
