@@ -24,8 +24,8 @@ std::string_view Trim(std::string_view text) {
 }
 
 bool IsHostByte(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-           c == '_';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '.' || c == '_';
 }
 
 // HOST or HOST:PORT, as an address names its host part. The reason when it is not one.
@@ -35,9 +35,8 @@ std::optional<std::string_view> HostAndPortFault(std::string_view hostPort) {
     if (host.empty() || !std::all_of(host.begin(), host.end(), IsHostByte)) return texts::kSettingsBadHost;
     if (colon == std::string_view::npos) return std::nullopt;
     const std::string_view port = hostPort.substr(colon + 1);
-    if (port.empty() || port.size() > 5 || !std::all_of(port.begin(), port.end(), [](char c) {
-            return c >= '0' && c <= '9';
-        })) {
+    if (port.empty() || port.size() > 5 ||
+        !std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; })) {
         return texts::kSettingsBadPort;
     }
     const int number = std::stoi(std::string(port));
@@ -64,7 +63,8 @@ std::optional<std::string_view> GeneratorHomeFault(std::string_view value) {
 
 }  // namespace
 
-std::variant<Settings, SettingsFileFault> ParseSettingsFile(std::string_view bytes, const Settings& compiled) {
+std::variant<Settings, SettingsFileFault> ParseSettingsFile(std::string_view bytes,
+                                                            const Settings& compiled) {
     if (bytes.size() > kMaxSettingsFileBytes) return SettingsFileFault{0, texts::kSettingsTooLarge};
     if (bytes.starts_with(kByteOrderMark)) bytes.remove_prefix(kByteOrderMark.size());
     std::optional<std::string_view> site;
@@ -77,7 +77,8 @@ std::variant<Settings, SettingsFileFault> ParseSettingsFile(std::string_view byt
         bytes.remove_prefix(end == std::string_view::npos ? bytes.size() : end + 1);
         if (line.ends_with('\r')) line.remove_suffix(1);
         line = Trim(line);
-        if (line.empty() || line.front() == ';' || line.front() == '#' || EqualsIgnoringCase(line, kSectionHeader))
+        if (line.empty() || line.front() == ';' || line.front() == '#' ||
+            EqualsIgnoringCase(line, kSectionHeader))
             continue;
 
         const std::size_t equals = line.find('=');
@@ -89,9 +90,11 @@ std::variant<Settings, SettingsFileFault> ParseSettingsFile(std::string_view byt
                                                                                             : nullptr;
         if (slot == nullptr) return SettingsFileFault{number, texts::kSettingsUnknownKey};
         if (slot->has_value()) return SettingsFileFault{number, texts::kSettingsRepeatedKey};
-        if (value.empty() || !std::all_of(value.begin(), value.end(), [](char c) { return c > ' ' && c < 0x7F; }))
+        if (value.empty() ||
+            !std::all_of(value.begin(), value.end(), [](char c) { return c > ' ' && c < 0x7F; }))
             return SettingsFileFault{number, texts::kSettingsBadValue};
-        const std::optional<std::string_view> fault = slot == &site ? SiteFault(value) : GeneratorHomeFault(value);
+        const std::optional<std::string_view> fault =
+            slot == &site ? SiteFault(value) : GeneratorHomeFault(value);
         if (fault) return SettingsFileFault{number, *fault};
         *slot = value;
     }
@@ -111,7 +114,8 @@ Settings SettingsForRun(const Settings& compiled, const std::optional<SettingsFi
     const SettingsFileFault& fault = std::get<SettingsFileFault>(parsed);
     Text message = Text(texts::kSettingsFaultHead) + file->displayName;
     if (fault.line > 0)
-        message = message + texts::kSettingsFaultLine + Text(std::to_string(fault.line)) + texts::kSettingsFaultLineEnd;
+        message = message + texts::kSettingsFaultLine + Text(std::to_string(fault.line)) +
+                  texts::kSettingsFaultLineEnd;
     else
         message = message + texts::kSettingsFaultNoLine;
     messages.Show(message + fault.reason, texts::kSettingsFaultTitle);

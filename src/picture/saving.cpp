@@ -41,7 +41,8 @@ Saved WriteChosenPicture(Context& ctx) {
     if (ctx.files.WriteFileReplacing(*folder, name, picture)) return {true, std::nullopt};
     // A full disk or a broken file system stays a failure: the user has to know.
     if (!ctx.files.RefusesNewFiles(*folder)) return {};
-    std::optional<platform::NativeFolder> pictures = ctx.files.MakePicturesSubfolder(Text(kPicturesSubfolder));
+    std::optional<platform::NativeFolder> pictures =
+        ctx.files.MakePicturesSubfolder(Text(kPicturesSubfolder));
     if (!pictures || !ctx.files.WriteFileReplacing(*pictures, name, picture)) return {};
     return {true, std::move(pictures)};
 }

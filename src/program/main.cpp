@@ -36,7 +36,8 @@ int main(int argc, char* argv[]) {
         return 0;
     }
     std::atexit(ReportEngineExit);
-    const int status = plakaru::program::RunPlakaru(CompiledSettings(), {}, plakaru::program::SettingsFileUse::Read);
+    const int status =
+        plakaru::program::RunPlakaru(CompiledSettings(), {}, plakaru::program::SettingsFileUse::Read);
     programFinished = true;
     return status;
 }

@@ -101,8 +101,8 @@ int RunPlakaru(const Settings& compiled, const Hooks& hooks, SettingsFileUse set
     auto pageDriver = std::make_unique<platform::qt::QtPageDriver>(browsers, events, std::chrono::seconds(5),
                                                                    platform::qt::EndUnansweringRenderer);
 
-    Context ctx{form,          events, messages, internet, *pageDriver,
-                *moduleLoader, files,  clock,    settings, EmbeddedSkin(), fileDialogs};
+    Context ctx{form,  events, messages, internet,       *pageDriver, *moduleLoader,
+                files, clock,  settings, EmbeddedSkin(), fileDialogs};
     const int status = app::RunProgram(ctx, FeatureHandlers(ctx));
     moduleLoader.reset();
     pageDriver.reset();

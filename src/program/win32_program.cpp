@@ -16,16 +16,16 @@
 #include "app/settings_file.h"
 #include "app/startup.h"
 #include "platform/win32/browser_host.h"
-#include "platform/win32/owned_win32_handle.h"
 #include "platform/win32/memory_module_loader.h"
+#include "platform/win32/owned_win32_handle.h"
 #include "platform/win32/picture_box.h"
+#include "platform/win32/wide_text.h"
 #include "platform/win32/win32_event_loop.h"
 #include "platform/win32/win32_file_dialogs.h"
 #include "platform/win32/win32_files.h"
 #include "platform/win32/win32_form.h"
 #include "platform/win32/win32_message_boxes.h"
 #include "platform/win32/win32_page_driver.h"
-#include "platform/win32/wide_text.h"
 #include "platform/win32/wininet_client.h"
 #include "program/feature_handlers.h"
 #include "program/program.h"
@@ -66,15 +66,16 @@ std::optional<app::SettingsFile> ReadSettingsFile(const std::wstring& path) {
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return std::nullopt;
     }
     app::SettingsFile file{Text(win32::WideToGbk(path)), std::nullopt};
-    const win32::OwnedHandle handle(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    const win32::OwnedHandle handle(CreateFileW(path.c_str(), GENERIC_READ,
+                                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                                FILE_ATTRIBUTE_NORMAL, nullptr));
     if (handle.get() == INVALID_HANDLE_VALUE || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return file;
     std::string content(app::kMaxSettingsFileBytes + 1, '\0');
     std::size_t filled = 0;
     for (;;) {
         DWORD read = 0;
-        if (ReadFile(handle.get(), content.data() + filled, static_cast<DWORD>(content.size() - filled), &read,
-                     nullptr) == FALSE) {
+        if (ReadFile(handle.get(), content.data() + filled, static_cast<DWORD>(content.size() - filled),
+                     &read, nullptr) == FALSE) {
             return file;
         }
         filled += read;
@@ -93,7 +94,8 @@ std::optional<app::SettingsFile> FindSettingsFile(const platform::Files& files) 
     }
     PWSTR appData = nullptr;
     const HRESULT found = SHGetKnownFolderPath(FOLDERID_RoamingAppData, 0, nullptr, &appData);
-    const std::wstring roaming = SUCCEEDED(found) && appData != nullptr ? std::wstring(appData) : std::wstring();
+    const std::wstring roaming =
+        SUCCEEDED(found) && appData != nullptr ? std::wstring(appData) : std::wstring();
     CoTaskMemFree(appData);
     if (roaming.empty()) return std::nullopt;
     return ReadSettingsFile(roaming + L"\\Plakaru\\plakaru.ini");

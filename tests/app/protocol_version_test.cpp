@@ -32,8 +32,9 @@ TEST(ProtocolVersion, TheRecordIsComparedWithOnePointZeroWhateverTheProjectVersi
         SCOPED_TRACE(row.published);
         fakes::FakePlatform fakes;
         fakes.form.CreateWindow(MainWindowLayout(), {});
-        fakes.web.Serve("site.test:80/qmzt/vornelk/vornelk.html",
-                        Bytes(std::string(texts::kMarkerVersion) + row.published + std::string(texts::kFieldEnd)));
+        fakes.web.Serve(
+            "site.test:80/qmzt/vornelk/vornelk.html",
+            Bytes(std::string(texts::kMarkerVersion) + row.published + std::string(texts::kFieldEnd)));
         Context ctx = fakes.context();
         EXPECT_EQ(fakes.form.GetText({kMainWindow, "标签_当前版本"}), Text("1.0"));
 

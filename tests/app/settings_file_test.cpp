@@ -22,17 +22,21 @@ struct GoodFile {
 TEST(SettingsFile, AGoodFileOverridesWhatItNamesAndKeepsTheRest) {
     const GoodFile rows[] = {
         {"empty file", "", "site.test", "http://generator.test/"},
-        {"comments and blank lines only", "; a comment\n# another\n\n   \n\t\n", "site.test", "http://generator.test/"},
+        {"comments and blank lines only", "; a comment\n# another\n\n   \n\t\n", "site.test",
+         "http://generator.test/"},
         {"site alone", "site=example.org\n", "example.org", "http://generator.test/"},
         {"site with port, no line end", "site=127.0.0.1:18080", "127.0.0.1:18080", "http://generator.test/"},
-        {"both, CR LF, blanks around", "  site = a-b.example_1.org:1 \r\ngenerator_home=\thttps://gen.example/x?y=1\t\r\n",
+        {"both, CR LF, blanks around",
+         "  site = a-b.example_1.org:1 \r\ngenerator_home=\thttps://gen.example/x?y=1\t\r\n",
          "a-b.example_1.org:1", "https://gen.example/x?y=1"},
         {"keys in any case, scheme in capitals", "SITE=h:65535\nGenerator_Home=HTTP://g:8080", "h:65535",
          "HTTP://g:8080"},
         {"UTF-8 byte order mark", "\xEF\xBB\xBFsite=bom.example\n", "bom.example", "http://generator.test/"},
-        {"the program's section header", "[Plakaru]\nsite=s.example\n", "s.example", "http://generator.test/"},
+        {"the program's section header", "[Plakaru]\nsite=s.example\n", "s.example",
+         "http://generator.test/"},
         {"generator home without path", "generator_home=http://g.example", "site.test", "http://g.example"},
-        {"generator home with a fragment", "generator_home=http://g.example#top", "site.test", "http://g.example#top"},
+        {"generator home with a fragment", "generator_home=http://g.example#top", "site.test",
+         "http://g.example#top"},
     };
     for (const GoodFile& row : rows) {
         SCOPED_TRACE(row.name);
@@ -100,14 +104,16 @@ TEST(SettingsFile, ABadFileIsReportedOnceAndChangesNothing) {
     const std::string head(texts::kSettingsFaultHead);
     const Row rows[] = {
         {"no file", std::nullopt, "site.test", ""},
-        {"good file", SettingsFile{Text("/home/me/.config/plakaru/plakaru.ini"), Bytes(std::string("site=h:81\n"))},
+        {"good file",
+         SettingsFile{Text("/home/me/.config/plakaru/plakaru.ini"), Bytes(std::string("site=h:81\n"))},
          "h:81", ""},
-        {"bad second line, good first", SettingsFile{Text("C:\\P\\plakaru.ini"), Bytes(std::string("site=h\nx=1\n"))},
-         "site.test",
+        {"bad second line, good first",
+         SettingsFile{Text("C:\\P\\plakaru.ini"), Bytes(std::string("site=h\nx=1\n"))}, "site.test",
          head + "C:\\P\\plakaru.ini" + std::string(texts::kSettingsFaultLine) + "2" +
              std::string(texts::kSettingsFaultLineEnd) + std::string(texts::kSettingsUnknownKey)},
         {"unreadable", SettingsFile{Text("/x/plakaru.ini"), std::nullopt}, "site.test",
-         head + "/x/plakaru.ini" + std::string(texts::kSettingsFaultNoLine) + std::string(texts::kSettingsUnreadable)},
+         head + "/x/plakaru.ini" + std::string(texts::kSettingsFaultNoLine) +
+             std::string(texts::kSettingsUnreadable)},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

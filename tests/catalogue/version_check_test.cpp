@@ -137,7 +137,8 @@ TEST_F(CheckVersionTest, AnUnreachableSiteIsNamedInsteadOfTheExpiryMessage) {
         {"the transfer fails", "site.test", true, "site.test:80"},
     };
     // "，无法检查软件版本" in GBK, written out: the message goes on after the site.
-    constexpr std::string_view kAfterSite = "\xa3\xac\xce\xde\xb7\xa8\xbc\xec\xb2\xe9\xc8\xed\xbc\xfe\xb0\xe6\xb1\xbe";
+    constexpr std::string_view kAfterSite =
+        "\xa3\xac\xce\xde\xb7\xa8\xbc\xec\xb2\xe9\xc8\xed\xbc\xfe\xb0\xe6\xb1\xbe";
     // "plakaru.ini" and "site=" point at the settings file.
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -255,8 +255,9 @@ private:
 };
 
 QString UnreachableMessage(const std::string& hostAndPort) {
-    return QStringLiteral("无法连接本软件的网站 %1，无法检查软件版本，程序将退出。\n"
-                          "请检查网络连接，或检查设置文件 plakaru.ini 中的网站设置（site=）。")
+    return QStringLiteral(
+               "无法连接本软件的网站 %1，无法检查软件版本，程序将退出。\n"
+               "请检查网络连接，或检查设置文件 plakaru.ini 中的网站设置（site=）。")
         .arg(QString::fromStdString(hostAndPort));
 }
 
@@ -307,13 +308,14 @@ SettingsRun RunWithSettingsFile(const std::string& file) {
     program::Hooks hooks;
     hooks.started = [&] {
         user = std::make_unique<User>(
-            std::vector<Step>{{"the catalogue and the version record",
-                               [] { return Caption("标签_图片数量") != "0" && Caption("标签_官方版本") != "0.0"; },
-                               [&] {
-                                   run.count = Caption("标签_图片数量");
-                                   run.version = Caption("标签_官方版本");
-                                   Window("MainWindow")->close();
-                               }}},
+            std::vector<Step>{
+                {"the catalogue and the version record",
+                 [] { return Caption("标签_图片数量") != "0" && Caption("标签_官方版本") != "0.0"; },
+                 [&] {
+                     run.count = Caption("标签_图片数量");
+                     run.version = Caption("标签_官方版本");
+                     Window("MainWindow")->close();
+                 }}},
             kPatienceMs);
     };
     run.status = program::RunPlakaru(compiled, hooks, program::SettingsFileUse::Read);

@@ -1,9 +1,9 @@
 #include "platform/linux/posix_files.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
-#include <sched.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -246,7 +246,8 @@ bool ReadOnlyMountsAreAllowed() {
     const pid_t child = ::fork();
     if (child == 0) std::_Exit(MakeFolderReadOnlyHere(fs::temp_directory_path()) ? 0 : 1);
     int status = 0;
-    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
 }
 
 // A program folder that turns new files away, as an installed program's does, sends the picture
@@ -267,7 +268,8 @@ TEST_F(PosixFilesTest, ARefusedProgramFolderSavesIntoThePicturesFolder) {
         {"read-only file system, desktop pictures folder", Refusal::ReadOnlyFileSystem,
          "# written by the desktop\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_PICTURES_DIR=\"$HOME/图片\"\n", "",
          "图片/Plakaru"},
-        {"permission denied, no desktop folders: the home folder", Refusal::PermissionDenied, "", "", "Plakaru"},
+        {"permission denied, no desktop folders: the home folder", Refusal::PermissionDenied, "", "",
+         "Plakaru"},
         {"read-only file system, the folder cannot be made", Refusal::ReadOnlyFileSystem,
          "XDG_PICTURES_DIR=\"$HOME/Pictures\"\n", "Pictures/Plakaru", ""},
     };
@@ -291,21 +293,23 @@ TEST_F(PosixFilesTest, ARefusedProgramFolderSavesIntoThePicturesFolder) {
             WriteFile(home / row.blockingFile, "not a folder");
         }
         const fs::path savedIn = row.savedIn == "<program>" ? program : home / row.savedIn;
-        const Text expected = row.savedIn.empty()   ? Text(texts::kSaveFailed)
-                              : savedIn == program ? Text(texts::kSaveSucceeded)
-                                                   : Text(texts::kSavedInPicturesHead) +
-                                                         Text(Utf8ToGbk(savedIn.native())) +
-                                                         texts::kSavedInPicturesTail;
+        const Text expected = row.savedIn.empty() ? Text(texts::kSaveFailed)
+                              : savedIn == program
+                                  ? Text(texts::kSaveSucceeded)
+                                  : Text(texts::kSavedInPicturesHead) + Text(Utf8ToGbk(savedIn.native())) +
+                                        texts::kSavedInPicturesTail;
         const std::string link = LinkTo(program / "plakaru", std::string("link ") + row.name);
         EXPECT_EXIT(
             {
                 ::setenv("HOME", home.c_str(), 1);
                 ::unsetenv("XDG_CONFIG_HOME");
-                if (row.refusal == Refusal::ReadOnlyFileSystem && !MakeFolderReadOnlyHere(program)) std::_Exit(4);
+                if (row.refusal == Refusal::ReadOnlyFileSystem && !MakeFolderReadOnlyHere(program))
+                    std::_Exit(4);
                 if (row.refusal == Refusal::PermissionDenied) MakeFolderUnwritable(program);
                 PosixFiles files(link);
                 const Text message = SaveRun(files, "模板", picture).Save();
-                if (message != expected) std::fprintf(stderr, "shown: %s\n", GbkToUtf8(message.view()).c_str());
+                if (message != expected)
+                    std::fprintf(stderr, "shown: %s\n", GbkToUtf8(message.view()).c_str());
                 std::_Exit(message == expected ? 0 : 1);
             },
             ::testing::ExitedWithCode(0), "");
@@ -314,7 +318,8 @@ TEST_F(PosixFilesTest, ARefusedProgramFolderSavesIntoThePicturesFolder) {
             EXPECT_TRUE(Contents(program).empty());
             continue;
         }
-        EXPECT_EQ(Contents(savedIn), (std::map<std::string, std::string>{{"【模板】.gif", std::string(picture.view())}}));
+        EXPECT_EQ(Contents(savedIn),
+                  (std::map<std::string, std::string>{{"【模板】.gif", std::string(picture.view())}}));
         if (savedIn != program) {
             EXPECT_TRUE(Contents(program).empty());
         }

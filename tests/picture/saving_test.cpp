@@ -106,12 +106,25 @@ TEST_F(SavingTest, ARefusedProgramFolderSendsThePictureToThePicturesFolder) {
         std::vector<std::string> madeFolders;
     };
     const Row rows[] = {
-        {"the program folder refuses", red, true, false, "/home/me/Pictures", false,
-         inPictures + "/" + red + ".gif", {"Plakaru"}},
+        {"the program folder refuses",
+         red,
+         true,
+         false,
+         "/home/me/Pictures",
+         false,
+         inPictures + "/" + red + ".gif",
+         {"Plakaru"}},
         {"the pictures folder cannot be made", red, true, false, std::nullopt, false, "", {"Plakaru"}},
         {"the pictures folder refuses too", red, true, false, "/home/me/Pictures", true, "", {"Plakaru"}},
         {"another fault, such as a full disk", red, false, true, "/home/me/Pictures", false, "", {}},
-        {"a title that is no file name", kOpen + "a/b" + kClose, true, false, "/home/me/Pictures", false, "", {}},
+        {"a title that is no file name",
+         kOpen + "a/b" + kClose,
+         true,
+         false,
+         "/home/me/Pictures",
+         false,
+         "",
+         {}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -132,10 +145,11 @@ TEST_F(SavingTest, ARefusedProgramFolderSendsThePictureToThePicturesFolder) {
         EXPECT_EQ(fakes.files.files.begin()->first, row.path);
         EXPECT_EQ(fakes.files.files.begin()->second, kPicture);
         // "程序所在目录不能写入，已保存在图片文件夹：" CR LF, the folder, CR LF "请查看。", in GBK.
-        ExpectMessage("\xb3\xcc\xd0\xf2\xcb\xf9\xd4\xda\xc4\xbf\xc2\xbc\xb2\xbb\xc4\xdc\xd0\xb4\xc8\xeb"
-                      "\xa3\xac\xd2\xd1\xb1\xa3\xb4\xe6\xd4\xda\xcd\xbc\xc6\xac\xce\xc4\xbc\xfe\xbc\xd0"
-                      "\xa3\xba\r\n" +
-                      inPictures + "\r\n\xc7\xeb\xb2\xe9\xbf\xb4\xa1\xa3");
+        ExpectMessage(
+            "\xb3\xcc\xd0\xf2\xcb\xf9\xd4\xda\xc4\xbf\xc2\xbc\xb2\xbb\xc4\xdc\xd0\xb4\xc8\xeb"
+            "\xa3\xac\xd2\xd1\xb1\xa3\xb4\xe6\xd4\xda\xcd\xbc\xc6\xac\xce\xc4\xbc\xfe\xbc\xd0"
+            "\xa3\xba\r\n" +
+            inPictures + "\r\n\xc7\xeb\xb2\xe9\xbf\xb4\xa1\xa3");
     }
 }
 

@@ -23,8 +23,8 @@ std::optional<std::string> PicturesFolderOf(std::string_view line, std::string_v
     line.remove_prefix(1);
 
     std::string folder;
-    if (line.starts_with(kHome) && (line.size() == kHome.size() || line[kHome.size()] == '/' ||
-                                    line[kHome.size()] == '"')) {
+    if (line.starts_with(kHome) &&
+        (line.size() == kHome.size() || line[kHome.size()] == '/' || line[kHome.size()] == '"')) {
         folder = home;
         line.remove_prefix(kHome.size());
     } else if (!line.starts_with('/')) {

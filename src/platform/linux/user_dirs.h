@@ -11,6 +11,7 @@ namespace plakaru::platform {
 // value is "$HOME" (alone or followed by "/...") or an absolute path, with "$HOME" replaced by
 // `home` and a backslash taking the next byte as it is. Absent when no such line is found; lines
 // in any other form are passed over, as the desktop's own reader does.
-[[nodiscard]] std::optional<std::string> PicturesFolderFromUserDirs(std::string_view file, std::string_view home);
+[[nodiscard]] std::optional<std::string> PicturesFolderFromUserDirs(std::string_view file,
+                                                                    std::string_view home);
 
 }  // namespace plakaru::platform

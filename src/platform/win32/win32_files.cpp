@@ -137,7 +137,8 @@ bool Win32Files::AcceptsFileName(const Text& name) const {
 
 bool Win32Files::RefusesNewFiles(const NativeFolder& folder) const {
     std::random_device random;
-    const std::wstring probe = WideFromFolder(folder) + L"\\.plakaru-" + std::to_wstring(random()) + L".probe";
+    const std::wstring probe =
+        WideFromFolder(folder) + L"\\.plakaru-" + std::to_wstring(random()) + L".probe";
     const OwnedHandle handle(CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                          FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
     if (handle.get() != INVALID_HANDLE_VALUE) return false;
@@ -158,7 +159,8 @@ std::optional<NativeFolder> Win32Files::MakePicturesSubfolder(const Text& name) 
         return std::nullopt;
     }
     const DWORD attributes = GetFileAttributesW(folder.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return std::nullopt;
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+        return std::nullopt;
     return FolderFromWide(folder);
 }
 

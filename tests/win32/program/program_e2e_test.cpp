@@ -78,6 +78,18 @@ std::vector<std::string> ConfirmLoadingMessages(ProgramUser& user) {
     return texts;
 }
 
+HWND WaitForMainWindow(const ProgramUser& user) {
+    return user.WaitForWindow([](HWND w) { return TextOf(w) == layout::kMainWindowFrame.title; }, kPatience);
+}
+
+// Waits until the main window lists every template of the site.
+bool WaitForTheCatalogue(HWND main) {
+    const HWND list = ChildAt(main, "SysListView32", ClientCorner("超级列表框1"));
+    return list != nullptr &&
+           WaitUntil([&] { return SendMessageW(list, LVM_GETITEMCOUNT, 0, 0) == std::ssize(kSiteTemplates); },
+                     kPatience);
+}
+
 TEST(ProgramEndToEnd, ShowsTheCatalogueAndTheVersionPanelThenEndsWhenClosed) {
     PublishVersionRecord(
         "官方版本：1.0←\r\n官方公告：演示公告←\r\n更新内容：五款模板←\r\n下载地址：http://dl.test/←\r\n");
@@ -87,8 +99,7 @@ TEST(ProgramEndToEnd, ShowsTheCatalogueAndTheVersionPanelThenEndsWhenClosed) {
     EXPECT_EQ(ConfirmLoadingMessages(user),
               (std::vector<std::string>{std::string(kFirstBox), std::string(kSecondBox)}));
 
-    const HWND main =
-        user.WaitForWindow([](HWND w) { return TextOf(w) == layout::kMainWindowFrame.title; }, kPatience);
+    const HWND main = WaitForMainWindow(user);
     ASSERT_NE(main, nullptr) << "no main window";
 
     // The catalogue: one list row per template, and the combo box offering each after its prompt.
@@ -96,8 +107,7 @@ TEST(ProgramEndToEnd, ShowsTheCatalogueAndTheVersionPanelThenEndsWhenClosed) {
     const HWND combo = ChildAt(main, "ComboBox", ClientCorner("组合框1"));
     ASSERT_NE(list, nullptr);
     ASSERT_NE(combo, nullptr);
-    EXPECT_TRUE(WaitUntil(
-        [&] { return SendMessageW(list, LVM_GETITEMCOUNT, 0, 0) == std::ssize(kSiteTemplates); }, kPatience));
+    EXPECT_TRUE(WaitForTheCatalogue(main));
     std::vector<std::string> expectedItems{std::string(layout::kComboFirstItem)};
     for (std::size_t row = 0; row < std::size(kSiteTemplates); ++row) {
         SCOPED_TRACE(row);
@@ -167,7 +177,8 @@ public:
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         int length = sizeof address;
-        if (socket_ != INVALID_SOCKET && ::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        if (socket_ != INVALID_SOCKET &&
+            ::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
             ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
             port_ = ntohs(address.sin_port);
         }
@@ -211,7 +222,8 @@ private:
 
 std::string UnreachableMessage(const std::string& hostAndPort) {
     return "无法连接本软件的网站 " + hostAndPort +
-           "，无法检查软件版本，程序将退出。\r\n请检查网络连接，或检查设置文件 plakaru.ini 中的网站设置（site=）。";
+           "，无法检查软件版本，程序将退出。\r\n请检查网络连接，或检查设置文件 plakaru.ini "
+           "中的网站设置（site=）。";
 }
 
 // The next message box with this title, the ones before it confirmed.
@@ -235,7 +247,8 @@ std::optional<MessageBoxSeen> WaitForBoxTitled(ProgramUser& user, std::string_vi
 TEST(ProgramEndToEnd, TheSettingsFileNextToTheProgramIsReadAndAnUnreachableSiteIsNamed) {
     const ClosedPort closed;
     ASSERT_NE(closed.port(), 0);
-    const PlacedFile ini(ProgramFolder() / "plakaru.ini", "\xEF\xBB\xBFsite=" + closed.hostAndPort() + "\r\n");
+    const PlacedFile ini(ProgramFolder() / "plakaru.ini",
+                         "\xEF\xBB\xBFsite=" + closed.hostAndPort() + "\r\n");
     ProgramUser user(programPath);
     ASSERT_TRUE(user.Started()) << Utf8(programPath) << " did not start";
 
@@ -268,12 +281,9 @@ TEST(ProgramEndToEnd, AFaultySettingsFileInAppDataIsNamedAndTheCompiledInSiteHol
 
     EXPECT_EQ(ConfirmLoadingMessages(user),
               (std::vector<std::string>{std::string(kFirstBox), std::string(kSecondBox)}));
-    const HWND main =
-        user.WaitForWindow([](HWND w) { return TextOf(w) == layout::kMainWindowFrame.title; }, kPatience);
+    const HWND main = WaitForMainWindow(user);
     ASSERT_NE(main, nullptr) << "no main window";
-    const HWND list = ChildAt(main, "SysListView32", ClientCorner("超级列表框1"));
-    EXPECT_TRUE(WaitUntil(
-        [&] { return SendMessageW(list, LVM_GETITEMCOUNT, 0, 0) == std::ssize(kSiteTemplates); }, kPatience));
+    EXPECT_TRUE(WaitForTheCatalogue(main)) << "the compiled-in site's catalogue";
     PostMessageW(main, WM_CLOSE, 0, 0);
     EXPECT_EQ(user.WaitForExit(kPatience), std::optional<DWORD>(0));
 }
@@ -284,14 +294,11 @@ std::optional<MessageBoxSeen> SaveTheFirstTemplate() {
     ProgramUser user(programPath);
     if (!user.Started()) return std::nullopt;
     ConfirmLoadingMessages(user);
-    const HWND main =
-        user.WaitForWindow([](HWND w) { return TextOf(w) == layout::kMainWindowFrame.title; }, kPatience);
-    if (main == nullptr) return std::nullopt;
-    const HWND list = ChildAt(main, "SysListView32", ClientCorner("超级列表框1"));
+    const HWND main = WaitForMainWindow(user);
+    if (main == nullptr || !WaitForTheCatalogue(main)) return std::nullopt;
     const HWND combo = ChildAt(main, "ComboBox", ClientCorner("组合框1"));
     const HWND save = ChildAt(main, "Button", ClientCorner("按钮3"));
-    if (!WaitUntil([&] { return SendMessageW(list, LVM_GETITEMCOUNT, 0, 0) > 0; }, kPatience) || save == nullptr)
-        return std::nullopt;
+    if (save == nullptr) return std::nullopt;
     SendMessageW(combo, CB_SETCURSEL, 1, 0);
     PostMessageW(save, BM_CLICK, 0, 0);
     std::optional<MessageBoxSeen> box = WaitForBoxTitled(user, "保存提示");
@@ -319,11 +326,12 @@ TEST(ProgramEndToEnd, AWritableProgramFolderTakesTheSave) {
 TEST(ProgramEndToEndReadOnly, TheSaveLandsInThePicturesFolder) {
     PublishVersionRecord("官方版本：1.0←\r\n");
     const std::wstring probe = (ProgramFolder() / "probe.tmp").wstring();
-    const HANDLE probeFile = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                         FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    const HANDLE probeFile =
+        CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     const bool takesFiles = probeFile != INVALID_HANDLE_VALUE;
     if (takesFiles) CloseHandle(probeFile);
-    ASSERT_FALSE(takesFiles) << "the program's folder takes files: run this through ProgramEndToEndReadOnlyFolder";
+    ASSERT_FALSE(takesFiles)
+        << "the program's folder takes files: run this through ProgramEndToEndReadOnlyFolder";
     const fs::path pictures = fs::path(KnownFolder(FOLDERID_Pictures)) / "Plakaru";
     ASSERT_FALSE(fs::exists(pictures)) << "a Plakaru folder is left in the pictures folder: " << pictures;
 
@@ -333,7 +341,8 @@ TEST(ProgramEndToEndReadOnly, TheSaveLandsInThePicturesFolder) {
     std::error_code error;
     fs::remove_all(pictures, error);
     ASSERT_TRUE(box) << "no save box";
-    EXPECT_EQ(box->text, "程序所在目录不能写入，已保存在图片文件夹：\r\n" + Utf8(pictures.wstring()) + "\r\n请查看。");
+    EXPECT_EQ(box->text,
+              "程序所在目录不能写入，已保存在图片文件夹：\r\n" + Utf8(pictures.wstring()) + "\r\n请查看。");
     EXPECT_TRUE(saved);
 }
 
