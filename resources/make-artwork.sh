@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Draws the program's artwork with ImageMagick and writes it next to this script:
 #   icon.png          48 x 48 window icon, 24-bit colour
+#   icons/plakaru-N.png  the same drawing at N x N on a transparent rounded tile, for the desktop's
+#                        icon theme (N = 16, 22, 24, 32, 48, 64, 128, 256)
+#   icons/plakaru.ico    those of 16 to 256 pixels in one Windows icon
 #   sample_photo.jpg  396 x 515 sample photograph: a person holding a card with handwritten lines
 #   busy.gif          56 x 21 busy indicator, 13 frames 0.1 s apart, repeating without end
 #   progress.gif      153 x 16 progress bar filling in five frames 0.5 s apart, played once
@@ -79,4 +82,43 @@ done
 # -loop 1 (play once) is the setting that writes no repeat extension into the file.
 "$convert" -delay 50 -loop 1 "$work"/progress-*.png -colors 4 "$here/progress.gif"
 
-ls -l "$here"/icon.png "$here"/sample_photo.jpg "$here"/busy.gif "$here"/progress.gif
+# --- the same icon for the desktop, at the icon theme's usual sizes ----------------------------
+# Drawn from the 48-pixel drawing's coordinates scaled, not by resizing the small picture. The
+# written lines are filled outlines: this ImageMagick strokes wide curves wrongly.
+icon() {
+  local n=$1 out=$2
+  # Scales "x,y" pairs of a drawing primitive from the 48-pixel drawing to n pixels.
+  sc() { awk -v s="$n" 'BEGIN { s /= 48 } { o = $1; for (i = 2; i <= NF; i++) { split($i, p, ","); o = o sprintf(" %.2f,%.2f", p[1] * s, p[2] * s) } print o }' <<<"$1"; }
+  # A cubic curve stroked w pixels wide (of the 48-pixel drawing), as a filled outline with round ends.
+  line() {
+    awk -v s="$n" -v w=2 -v c="$1" 'BEGIN {
+      s /= 48; split(c, v, /[ ,]/)
+      for (i = 0; i <= 48; i++) {
+        t = i / 48; u = 1 - t
+        x = u*u*u*v[1] + 3*u*u*t*v[3] + 3*u*t*t*v[5] + t*t*t*v[7]
+        y = u*u*u*v[2] + 3*u*u*t*v[4] + 3*u*t*t*v[6] + t*t*t*v[8]
+        dx = 3*u*u*(v[3]-v[1]) + 6*u*t*(v[5]-v[3]) + 3*t*t*(v[7]-v[5])
+        dy = 3*u*u*(v[4]-v[2]) + 6*u*t*(v[6]-v[4]) + 3*t*t*(v[8]-v[6])
+        l = sqrt(dx*dx + dy*dy); nx = -dy / l * w / 2; ny = dx / l * w / 2
+        a[i] = sprintf("%.2f,%.2f", (x + nx) * s, (y + ny) * s); b[i] = sprintf("%.2f,%.2f", (x - nx) * s, (y - ny) * s)
+      }
+      o = "polygon"; for (i = 0; i <= 48; i++) o = o " " a[i]; for (i = 48; i >= 0; i--) o = o " " b[i]
+      r = w / 2 * s
+      printf "%s circle %.2f,%.2f %.2f,%.2f circle %.2f,%.2f %.2f,%.2f", o, v[1]*s, v[2]*s, v[1]*s + r, v[2]*s, v[7]*s, v[8]*s, v[7]*s + r, v[8]*s
+    }'
+  }
+  "$convert" -size "${n}x${n}" xc:none \
+    -fill '#1e5aa8' -draw "$(sc 'roundrectangle 0,0 47.5,47.5 9,9')" \
+    -fill '#3b7fd0' -draw "$(sc 'roundrectangle 2,2 45,45 8,8')" \
+    -fill '#f4d2b0' -draw "$(sc 'circle 24,11 24,4')" \
+    -fill white -stroke '#203040' -strokewidth "$(awk -v n="$n" 'BEGIN { print n / 48 }')" \
+    -draw "$(sc 'polygon 7,18 41,16 42,40 8,42')" \
+    -stroke none -fill '#1a1a1a' -draw "$(line '12,25 18,21 24,29 36,23')" -draw "$(line '12,34 20,30 26,37 36,32')" \
+    "PNG32:$out"
+}
+mkdir -p "$here/icons"
+for size in 16 22 24 32 48 64 128 256; do icon "$size" "$here/icons/plakaru-$size.png"; done
+# The Windows program's icon (Explorer, Start menu, Apps & features) and its installer's.
+"$convert" "$here"/icons/plakaru-{16,24,32,48,64,256}.png "$here/icons/plakaru.ico"
+
+ls -l "$here"/icons/*.png "$here"/icon.png "$here"/sample_photo.jpg "$here"/busy.gif "$here"/progress.gif

@@ -1,11 +1,21 @@
 #!/usr/bin/env bash
 # Installs the Debian packages of scripts/debian-packages.txt that are not installed yet.
-# The packages after the "# [windows]" line (the Windows cross build) only with --windows.
+# The list's first part is always installed; a section headed "# [name] ..." only when asked for
+# with --name: --windows (the Windows cross build, the test command), --package (the packaging
+# tools, scripts/package.sh). Several may be given.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-list=(sed '/^# \[windows\]/,$d')
-if [ "${1:-}" = "--windows" ]; then list=(cat); fi
-mapfile -t wanted < <("${list[@]}" "$here/debian-packages.txt" | grep -vE '^\s*(#|$)')
+sections=(base)
+for arg in "$@"; do
+  case "$arg" in
+    --windows | --package) sections+=("${arg#--}") ;;
+    *) echo "install-deps.sh: unknown option $arg" >&2; exit 2 ;;
+  esac
+done
+mapfile -t wanted < <(awk -v want=" ${sections[*]} " '
+  /^# \[[a-z]+\]/ { match($0, /\[[a-z]+\]/); section = substr($0, RSTART + 1, RLENGTH - 2); next }
+  /^[[:space:]]*(#|$)/ { next }
+  index(want, " " (section == "" ? "base" : section) " ") { print $1 }' "$here/debian-packages.txt")
 missing=()
 for pkg in "${wanted[@]}"; do
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")

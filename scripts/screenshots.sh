@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Makes a picture with the real program against the demo site on a virtual display, as a user
-# would, and saves pictures of both windows to build/screenshots/ for people to look at.
+# would, and saves pictures of both windows to build/screenshots/ for people to look at; the main
+# window after the generate also goes to docs/main-window.png, the picture the README shows.
 # Usage: scripts/screenshots.sh [build dir]   (default: build/default)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,3 +15,4 @@ fi
 if [ "$(id -u)" -eq 0 ]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
 export QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu"
 xvfb-run -a -s "-screen 0 1280x800x24" "$build/tests/e2e/plakaru_tour" build/screenshots
+cp build/screenshots/main-window.png docs/main-window.png

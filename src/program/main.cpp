@@ -1,8 +1,9 @@
 // The program: the compiled-in settings handed to the composition root, which lets the user's
-// settings file override them. It reads no argument of its own.
+// settings file override them. The one argument it reads is --version.
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/gbk_codec.h"
 #include "program/program.h"
@@ -28,7 +29,12 @@ plakaru::Settings CompiledSettings() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char* argv[]) {
+    // `plakaru --version` answers before anything of the windows or the browser engine starts.
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("plakaru %s\n", PLAKARU_VERSION);
+        return 0;
+    }
     std::atexit(ReportEngineExit);
     const int status =
         plakaru::program::RunPlakaru(CompiledSettings(), {}, plakaru::program::SettingsFileUse::Read);

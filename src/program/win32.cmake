@@ -17,9 +17,11 @@ function(plakaru_add_windows_program target site_host generator_home output_dir)
     "PLAKARU_SITE_HOST=\"${site_host}\""
     "PLAKARU_GENERATOR_HOME=\"${generator_home}\"")
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${output_dir})
-  # The manifest is read by the resource compiler through the .rc file.
+  # The manifest and the icon are read by the resource compiler through the .rc file.
   set_property(SOURCE ${PROJECT_SOURCE_DIR}/src/program/plakaru.rc APPEND PROPERTY OBJECT_DEPENDS
-               ${PROJECT_SOURCE_DIR}/src/program/plakaru.manifest)
+               ${PROJECT_SOURCE_DIR}/src/program/plakaru.manifest ${PROJECT_SOURCE_DIR}/resources/icons/plakaru.ico)
+  set_property(SOURCE ${PROJECT_SOURCE_DIR}/src/program/plakaru.rc APPEND PROPERTY INCLUDE_DIRECTORIES
+               ${PROJECT_SOURCE_DIR}/resources/icons)
 endfunction()
 
 # Where the scripts look for it: build/<preset>/src/plakaru.exe.

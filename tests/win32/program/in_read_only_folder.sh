@@ -1,7 +1,7 @@
 #!/bin/sh
 # Runs COMMAND with a fresh copy of PROGRAM in FOLDER, which is read-only for COMMAND and its
-# children alone: a private mount namespace binds the folder over itself read-only (this needs
-# root or user namespaces). The command names the copy itself (FOLDER/<program's file name>).
+# children alone (with_read_only_folder.sh). The command names the copy itself
+# (FOLDER/<program's file name>).
 # usage: in_read_only_folder.sh FOLDER PROGRAM COMMAND [ARGS...]
 set -eu
 folder=$1 program=$2
@@ -9,18 +9,4 @@ shift 2
 rm -rf "$folder"
 mkdir -p "$folder"
 cp "$program" "$folder/"
-if ! unshare -m true 2>/dev/null && ! unshare -U -r -m true 2>/dev/null; then
-    echo "in_read_only_folder.sh: this system allows no private mount namespace (needs root or user namespaces)" >&2
-    exit 1
-fi
-as_root=-m
-unshare -m true 2>/dev/null || as_root="-U -r -m"
-# shellcheck disable=SC2086 # the options are two words when a user namespace is needed
-exec unshare $as_root sh -c '
-    set -eu
-    folder=$1
-    shift
-    mount --make-rprivate /
-    mount --bind "$folder" "$folder"
-    mount -o remount,bind,ro "$folder"
-    exec "$@"' sh "$folder" "$@"
+exec sh "$(dirname "$0")/with_read_only_folder.sh" "$folder" "$@"

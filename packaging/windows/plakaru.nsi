@@ -1,0 +1,94 @@
+; The Windows installer of Plakaru, made by scripts/package.sh with makensis:
+;   makensis -INPUTCHARSET UTF8 -DVERSION=x.y.z -DARCH=win64|win32 -DSTAGE=<folder> -DOUTFILE=<setup.exe> plakaru.nsi
+; STAGE holds plakaru.exe and plakaru.ico. The installer puts plakaru.exe into Program Files,
+; a Start menu entry for all users, and an uninstaller registered in Apps & features; /S runs
+; either without questions.
+
+; Each installer is a program of its own architecture: the 64-bit one needs a 64-bit Windows.
+!if ${ARCH} == "win64"
+  Target amd64-unicode
+!else
+  Target x86-unicode
+!endif
+SetCompressor /SOLID lzma
+RequestExecutionLevel admin
+
+!include "MUI2.nsh"
+!include "FileFunc.nsh"
+
+!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Plakaru"
+!define START_MENU_LINK "$SMPROGRAMS\Plakaru.lnk"
+
+Name "Plakaru ${VERSION}"
+OutFile "${OUTFILE}"
+!if ${ARCH} == "win64"
+  InstallDir "$PROGRAMFILES64\Plakaru"
+!else
+  InstallDir "$PROGRAMFILES\Plakaru"
+!endif
+BrandingText "Plakaru ${VERSION}"
+
+VIProductVersion "${VERSION}.0"
+VIAddVersionKey "ProductName" "Plakaru"
+VIAddVersionKey "ProductVersion" "${VERSION}"
+VIAddVersionKey "FileVersion" "${VERSION}"
+VIAddVersionKey "FileDescription" "Plakaru installer"
+VIAddVersionKey "CompanyName" "Plakaru developers"
+VIAddVersionKey "LegalCopyright" "Plakaru developers"
+
+!define MUI_ICON "${STAGE}\plakaru.ico"
+!define MUI_UNICON "${STAGE}\plakaru.ico"
+!define MUI_FINISHPAGE_RUN "$INSTDIR\plakaru.exe"
+!insertmacro MUI_PAGE_DIRECTORY
+!insertmacro MUI_PAGE_INSTFILES
+!insertmacro MUI_PAGE_FINISH
+!insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_INSTFILES
+!insertmacro MUI_LANGUAGE "SimpChinese"
+!insertmacro MUI_LANGUAGE "English"
+
+; The 64-bit installer writes the 64-bit view of the registry, where Apps & features looks for
+; 64-bit programs.
+!macro UseRegistryView
+  !if ${ARCH} == "win64"
+    SetRegView 64
+  !endif
+!macroend
+
+Function .onInit
+  !insertmacro UseRegistryView
+  SetShellVarContext all
+FunctionEnd
+
+Function un.onInit
+  !insertmacro UseRegistryView
+  SetShellVarContext all
+FunctionEnd
+
+Section "Plakaru"
+  SetOutPath "$INSTDIR"
+  File "${STAGE}\plakaru.exe"
+  WriteUninstaller "$INSTDIR\uninstall.exe"
+  CreateShortcut "${START_MENU_LINK}" "$INSTDIR\plakaru.exe"
+
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "Plakaru"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "Plakaru developers"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\plakaru.exe"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
+  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
+  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
+  ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
+  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" $0
+SectionEnd
+
+Section "Uninstall"
+  Delete "${START_MENU_LINK}"
+  Delete "$INSTDIR\plakaru.exe"
+  Delete "$INSTDIR\uninstall.exe"
+  ; Only when empty: a picture saved next to the program stays with its folder.
+  RMDir "$INSTDIR"
+  DeleteRegKey HKLM "${UNINSTALL_KEY}"
+SectionEnd
