@@ -121,8 +121,9 @@ TEST(ProgramEndToEnd, ShowsTheCatalogueAndTheVersionPanelThenEndsWhenClosed) {
     EXPECT_EQ(TextOf(ChildAt(main, "Static", ClientCorner("标签_图片数量"))),
               std::to_string(std::size(kSiteTemplates)));
 
-    // The version panel, from the site's record.
-    EXPECT_EQ(TextOf(ChildAt(main, "Static", ClientCorner("标签_官方版本"))), "1.0");
+    // The version panel, from the site's record: the check fetches it after the main window shows.
+    const HWND officialVersion = ChildAt(main, "Static", ClientCorner("标签_官方版本"));
+    EXPECT_TRUE(WaitUntil([&] { return TextOf(officialVersion) == "1.0"; }, kPatience));
     EXPECT_EQ(TextOf(ChildAt(main, "Edit", ClientCorner("编辑框_公告"))), "演示公告");
     EXPECT_EQ(TextOf(ChildAt(main, "Edit", ClientCorner("编辑框_更新内容"))), "五款模板");
 
