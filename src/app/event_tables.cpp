@@ -28,6 +28,7 @@ platform::EventTable MainWindowEvents(const MainWindowHandlers& h) {
     Bind(table, "超文本浏览框1", EventKind::PageLoaded, h.onPageLoaded);
     Bind(table, "组合框1", EventKind::SelectionChanged, h.chooseTemplate);
     Bind(table, "图片框1", EventKind::SaveAsChosen, h.savePictureAs);
+    Bind(table, "图片框1", EventKind::AllTemplatesChosen, h.showAllTemplates);
     Bind(table, "", EventKind::Destroyed, h.destroyed);
     return table;
 }
@@ -36,6 +37,14 @@ platform::EventTable LoadingWindowEvents(const LoadingWindowHandlers& h) {
     platform::EventTable table;
     Bind(table, "", EventKind::Created, h.created);
     Bind(table, kTimer, EventKind::Tick, h.timer);
+    Bind(table, "", EventKind::Destroyed, h.destroyed);
+    return table;
+}
+
+platform::EventTable GalleryWindowEvents(const GalleryWindowHandlers& h) {
+    platform::EventTable table;
+    Bind(table, kGalleryGrid, EventKind::ItemActivated, h.chosen);
+    Bind(table, kGalleryCancel, EventKind::Clicked, h.cancel);
     Bind(table, "", EventKind::Destroyed, h.destroyed);
     return table;
 }

@@ -18,6 +18,7 @@ struct Handlers {
     Handler chooseTemplate;    // ChooseTemplate
     Handler savePicture;       // SavePicture
     Handler savePictureAs;     // SavePictureAs
+    Handler showAllTemplates;  // every template at once; none where the platform cannot
 };
 
 // Runs the handler when one is bound.

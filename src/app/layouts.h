@@ -18,8 +18,15 @@ inline constexpr std::string_view kSamplePhotoResource = "sample_photo.jpg";
 inline constexpr std::string_view kBusyResource = "busy.gif";
 inline constexpr std::string_view kProgressResource = "progress.gif";
 
+// `GalleryWindow`: the thumbnail grid, its progress line and its cancel (later close) button.
+inline constexpr std::string_view kGalleryWindow = "GalleryWindow";
+inline constexpr std::string_view kGalleryGrid = "缩略图框1";
+inline constexpr std::string_view kGalleryProgress = "标签_进度";
+inline constexpr std::string_view kGalleryCancel = "按钮_取消";
+
 platform::WindowLayout MainWindowLayout();
 platform::WindowLayout LoadingWindowLayout();
+platform::WindowLayout GalleryWindowLayout();
 
 // Every handler of `MainWindow`'s event table. Empty handlers leave the event to the platform.
 struct MainWindowHandlers {
@@ -33,6 +40,7 @@ struct MainWindowHandlers {
     platform::Handler onPageLoaded;      // 超文本浏览框1
     platform::Handler chooseTemplate;    // 组合框1
     platform::Handler savePictureAs;     // 图片框1, its menu's "另存为…"
+    platform::Handler showAllTemplates;  // 图片框1, its menu's "所有模板…" (none: not offered)
     platform::Handler destroyed;         // the window is gone: the program ends
 };
 
@@ -42,7 +50,14 @@ struct LoadingWindowHandlers {
     platform::Handler destroyed;  // closed before the hand-off: the program ends
 };
 
+struct GalleryWindowHandlers {
+    platform::Handler chosen;     // a thumbnail double-clicked, or Enter on it
+    platform::Handler cancel;     // 按钮_取消: stops the making, or closes the window once done
+    platform::Handler destroyed;  // closed: whatever is still being made stops
+};
+
 platform::EventTable MainWindowEvents(const MainWindowHandlers& handlers);
 platform::EventTable LoadingWindowEvents(const LoadingWindowHandlers& handlers);
+platform::EventTable GalleryWindowEvents(const GalleryWindowHandlers& handlers);
 
 }  // namespace plakaru::app

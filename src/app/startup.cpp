@@ -74,6 +74,7 @@ int RunProgram(Context& ctx, const Handlers& handlers) {
                               .onPageLoaded = handlers.onPageLoaded,
                               .chooseTemplate = handlers.chooseTemplate,
                               .savePictureAs = handlers.savePictureAs,
+                              .showAllTemplates = handlers.showAllTemplates,
                               .destroyed = [&ctx] { ctx.events.Quit(0); },
                           }));
     const int status = ctx.events.Run();

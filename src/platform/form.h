@@ -53,6 +53,14 @@ public:
     [[nodiscard]] virtual int ItemCount(ControlRef ref) const = 0;
     [[nodiscard]] virtual Text ItemText(ControlRef ref, int index) const = 0;
     [[nodiscard]] virtual int SelectedIndex(ControlRef ref) const = 0;  // -1 when none
+    // Selects an item as the program does: no SelectionChanged event follows, as on Windows,
+    // where a selection set with CB_SETCURSEL sends no notification. -1 selects nothing.
+    virtual void SelectItem(ControlRef ref, int index) = 0;
+
+    // Thumbnail grid. ItemCount and SelectedIndex answer for it too (the current entry).
+    virtual int AddThumbnail(ControlRef ref, const Text& title) = 0;  // index of the new entry, -1 when absent
+    // The entry's picture (bytes of an image file; empty: none) and a note shown with its title.
+    virtual void SetThumbnail(ControlRef ref, int index, const Bytes& picture, const Text& note) = 0;
 
     // Report list.
     virtual int AppendRow(ControlRef ref) = 0;  // index of the new empty row, -1 when absent

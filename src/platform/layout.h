@@ -15,7 +15,18 @@
 
 namespace plakaru::platform {
 
-enum class ControlKind { Label, EditBox, Button, GroupBox, PictureBox, ComboBox, ReportList, Browser, Timer };
+enum class ControlKind {
+    Label,
+    EditBox,
+    Button,
+    GroupBox,
+    PictureBox,
+    ComboBox,
+    ReportList,
+    Browser,
+    Timer,
+    ThumbnailGrid,  // pictures side by side, each with its title under it
+};
 
 struct Rect {
     int left = 0;
@@ -23,6 +34,12 @@ struct Rect {
     int width = 0;
     int height = 0;
     friend bool operator==(const Rect&, const Rect&) = default;
+};
+
+struct Size {
+    int width = 0;
+    int height = 0;
+    friend bool operator==(const Size&, const Size&) = default;
 };
 
 struct Rgb {
@@ -70,6 +87,7 @@ struct ControlRow {
     std::vector<Column> columns{};          // report list columns
     int timerPeriod = 0;                    // timers: design-time period in ms
     bool pictureMenu = false;               // picture boxes: the copy / save-as menu
+    Size thumbnail{};                       // thumbnail grids: the largest picture an entry shows
 };
 
 enum class Frame { FixedWithCaption, None };
@@ -85,8 +103,21 @@ struct WindowLayout {
     std::vector<ControlRow> controls;
 };
 
-// SaveAsChosen: "另存为…" was chosen in a picture box's menu.
-enum class EventKind { Created, Clicked, Tick, PageLoaded, SelectionChanged, SaveAsChosen, Destroyed };
+// SaveAsChosen: "另存为…" was chosen in a picture box's menu. AllTemplatesChosen: "所有模板…" was
+// chosen there, or its shortcut pressed in the box's window; the menu offers it only when the
+// event is bound. ItemActivated: a thumbnail grid's current entry was double-clicked or Enter
+// pressed on it.
+enum class EventKind {
+    Created,
+    Clicked,
+    Tick,
+    PageLoaded,
+    SelectionChanged,
+    SaveAsChosen,
+    AllTemplatesChosen,
+    ItemActivated,
+    Destroyed,
+};
 
 using Handler = std::function<void()>;
 

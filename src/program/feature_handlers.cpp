@@ -21,6 +21,7 @@ app::Handlers FeatureHandlers(Context& ctx) {
         .chooseTemplate = [&ctx] { picture::ChooseTemplate(ctx); },
         .savePicture = [&ctx] { picture::SavePicture(ctx); },
         .savePictureAs = [&ctx] { picture::SavePictureAs(ctx); },
+        .showAllTemplates = {},  // bound where the platform has hidden browsers
     };
 }
 

@@ -10,12 +10,14 @@
 
 #include "app/settings_file.h"
 #include "app/startup.h"
+#include "gallery/all_templates.h"
 #include "picture/main_window_controls.h"
 #include "platform/curl/curl_internet_client.h"
 #include "platform/gbk_codec.h"
 #include "platform/linux/memory_module_loader.h"
 #include "platform/linux/posix_files.h"
 #include "platform/qt/browser_registry.h"
+#include "platform/qt/hidden_pages.h"
 #include "platform/qt/page_driver.h"
 #include "platform/qt/qt_event_loop.h"
 #include "platform/qt/qt_file_dialogs.h"
@@ -103,7 +105,12 @@ int RunPlakaru(const Settings& compiled, const Hooks& hooks, SettingsFileUse set
 
     Context ctx{form,  events, messages, internet,       *pageDriver, *moduleLoader,
                 files, clock,  settings, EmbeddedSkin(), fileDialogs};
-    const int status = app::RunProgram(ctx, FeatureHandlers(ctx));
+    platform::qt::QtHiddenBrowsers hiddenBrowsers;
+    platform::qt::QtTimers timers;
+    gallery::AllTemplates gallery(ctx, {hiddenBrowsers, timers, internet, events});
+    app::Handlers handlers = FeatureHandlers(ctx);
+    gallery::BindAllTemplates(handlers, gallery);
+    const int status = app::RunProgram(ctx, handlers);
     moduleLoader.reset();
     pageDriver.reset();
     return status;

@@ -183,6 +183,28 @@ int FakeForm::SelectedIndex(ControlRef ref) const {
     return c ? c->selectedIndex : -1;
 }
 
+void FakeForm::SelectItem(ControlRef ref, int index) {
+    Log("SelectItem", ref, std::to_string(index));
+    FakeControl* c = Find(ref);
+    if (c != nullptr && index >= -1 && index < static_cast<int>(c->items.size())) c->selectedIndex = index;
+}
+
+int FakeForm::AddThumbnail(ControlRef ref, const Text& title) {
+    Log("AddThumbnail", ref, title.view());
+    FakeControl* c = Find(ref);
+    if (c == nullptr) return -1;
+    c->items.push_back(title);
+    c->thumbnails.emplace_back();
+    return static_cast<int>(c->items.size()) - 1;
+}
+
+void FakeForm::SetThumbnail(ControlRef ref, int index, const Bytes& picture, const Text& note) {
+    Log("SetThumbnail", ref, std::to_string(index) + " " + picture.raw() + "|" + note.str());
+    FakeControl* c = Find(ref);
+    if (c == nullptr || index < 0 || index >= static_cast<int>(c->thumbnails.size())) return;
+    c->thumbnails[static_cast<std::size_t>(index)] = {picture, note};
+}
+
 int FakeForm::AppendRow(ControlRef ref) {
     Log("AppendRow", ref);
     FakeControl* c = Find(ref);

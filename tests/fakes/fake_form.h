@@ -11,13 +11,19 @@
 
 namespace plakaru::fakes {
 
+struct FakeThumbnail {
+    Bytes picture;
+    Text note;
+};
+
 struct FakeControl {
     platform::ControlKind kind = platform::ControlKind::Label;
     bool visible = true;
     Text text;
     int timerPeriod = 0;
     Bytes picture;
-    std::vector<Text> items;
+    std::vector<Text> items;  // combo items; a thumbnail grid's titles
+    std::vector<FakeThumbnail> thumbnails;
     int selectedIndex = -1;
     std::vector<std::vector<Text>> rows;
     int columnCount = 0;
@@ -63,6 +69,9 @@ public:
     [[nodiscard]] int ItemCount(platform::ControlRef ref) const override;
     [[nodiscard]] Text ItemText(platform::ControlRef ref, int index) const override;
     [[nodiscard]] int SelectedIndex(platform::ControlRef ref) const override;
+    void SelectItem(platform::ControlRef ref, int index) override;
+    int AddThumbnail(platform::ControlRef ref, const Text& title) override;
+    void SetThumbnail(platform::ControlRef ref, int index, const Bytes& picture, const Text& note) override;
     int AppendRow(platform::ControlRef ref) override;
     [[nodiscard]] int RowCount(platform::ControlRef ref) const override;
     void SetCell(platform::ControlRef ref, int row, int column, const Text& text) override;

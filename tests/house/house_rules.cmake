@@ -1,6 +1,6 @@
 # Run as a script: cmake -DPROJECT_DIR=<project> -P house_rules.cmake. Fails with one line per breach.
 #
-# 1. The core (app, web, catalogue, picture, maker) and the headers it builds on (the platform
+# 1. The core (app, web, catalogue, picture, maker, gallery) and the headers it builds on (the platform
 #    interfaces and the text types) include nothing but the C++ standard library and each
 #    other: no Qt, curl or operating-system header, no backend header. Curl and POSIX headers
 #    are on the compiler's default include path, so only this check keeps them out.
@@ -23,8 +23,8 @@ set(standard_headers
 
 # Folders of src/ whose headers the core may include: the core itself, the text types, and the
 # platform interfaces (only the headers directly in platform/, not its backends).
-set(core_folders app web catalogue picture maker)
-set(allowed_project_pattern "^(app|web|catalogue|picture|maker|text|platform)/[^/]+\\.h$")
+set(core_folders app web catalogue picture maker gallery)
+set(allowed_project_pattern "^(app|web|catalogue|picture|maker|gallery|text|platform)/[^/]+\\.h$")
 
 set(core_files)
 foreach(folder IN LISTS core_folders ITEMS text platform)

@@ -18,6 +18,7 @@
 #include "platform/qt/gbk_display.h"
 #include "platform/qt/picture_box.h"
 #include "platform/qt/sealed_browser.h"
+#include "platform/qt/thumbnail_grid.h"
 
 namespace plakaru::platform::qt {
 
@@ -157,6 +158,8 @@ QWidget* MakeWidget(const ControlRow& row, QWidget* parent) {
             return MakeReportList(row, parent);
         case ControlKind::Browser:
             return new SealedBrowser(parent);
+        case ControlKind::ThumbnailGrid:
+            return new ThumbnailGrid(parent, QSize(row.thumbnail.width, row.thumbnail.height));
         case ControlKind::Timer:
             break;
     }

@@ -10,6 +10,7 @@
 
 #include "picture/picture_header.h"
 #include "platform/qt/gbk_display.h"
+#include "platform/qt/picture_decoding.h"
 #include "text/system_texts.h"
 
 namespace plakaru::platform::qt {
@@ -20,28 +21,6 @@ namespace {
 // MiB (the largest picture at 32 bits a pixel): a frame larger than its file's header declared
 // cannot make a large allocation either.
 constexpr int kAllocationLimitMiB = static_cast<int>(picture::kMaxPicturePixels * 4 >> 20);
-
-// Qt's name for the decoder of the picture the bytes' signature names; empty for any other
-// bytes, which no decoder sees.
-QByteArray DecoderFor(const Bytes& bytes) {
-    switch (picture::SniffPictureFormat(bytes)) {
-        case picture::PictureFormat::Gif:
-            return QByteArrayLiteral("gif");
-        case picture::PictureFormat::Jpeg:
-            return QByteArrayLiteral("jpeg");
-        case picture::PictureFormat::Png:
-            return QByteArrayLiteral("png");
-        case picture::PictureFormat::Unknown:
-            break;
-    }
-    return {};
-}
-
-// True when the bytes declare a size the box may decode, read before any decoder runs.
-bool SafeToDecode(const Bytes& bytes) {
-    const std::optional<picture::PictureSize> declared = picture::DeclaredPictureSize(bytes);
-    return declared && picture::WithinDecodeLimits(*declared);
-}
 
 }  // namespace
 
@@ -117,9 +96,25 @@ void PictureBox::EnableMenu() {
     });
 }
 
+void PictureBox::OfferAllTemplates(std::function<void()> chosen) {
+    if (menu_ == nullptr || allTemplates_ != nullptr) return;
+    menu_->addSeparator();
+    allTemplates_ = menu_->addAction(ToDisplay(texts::kMenuAllTemplates));
+    allTemplates_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+    allTemplates_->setShortcutContext(Qt::WindowShortcut);
+    // Also on the window, so the shortcut works wherever the focus is in it.
+    window()->addAction(allTemplates_);
+    QObject::connect(allTemplates_, &QAction::triggered, this, [chosen = std::move(chosen)] {
+        const std::function<void()> run = chosen;  // the handler may destroy the box's window
+        run();
+    });
+}
+
 QMenu* PictureBox::Menu() const {
     if (menu_ != nullptr) {
-        for (QAction* action : menu_->actions()) action->setEnabled(HoldsPicture());
+        for (QAction* action : menu_->actions()) {
+            if (action != allTemplates_ && !action->isSeparator()) action->setEnabled(HoldsPicture());
+        }
     }
     return menu_;
 }

@@ -8,7 +8,8 @@
 // could ever need, show nothing and allocate nothing; a cut picture shows what decodes of it.
 //
 // A box may carry a menu ("复制图片", "另存为…", right-click or the menu key), enabled while it
-// shows a picture that was set at run time (design-time artwork does not count).
+// shows a picture that was set at run time (design-time artwork does not count). The menu may
+// also offer "所有模板…", always enabled, with a shortcut that works anywhere in the box's window.
 
 #include <QBuffer>
 #include <QByteArray>
@@ -42,6 +43,8 @@ public:
     void EnableMenu();
     // Runs when "另存为…" is chosen.
     void OnSaveAs(std::function<void()> saveAs) { saveAs_ = std::move(saveAs); }
+    // Adds "所有模板…" (Ctrl+T) to the menu; `chosen` runs when it is chosen or its shortcut pressed.
+    void OfferAllTemplates(std::function<void()> chosen);
     // The menu (null without one), its entries enabled as they would be when it opens now.
     [[nodiscard]] QMenu* Menu() const;
     // "复制图片": the frame shown as an image on the clipboard, and for a GIF also the file's
@@ -67,6 +70,7 @@ private:
     std::unique_ptr<QMovie> movie_;
     QMenu* menu_ = nullptr;  // a child of the box
     std::function<void()> saveAs_;
+    QAction* allTemplates_ = nullptr;  // a child of the box; enabled whatever the box shows
 };
 
 }  // namespace plakaru::platform::qt

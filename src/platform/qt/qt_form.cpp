@@ -16,6 +16,7 @@
 #include "platform/qt/picture_box.h"
 #include "platform/qt/report_row.h"
 #include "platform/qt/sealed_browser.h"
+#include "platform/qt/thumbnail_grid.h"
 
 // Registers the embedded artwork; a static library's resources are linked in only when named.
 static void InitArtwork() {
@@ -143,13 +144,13 @@ void QtForm::BuildControls(Window& window, const WindowLayout& layout) {
             browser->Open(QUrl(ToDisplay(generatorHome_.view())));
         }
         const std::string controlName(row.name);
-        ConnectEvents(window.name, controlName, row.kind, object);
+        ConnectEvents(window, controlName, row.kind, object);
         window.controls.emplace(controlName, control);
     }
 }
 
-void QtForm::ConnectEvents(const std::string& window, const std::string& control, ControlKind kind,
-                           QObject* object) {
+void QtForm::ConnectEvents(const Window& owner, const std::string& control, ControlKind kind, QObject* object) {
+    const std::string& window = owner.name;
     auto fire = [this, window, control](EventKind event) {
         return [=, this] { Fire(window, control, event); };
     };
@@ -175,8 +176,16 @@ void QtForm::ConnectEvents(const std::string& window, const std::string& control
                              });
             break;
         }
-        case ControlKind::PictureBox:  // "另存为…" of its menu, where it has one
-            static_cast<PictureBox*>(object)->OnSaveAs(fire(EventKind::SaveAsChosen));
+        case ControlKind::PictureBox: {  // "另存为…" of its menu, where it has one
+            auto* box = static_cast<PictureBox*>(object);
+            box->OnSaveAs(fire(EventKind::SaveAsChosen));
+            if (BoundHandler(owner.events, control, EventKind::AllTemplatesChosen))
+                box->OfferAllTemplates(fire(EventKind::AllTemplatesChosen));
+            break;
+        }
+        case ControlKind::ThumbnailGrid:  // double-click, or Enter on the current entry
+            QObject::connect(static_cast<ThumbnailGrid*>(object), &QListWidget::itemActivated, &signalContext_,
+                             fire(EventKind::ItemActivated));
             break;
         case ControlKind::ComboBox:  // `activated` comes only from the user, never from code
             QObject::connect(static_cast<QComboBox*>(object), &QComboBox::activated, &signalContext_,
@@ -309,6 +318,7 @@ void QtForm::AddItem(ControlRef ref, const Text& item) {
 }
 
 int QtForm::ItemCount(ControlRef ref) const {
+    if (const auto* grid = Find<ThumbnailGrid>(ref, ControlKind::ThumbnailGrid)) return grid->count();
     const auto* combo = Find<QComboBox>(ref, ControlKind::ComboBox);
     return combo ? combo->count() : 0;
 }
@@ -319,8 +329,26 @@ Text QtForm::ItemText(ControlRef ref, int index) const {
 }
 
 int QtForm::SelectedIndex(ControlRef ref) const {
+    if (const auto* grid = Find<ThumbnailGrid>(ref, ControlKind::ThumbnailGrid)) return grid->currentRow();
     const auto* combo = Find<QComboBox>(ref, ControlKind::ComboBox);
     return combo ? combo->currentIndex() : -1;
+}
+
+void QtForm::SelectItem(ControlRef ref, int index) {
+    if (auto* grid = Find<ThumbnailGrid>(ref, ControlKind::ThumbnailGrid)) {
+        grid->setCurrentRow(index);
+    } else if (auto* combo = Find<QComboBox>(ref, ControlKind::ComboBox)) {
+        if (index >= -1 && index < combo->count()) combo->setCurrentIndex(index);  // no `activated`
+    }
+}
+
+int QtForm::AddThumbnail(ControlRef ref, const Text& title) {
+    auto* grid = Find<ThumbnailGrid>(ref, ControlKind::ThumbnailGrid);
+    return grid ? grid->Add(lastShown_.Of(title.view())) : -1;
+}
+
+void QtForm::SetThumbnail(ControlRef ref, int index, const Bytes& picture, const Text& note) {
+    if (auto* grid = Find<ThumbnailGrid>(ref, ControlKind::ThumbnailGrid)) grid->Set(index, picture, Show(note.view()));
 }
 
 int QtForm::AppendRow(ControlRef ref) {

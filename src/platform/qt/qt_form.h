@@ -47,6 +47,9 @@ public:
     [[nodiscard]] int ItemCount(ControlRef ref) const override;
     [[nodiscard]] Text ItemText(ControlRef ref, int index) const override;
     [[nodiscard]] int SelectedIndex(ControlRef ref) const override;
+    void SelectItem(ControlRef ref, int index) override;
+    int AddThumbnail(ControlRef ref, const Text& title) override;
+    void SetThumbnail(ControlRef ref, int index, const Bytes& picture, const Text& note) override;
     int AppendRow(ControlRef ref) override;
     [[nodiscard]] int RowCount(ControlRef ref) const override;
     void SetCell(ControlRef ref, int row, int column, const Text& text) override;
@@ -84,8 +87,7 @@ private:
     [[nodiscard]] T* Find(ControlRef ref, ControlKind kind) const;
 
     void BuildControls(Window& window, const WindowLayout& layout);
-    void ConnectEvents(const std::string& window, const std::string& control, ControlKind kind,
-                       QObject* object);
+    void ConnectEvents(const Window& window, const std::string& control, ControlKind kind, QObject* object);
     // Runs the handler bound to the event, if the window still exists and binds one.
     void Fire(std::string_view window, std::string_view control, EventKind event);
 

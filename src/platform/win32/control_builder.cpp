@@ -178,6 +178,7 @@ ControlStyle StyleOf(const ControlRow& row) {
         case ControlKind::PictureBox:
         case ControlKind::Browser:
         case ControlKind::Timer:
+        case ControlKind::ThumbnailGrid:
             break;
     }
     return style;
@@ -189,6 +190,7 @@ HWND BuildNativeControl(const ControlRow& row, HWND parent, int id, const std::w
         case ControlKind::PictureBox:
         case ControlKind::Browser:
         case ControlKind::Timer:
+        case ControlKind::ThumbnailGrid:  // no window of the Windows program holds one yet
             return nullptr;
         default:
             break;

@@ -776,6 +776,18 @@ int Win32Form::SelectedIndex(ControlRef ref) const {
     return index < 0 ? -1 : static_cast<int>(index);
 }
 
+void Win32Form::SelectItem(ControlRef ref, int index) {
+    const Control* combo = FindControl(ref, ControlKind::ComboBox);
+    // CB_SETCURSEL sends no CBN_SELCHANGE: a selection made here runs no handler.
+    if (combo != nullptr) SendMessageW(combo->handle, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+}
+
+int Win32Form::AddThumbnail(ControlRef, const Text&) {
+    return -1;
+}
+
+void Win32Form::SetThumbnail(ControlRef, int, const Bytes&, const Text&) {}
+
 int Win32Form::AppendRow(ControlRef ref) {
     Control* list = FindControl(ref, ControlKind::ReportList);
     if (list == nullptr) return -1;

@@ -59,6 +59,10 @@ public:
     [[nodiscard]] int ItemCount(ControlRef ref) const override;
     [[nodiscard]] Text ItemText(ControlRef ref, int index) const override;
     [[nodiscard]] int SelectedIndex(ControlRef ref) const override;
+    void SelectItem(ControlRef ref, int index) override;
+    // No window of the Windows program holds a thumbnail grid yet: these answer as absent.
+    int AddThumbnail(ControlRef ref, const Text& title) override;
+    void SetThumbnail(ControlRef ref, int index, const Bytes& picture, const Text& note) override;
     int AppendRow(ControlRef ref) override;
     [[nodiscard]] int RowCount(ControlRef ref) const override;
     void SetCell(ControlRef ref, int row, int column, const Text& text) override;

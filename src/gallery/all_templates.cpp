@@ -1,0 +1,196 @@
+#include "gallery/all_templates.h"
+
+#include <string>
+
+#include "app/layouts.h"
+#include "catalogue/catalogue.h"
+#include "picture/main_window_controls.h"
+#include "picture/preview.h"
+#include "picture/template_choice.h"
+#include "text/system_texts.h"
+
+namespace plakaru::gallery {
+
+namespace {
+
+constexpr platform::ControlRef kGrid{app::kGalleryWindow, app::kGalleryGrid};
+constexpr platform::ControlRef kProgress{app::kGalleryWindow, app::kGalleryProgress};
+constexpr platform::ControlRef kCancel{app::kGalleryWindow, app::kGalleryCancel};
+constexpr platform::ControlRef kWindow{app::kGalleryWindow, {}};
+
+Text Number(std::size_t value) {
+    return Text(std::to_string(value));
+}
+
+}  // namespace
+
+Text FailureReason(maker::Failure failure) {
+    switch (failure) {
+        case maker::Failure::None:
+            break;
+        case maker::Failure::NoPage:
+            return texts::kFailureNoPage;
+        case maker::Failure::PageDidNotLoad:
+            return texts::kFailurePageDidNotLoad;
+        case maker::Failure::NoField:
+            return texts::kFailureNoField;
+        case maker::Failure::NoMakeButton:
+            return texts::kFailureNoMakeButton;
+        case maker::Failure::PageUnanswering:
+            return texts::kFailurePageUnanswering;
+        case maker::Failure::NoPreview:
+            return texts::kFailureNoPreview;
+        case maker::Failure::DownloadFailed:
+            return texts::kFailureDownloadFailed;
+        case maker::Failure::RendererGone:
+            return texts::kFailureRendererGone;
+    }
+    return {};
+}
+
+AllTemplates::AllTemplates(Context& ctx, maker::Services services, maker::Settings settings)
+    : ctx_(ctx), services_(services), settings_(settings) {}
+
+AllTemplates::~AllTemplates() = default;
+
+void AllTemplates::Open() {
+    platform::Form& form = ctx_.form;
+    if (form.WindowExists(app::kGalleryWindow)) {
+        form.SetVisible(kWindow, true);
+        return;
+    }
+    const int rows = form.RowCount(catalogue::kCatalogueList);
+    if (rows <= 0) {
+        ctx_.messages.Show(texts::kGalleryNoTemplates, texts::kGalleryTitle);
+        return;
+    }
+    maker::Job lines;
+    for (std::size_t i = 0; i < lines.lines.size(); ++i) lines.lines[i] = form.GetText(picture::kTextLines[i]);
+
+    // Open is a user's action, never one of the maker's callbacks: the old maker may go here.
+    maker_ = std::make_unique<maker::Maker>(
+        services_, settings_, [this](const maker::Result& result) { OnResult(result); },
+        [this] { OnFinished(); });
+    entries_.clear();
+    made_ = failed_ = 0;
+    finished_ = false;
+    form.CreateWindow(app::GalleryWindowLayout(), app::GalleryWindowEvents({
+                                                      .chosen = [this] { Choose(); },
+                                                      .cancel = [this] { CancelOrClose(); },
+                                                      .destroyed = [this] { OnWindowGone(); },
+                                                  }));
+    for (int row = 0; row < rows; ++row) {
+        const Text address = form.GetCell(catalogue::kCatalogueList, row, catalogue::kColumnAddress);
+        form.AddThumbnail(kGrid, form.GetCell(catalogue::kCatalogueList, row, catalogue::kColumnTitle));
+        form.SetThumbnail(kGrid, row, {}, texts::kGalleryWaiting);
+        entries_.push_back({row, address, {}});
+        maker::Job job = lines;
+        job.pageAddress = address;
+        maker_->Add(std::move(job));
+    }
+    form.SetFocus(kGrid);
+    ShowProgress();
+}
+
+void AllTemplates::OnResult(const maker::Result& result) {
+    if (result.job >= entries_.size()) return;
+    Entry& entry = entries_[result.job];
+    if (result.Made()) {
+        ++made_;
+        entry.picture = result.picture;
+        ctx_.form.SetThumbnail(kGrid, static_cast<int>(result.job), entry.picture, {});
+    } else {
+        ++failed_;
+        ctx_.form.SetThumbnail(kGrid, static_cast<int>(result.job), {}, FailureReason(result.failure));
+    }
+    ShowProgress();
+}
+
+void AllTemplates::OnFinished() {
+    finished_ = true;
+    ctx_.form.SetText(kCancel, texts::kGalleryClose);
+    ShowProgress();
+}
+
+void AllTemplates::ShowProgress() {
+    const Text total = Number(entries_.size());
+    Text line;
+    if (!finished_) {
+        line = Text(texts::kGalleryMaking) + Number(made_ + failed_) + texts::kGalleryOf + total;
+    } else if (maker_ && maker_->Cancelled()) {
+        line = Text(texts::kGalleryCancelled) + Number(made_) + texts::kGalleryOf + total;
+    } else {
+        line = Text(texts::kGalleryDone) + Number(made_) + texts::kGalleryOf + total;
+    }
+    if (failed_ > 0) line += Text(texts::kGalleryFailed) + Number(failed_);
+    ctx_.form.SetText(kProgress, line);
+}
+
+void AllTemplates::CancelOrClose() {
+    if (!finished_ && maker_) {
+        maker_->Cancel();  // reports the end, which turns the button into 关闭
+        return;
+    }
+    ctx_.form.DestroyWindow(app::kGalleryWindow);
+}
+
+void AllTemplates::OnWindowGone() {
+    if (maker_) maker_->Cancel();
+}
+
+void AllTemplates::Choose() {
+    platform::Form& form = ctx_.form;
+    const int index = form.SelectedIndex(kGrid);
+    if (index < 0 || static_cast<std::size_t>(index) >= entries_.size()) return;
+    const Entry& entry = entries_[static_cast<std::size_t>(index)];
+    // Nothing to show yet, or the making failed; and a catalogue loaded again since keeps its
+    // first rows, but a row that no longer holds this template is not chosen.
+    if (entry.picture.empty()) return;
+    if (form.GetCell(catalogue::kCatalogueList, entry.row, catalogue::kColumnAddress) != entry.address) return;
+    if (!form.WindowExists(kMainWindow)) return;
+
+    form.SelectItem(catalogue::kTemplateCombo, entry.row + 1);
+    picture::ChooseTemplate(ctx_);
+    chosen_ = Chosen{entry.address, false};
+    form.SetPicture(picture::kPictureBox, entry.picture);
+    form.SetVisible(picture::kPictureBox, true);
+    form.SetVisible(picture::kBusyAnimation, false);
+    form.SetText(picture::kStatusLine, texts::kStatusRead);
+    form.SetVisible({kMainWindow, {}}, true);
+}
+
+void AllTemplates::OnPageLoaded() {
+    if (chosen_) chosen_->pageLoaded = true;
+    picture::OnPageLoaded(ctx_);
+}
+
+void AllTemplates::PreviewTimerTick() {
+    platform::Form& form = ctx_.form;
+    if (chosen_ && chosen_->pageLoaded && form.WindowExists(kMainWindow) &&
+        form.GetText(picture::kChosenAddress) == chosen_->address &&
+        form.BrowserAddress(picture::kBrowser) == chosen_->address) {
+        chosen_.reset();
+        form.SetTimerPeriod(picture::kPollingTimer, 0);
+        return;
+    }
+    picture::PreviewTimerTick(ctx_);
+}
+
+void AllTemplates::ForgetChosenPicture() {
+    chosen_.reset();
+}
+
+void BindAllTemplates(app::Handlers& handlers, gallery::AllTemplates& gallery) {
+    handlers.showAllTemplates = [&gallery] { gallery.Open(); };
+    handlers.previewTimerTick = [&gallery] { gallery.PreviewTimerTick(); };
+    handlers.onPageLoaded = [&gallery] { gallery.OnPageLoaded(); };
+    // A choice, make or read of the user's own comes after the chosen picture: it wins.
+    for (app::Handler* own : {&handlers.chooseTemplate, &handlers.generatePicture, &handlers.readPreview}) {
+        *own = [&gallery, run = *own] {
+            gallery.ForgetChosenPicture();
+            app::Call(run);
+        };
+    }
+}
+
+}  // namespace plakaru::gallery

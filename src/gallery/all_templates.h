@@ -1,0 +1,72 @@
+#pragma once
+// "所有模板…": the four typed lines made on every template of the catalogue at once, in a window
+// whose thumbnails fill in as the pictures arrive, with a progress line and a cancel button.
+// Choosing a thumbnail chooses its template in the main window and shows its picture there,
+// ready for 保存 and the picture menu, as if 生成 had made it.
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "app/handlers.h"
+#include "maker/maker.h"
+#include "platform/context.h"
+
+namespace plakaru::gallery {
+
+class AllTemplates {
+public:
+    AllTemplates(Context& ctx, maker::Services services, maker::Settings settings = {});
+    ~AllTemplates();
+    AllTemplates(const AllTemplates&) = delete;
+    AllTemplates& operator=(const AllTemplates&) = delete;
+
+    // The menu item: opens the window and starts making, or brings an open window to the front.
+    void Open();
+
+    // The main window's handlers that must know about a picture chosen here. Choosing points
+    // the browser at the template's page; once that page has loaded, the polling would read
+    // the page's own sample over the chosen picture, so the first matching tick after the
+    // load only stops the polling. Any other choice, make or read forgets the chosen picture.
+    void PreviewTimerTick();
+    void OnPageLoaded();
+    void ForgetChosenPicture();
+
+private:
+    struct Entry {
+        int row = 0;  // the template's catalogue row
+        Text address;
+        Bytes picture;  // empty until made
+    };
+    // The picture chosen here while the browser loads its template's page.
+    struct Chosen {
+        Text address;
+        bool pageLoaded = false;
+    };
+
+    void OnResult(const maker::Result& result);
+    void OnFinished();
+    void Choose();
+    void CancelOrClose();
+    void OnWindowGone();
+    void ShowProgress();
+
+    Context& ctx_;
+    maker::Services services_;
+    maker::Settings settings_;
+    std::unique_ptr<maker::Maker> maker_;
+    std::vector<Entry> entries_;
+    std::size_t made_ = 0;
+    std::size_t failed_ = 0;
+    bool finished_ = false;
+    std::optional<Chosen> chosen_;
+};
+
+// Offers "所有模板…" and lets the main window's polling, choice, make and read know about a
+// picture chosen in the window.
+void BindAllTemplates(app::Handlers& handlers, AllTemplates& gallery);
+
+// The failure's reason as the window shows it, in place of the thumbnail.
+Text FailureReason(maker::Failure failure);
+
+}  // namespace plakaru::gallery

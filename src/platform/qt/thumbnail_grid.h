@@ -1,0 +1,29 @@
+#pragma once
+// A thumbnail grid: pictures side by side in rows that wrap, each scaled down to fit the
+// layout's thumbnail size, with its title (and a note, such as why it failed) under it.
+// Double-click or Enter activates the current entry.
+
+#include <QListWidget>
+#include <QSize>
+
+#include "platform/qt/gbk_display.h"
+#include "text/text.h"
+
+namespace plakaru::platform::qt {
+
+class ThumbnailGrid : public QListWidget {
+public:
+    ThumbnailGrid(QWidget* parent, QSize thumbnail);
+
+    // Appends an entry with the title and an empty frame; returns its index.
+    int Add(const Shown& title);
+    // Shows the picture (bytes of an image file; bytes that are no picture show the empty
+    // frame) and the note under the title.
+    void Set(int index, const Bytes& picture, const Shown& note);
+
+private:
+    QSize thumbnail_;
+    QIcon empty_;
+};
+
+}  // namespace plakaru::platform::qt
