@@ -139,13 +139,19 @@ TEST_F(AllTemplatesTest, AfterAChoiceOfTheUsersOwnThePageLoadReadsAsBefore) {
     AddTemplates();
     OpenAllTemplates();
     timers.RunUntilIdle();
-    ChooseThumbnail(2);
-    form.Choose(kMainWindow, "组合框1", 1);  // the user picks another template before the load
     page.imageSrc = "http://generator.test/sample.gif";
-    form.log.clear();
-
-    MainPageLoads(kPages[0]);
-    EXPECT_EQ(Count("Page GetImageSrc previewimg"), 1);
+    const struct {
+        const char* name;
+        int item;  // the user's choice in the combo box, before the chosen template's page loads
+    } cases[] = {{"another template", 1}, {"the same template again", 3}};
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        ChooseThumbnail(2);
+        form.Choose(kMainWindow, "组合框1", row.item);
+        form.log.clear();
+        MainPageLoads(kPages[static_cast<std::size_t>(row.item) - 1]);
+        EXPECT_EQ(Count("Page GetImageSrc previewimg"), 1);
+    }
 }
 
 TEST_F(AllTemplatesTest, ThumbnailsWithoutAPictureChooseNothing) {
