@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Makes a picture with the real program against the demo site on a virtual display, as a user
-# would, and saves pictures of both windows to build/screenshots/ for people to look at; the main
+# would, then every template at once, and saves pictures of the loading, main and gallery windows
+# to build/screenshots/ for people to look at; the main
 # window after the generate also goes to docs/main-window.png, the picture the README shows.
 # Usage: scripts/screenshots.sh [build dir]   (default: build/default)
 set -euo pipefail

@@ -357,6 +357,8 @@ void Maker::End(Slot& slot, Result result, bool replacePage) {
 void Maker::CheckFinished() {
     if (finishedReported_ || cancelled_ || ended_ < jobs_.size()) return;
     finishedReported_ = true;
+    // No work is left: the pages and their renderer processes go; a job added later makes new ones.
+    for (auto& slot : slots_) slot->page.reset();
     if (onFinished_) onFinished_();
 }
 

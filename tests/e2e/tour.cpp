@@ -1,9 +1,12 @@
 // A guided tour of the running program for people to look at: starts the demo site, runs the
-// program, makes a picture as a user would and saves pictures of both windows.
+// program, makes a picture as a user would, then every template at once, and saves pictures of
+// the three windows.
 //
 // usage: plakaru_tour OUTPUT_FOLDER     (run under a display, e.g. xvfb-run)
 
 #include <QDir>
+#include <QLabel>
+#include <QTest>
 #include <QPixmap>
 #include <cstdio>
 #include <memory>
@@ -58,6 +61,15 @@ int main(int argc, char** argv) {
                          },
                          [folder] {
                              Grab("MainWindow", folder + "/main-window.png");
+                             QTest::keyClick(Window("MainWindow"), Qt::Key_T, Qt::ControlModifier);
+                         }});
+        steps.push_back({"every template made in the gallery",
+                         [] {
+                             auto* progress = Control<QLabel>("GalleryWindow", "标签_进度");
+                             return progress && progress->text().startsWith(QStringLiteral("全部完成"));
+                         },
+                         [folder] {
+                             Grab("GalleryWindow", folder + "/gallery-window.png");
                              Window("MainWindow")->close();
                          }});
         user = std::make_unique<User>(std::move(steps), 120'000);
@@ -67,6 +79,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "plakaru_tour: stopped while waiting for %s\n", user->stuckAt().c_str());
         return 1;
     }
-    std::printf("%s/loading-window.png\n%s/main-window.png\n", argv[1], argv[1]);
+    std::printf("%s/loading-window.png\n%s/main-window.png\n%s/gallery-window.png\n", argv[1], argv[1], argv[1]);
     return status;
 }

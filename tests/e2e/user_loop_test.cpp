@@ -11,6 +11,8 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QImage>
+#include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
 #include <QTest>
@@ -126,6 +128,80 @@ TEST(UserLoop, ChooseTypeGenerateAndSave) {
     EXPECT_TRUE(skinned) << "the skin library loaded from memory attached no skin";
     EXPECT_EQ(shown.size(), expected.size());
     EXPECT_TRUE(shown == expected);
+    EXPECT_TRUE(ReadFile(saved) == expected) << saved;
+    std::filesystem::remove(saved);
+}
+
+// Every template at once: Ctrl+T in the main window opens the gallery, which makes the typed
+// lines on every template; Enter on the third thumbnail chooses that template and shows its
+// picture, which stays once the template's page has loaded in the main window, and 保存 writes
+// exactly the bytes the site renders for those lines.
+TEST(UserLoop, EveryTemplateAtOnceThenChooseOneAndSave) {
+    SiteProcess site;
+    ASSERT_NE(site.port(), 0) << "the demo site did not start";
+    const auto templates = demosite::Templates();
+    ASSERT_GE(templates.size(), 3U);
+    const demosite::Template& chosen = templates[2];
+    const Lines lines{QStringLiteral("全部模板"), QStringLiteral("一起生成"), QStringLiteral("Plakaru"),
+                      QStringLiteral("2026")};
+    const std::string expected = Download(
+        demosite::PictureAddress("http://" + QString::fromStdString(site.hostAndPort()), chosen, lines)
+            .toStdString());
+    ASSERT_GT(expected.size(), 1000U);
+    const std::filesystem::path saved = ProgramFolder() / (std::string("【") + chosen.title + "】.gif");
+    std::filesystem::remove(saved);
+
+    std::unique_ptr<User> user;
+    QStringList titles;
+    QString progress;
+    program::Hooks hooks;
+    hooks.started = [&] {
+        auto grid = [] { return Control<QListWidget>("GalleryWindow", "缩略图框1"); };
+        std::vector<Step> steps = {
+            {"the catalogue",
+             [] {
+                 return Window("MainWindow") && QApplication::activeWindow() == Window("MainWindow") &&
+                        Caption("标签_图片数量") != "0";
+             },
+             [&] {
+                 for (std::size_t i = 0; i < lines.size(); ++i)
+                     Type(("编辑框" + std::to_string(i + 1)).c_str(), lines[i]);
+                 QTest::keyClick(Window("MainWindow"), Qt::Key_T, Qt::ControlModifier);
+             }},
+            {"every thumbnail made",
+             [&] {
+                 auto* label = Control<QLabel>("GalleryWindow", "标签_进度");
+                 return grid() && label && label->text().startsWith(QStringLiteral("全部完成"));
+             },
+             [&] {
+                 for (int i = 0; i < grid()->count(); ++i) titles << grid()->item(i)->text();
+                 progress = Control<QLabel>("GalleryWindow", "标签_进度")->text();
+                 grid()->setCurrentRow(2);
+                 QTest::keyClick(grid(), Qt::Key_Return);
+             }},
+            {"the chosen picture shown, the template's page loaded and the polling stopped",
+             [&] {
+                 auto* polling = Window("MainWindow")->findChild<QTimer*>(QStringLiteral("时钟1"));
+                 return Caption("标签15") == QStringLiteral("可以读取图片了！") && polling && !polling->isActive();
+             },
+             [] { Press("按钮3"); }},
+            {"the save confirmed",
+             [&] { return !user->messages().empty() && user->messages().back().title == QStringLiteral("保存提示"); },
+             [] { Window("MainWindow")->close(); }},
+        };
+        user = std::make_unique<User>(std::move(steps), kPatienceMs);
+    };
+
+    const int status = program::RunPlakaru(site.settings(), hooks);
+
+    EXPECT_EQ(user->stuckAt(), "");
+    EXPECT_EQ(status, 0);
+    ASSERT_EQ(titles.size(), static_cast<qsizetype>(templates.size()));
+    for (std::size_t i = 0; i < templates.size(); ++i)
+        EXPECT_EQ(titles[static_cast<qsizetype>(i)], QStringLiteral("【%1】").arg(QString::fromUtf8(templates[i].title)));
+    const QString all = QString::number(templates.size());
+    EXPECT_EQ(progress, QStringLiteral("全部完成：成功 %1/%1").arg(all));
+    EXPECT_EQ(user->messages().back().text, QStringLiteral("成功保存在当前目录。请查看。"));
     EXPECT_TRUE(ReadFile(saved) == expected) << saved;
     std::filesystem::remove(saved);
 }

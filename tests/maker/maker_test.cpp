@@ -91,6 +91,14 @@ TEST_F(MakerTest, MoreJobsThanPagesEndOutOfOrderEachWithItsOwnPicture) {
     EXPECT_EQ(browsers.mostLive, 2);
     EXPECT_EQ(browsers.made, 2);  // pages are reused from job to job
     EXPECT_EQ(maker->Ended(), 5U);
+    EXPECT_EQ(browsers.live, 0);  // with no work left, no page (and no renderer) stays
+
+    // A job added afterwards gets a page of its own again.
+    Add(*maker, kPageB, {"b4", "", "", ""});
+    timers.RunUntilIdle();
+    ASSERT_EQ(results.size(), 6U);
+    EXPECT_TRUE(results.back().Made()) << Describe(results.back());
+    EXPECT_EQ(browsers.live, 0);
 }
 
 TEST_F(MakerTest, AFailingJobEndsWithItsReasonAndTheOthersAreMade) {
@@ -205,7 +213,7 @@ TEST_F(MakerTest, ARendererDeathMidJobReplacesThePageAndTheJobRunsAgain) {
     for (const Result& result : results) EXPECT_TRUE(result.Made()) << Describe(result);
     EXPECT_EQ(std::string(results[0].picture.view()), PictureOf(kPageA, {"r1", "", "", ""}));
     EXPECT_EQ(browsers.made, 2);
-    EXPECT_EQ(browsers.live, 1);
+    EXPECT_EQ(browsers.live, 0);
     EXPECT_EQ(browsers.clicked.size(), 3U);
 }
 
