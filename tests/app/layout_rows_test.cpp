@@ -31,7 +31,7 @@ TEST(LayoutRows, ControlsSitInsideTheirParentUnlessTheyAreWorkers) {
                                                                              {kMainWindow, "按钮2"},
                                                                              {kMainWindow, "超级列表框1"},
                                                                              {kLoadingWindow, "按钮1"}};
-    for (const auto& layout : {MainWindowLayout(), LoadingWindowLayout()}) {
+    for (const auto& layout : {MainWindowLayout(), LoadingWindowLayout(), GalleryWindowLayout()}) {
         const auto rows = ByName(layout);
         for (const auto& row : layout.controls) {
             SCOPED_TRACE(std::string(layout.name) + "/" + std::string(row.name));
@@ -56,12 +56,17 @@ TEST(LayoutRows, EveryBoundEventBelongsToAControlOfTheRightKind) {
                                                      {EventKind::Tick, ControlKind::Timer},
                                                      {EventKind::PageLoaded, ControlKind::Browser},
                                                      {EventKind::SelectionChanged, ControlKind::ComboBox},
-                                                     {EventKind::SaveAsChosen, ControlKind::PictureBox}};
+                                                     {EventKind::SaveAsChosen, ControlKind::PictureBox},
+                                                     {EventKind::AllTemplatesChosen, ControlKind::PictureBox},
+                                                     {EventKind::ItemActivated, ControlKind::ThumbnailGrid}};
     const platform::Handler any = [] {};
-    const MainWindowHandlers main{any, any, any, any, any, any, any, any, any, any, any};
+    const MainWindowHandlers main{any, any, any, any, any, any, any, any, any, any, any, any};
     const LoadingWindowHandlers loading{any, any, any};
+    const GalleryWindowHandlers gallery{any, any, any};
     const std::pair<platform::WindowLayout, platform::EventTable> windows[] = {
-        {MainWindowLayout(), MainWindowEvents(main)}, {LoadingWindowLayout(), LoadingWindowEvents(loading)}};
+        {MainWindowLayout(), MainWindowEvents(main)},
+        {LoadingWindowLayout(), LoadingWindowEvents(loading)},
+        {GalleryWindowLayout(), GalleryWindowEvents(gallery)}};
     for (const auto& [layout, events] : windows) {
         const auto rows = ByName(layout);
         std::set<std::pair<std::string_view, EventKind>> seen;
@@ -73,8 +78,9 @@ TEST(LayoutRows, EveryBoundEventBelongsToAControlOfTheRightKind) {
             EXPECT_EQ(rows.at(binding.control)->kind, kindOf.at(binding.event));
         }
     }
-    // Every handler of the main window's table is bound: nine control events and two of the window.
-    EXPECT_EQ(MainWindowEvents(main).size(), 11U);
+    // Every handler of the main window's table is bound: ten control events and two of the window.
+    EXPECT_EQ(MainWindowEvents(main).size(), 12U);
+    EXPECT_EQ(GalleryWindowEvents(gallery).size(), 3U);
     EXPECT_TRUE(MainWindowEvents({}).empty());
 }
 

@@ -166,7 +166,8 @@ TEST_F(StartUp, MainWindowControlEventsRunTheirHandlers) {
                 .onPageLoaded = named("OnPageLoaded"),
                 .chooseTemplate = named("ChooseTemplate"),
                 .savePicture = named("SavePicture"),
-                .savePictureAs = named("SavePictureAs")};
+                .savePictureAs = named("SavePictureAs"),
+                .showAllTemplates = named("ShowAllTemplates")};
     PostLoadingTick();
     Run();  // the hand-off, then an idle loop: MainWindow stays
     ASSERT_EQ(ran, (std::vector<std::string>{"LoadCatalogue", "CheckVersion"}));
@@ -185,6 +186,7 @@ TEST_F(StartUp, MainWindowControlEventsRunTheirHandlers) {
         {"超文本浏览框1", EventKind::PageLoaded, "OnPageLoaded"},
         {"组合框1", EventKind::SelectionChanged, "ChooseTemplate"},
         {"图片框1", EventKind::SaveAsChosen, "SavePictureAs"},
+        {"图片框1", EventKind::AllTemplatesChosen, "ShowAllTemplates"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.control);

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QComboBox>
+#include <QImage>
+#include <QListWidget>
+#include <QMenu>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -126,6 +130,105 @@ TEST(QtForm, BrowserHandlesAreRegisteredWhileTheirWindowLives) {
     EXPECT_EQ(browsers.Find(handle), ControlOf<QWebEngineView>(form, kMainWindow, "超文本浏览框1"));
     form.DestroyWindow(kMainWindow);
     EXPECT_TRUE(WaitUntil([&] { return browsers.Find(handle) == nullptr; }));
+}
+
+// The thumbnail grid: entries with their titles, pictures scaled into the layout's size (bytes
+// that are no picture show the empty frame), notes under the titles, and activation by
+// double-click or Enter on the current entry.
+TEST(QtForm, ThumbnailGridShowsEntriesAndReportsTheActivatedOne) {
+    platform::qt::BrowserRegistry browsers;
+    platform::qt::QtForm form(browsers, Text("about:blank"));
+    int activated = 0;
+    form.CreateWindow(app::GalleryWindowLayout(),
+                      {{app::kGalleryGrid, platform::EventKind::ItemActivated, [&] { ++activated; }}});
+    const ControlRef grid{app::kGalleryWindow, app::kGalleryGrid};
+    auto* list = ControlOf<QListWidget>(form, app::kGalleryWindow, app::kGalleryGrid);
+    ASSERT_NE(list, nullptr);
+    QImage wide(400, 100, QImage::Format_RGB32);
+    wide.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(wide.save(&buffer, "PNG"));
+
+    const struct {
+        const char* title;
+        Bytes picture;
+        const char* note;
+        QString shown;
+        bool framed;  // the picture shows, scaled into the thumbnail size
+    } rows[] = {
+        {"白卡", Bytes(png.toStdString()), "", QStringLiteral("白卡"), true},
+        {"红板", Bytes(), "网页没有打开", QStringLiteral("红板\n网页没有打开"), false},
+        {"黑板", Bytes(std::string("<html>404</html>")), "", QStringLiteral("黑板"), false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.title);
+        const int index = form.AddThumbnail(grid, Gbk(row.title));
+        form.SetThumbnail(grid, index, row.picture, Gbk(row.note));
+        const QListWidgetItem* item = list->item(index);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->text(), row.shown);
+        const QImage icon = item->icon().pixmap(QSize(124, 140)).toImage();
+        EXPECT_EQ(icon.size(), QSize(124, 140));
+        // The wide picture fills the width, centred: red in the middle, the frame's grey above.
+        EXPECT_EQ(icon.pixelColor(62, 70) == QColor(Qt::red), row.framed);
+        EXPECT_NE(icon.pixelColor(62, 10), QColor(Qt::red));
+    }
+    EXPECT_EQ(form.ItemCount(grid), 3);
+    EXPECT_EQ(form.AddThumbnail({app::kGalleryWindow, app::kGalleryProgress}, Gbk("x")), -1);
+
+    form.SelectItem(grid, 1);
+    EXPECT_EQ(form.SelectedIndex(grid), 1);
+    EXPECT_EQ(activated, 0);
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(activated, 1);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.WindowWidget(app::kGalleryWindow)));
+    const QRect third = list->visualItemRect(list->item(2));
+    ASSERT_TRUE(third.isValid());
+    // A real double-click: a click, then the second press that the system reports as a double-click.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, third.center());
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, third.center());
+    EXPECT_EQ(activated, 2);
+    EXPECT_EQ(form.SelectedIndex(grid), 2);
+}
+
+// "所有模板…" is offered in the picture box's menu only when its event is bound, always enabled,
+// and Ctrl+T anywhere in the window chooses it.
+TEST(QtForm, AllTemplatesIsInThePictureMenuWhenBoundWithItsShortcut) {
+    platform::qt::BrowserRegistry browsers;
+    for (const bool bound : {false, true}) {
+        SCOPED_TRACE(bound ? "bound" : "not bound");
+        platform::qt::QtForm form(browsers, Text("about:blank"));
+        int chosen = 0;
+        platform::EventTable events;
+        if (bound) events.push_back({"图片框1", platform::EventKind::AllTemplatesChosen, [&] { ++chosen; }});
+        form.CreateWindow(app::MainWindowLayout(), events);
+        auto* box = ControlOf<platform::qt::PictureBox>(form, kMainWindow, "图片框1");
+        ASSERT_NE(box, nullptr);
+        QStringList entries;
+        QAction* allTemplates = nullptr;
+        for (QAction* action : box->Menu()->actions()) {
+            if (action->isSeparator()) continue;
+            entries << action->text();
+            if (action->text() == QStringLiteral("所有模板…")) allTemplates = action;
+        }
+        QStringList expected = {QStringLiteral("复制图片"), QStringLiteral("另存为…")};
+        if (bound) expected << QStringLiteral("所有模板…");
+        EXPECT_EQ(entries, expected);
+        if (!bound) continue;
+        ASSERT_NE(allTemplates, nullptr);
+        EXPECT_TRUE(allTemplates->isEnabled()) << "offered while the box holds no picture read";
+        EXPECT_EQ(allTemplates->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_T));
+
+        QWidget* window = form.WindowWidget(kMainWindow);
+        form.SetVisible({kMainWindow, {}}, true);
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        form.SetFocus({kMainWindow, "编辑框2"});
+        QTest::keyClick(ControlOf<QLineEdit>(form, kMainWindow, "编辑框2"), Qt::Key_T, Qt::ControlModifier);
+        EXPECT_EQ(chosen, 1);
+    }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTextEdit>
 #include <QTimer>
@@ -65,6 +66,8 @@ bool IsKind(QObject* object, ControlKind kind) {
             return qobject_cast<QWebEngineView*>(object);
         case ControlKind::Timer:
             return qobject_cast<QTimer*>(object);
+        case ControlKind::ThumbnailGrid:
+            return qobject_cast<QListWidget*>(object);
     }
     return false;
 }

@@ -374,6 +374,13 @@ TEST_F(FormContract, SelectionEventComesFromTheUserOnly) {
     backend->SelectByCode(combo, 2);
     EXPECT_EQ(form->SelectedIndex(combo), 2);
     EXPECT_EQ(chosen, 0);
+    // The form's own selection runs no handler either: on Windows CB_SETCURSEL sends no
+    // CBN_SELCHANGE (documented with the notification); an index past the items changes nothing.
+    form->SelectItem(combo, 1);
+    EXPECT_EQ(form->SelectedIndex(combo), 1);
+    form->SelectItem(combo, 9);
+    EXPECT_EQ(form->SelectedIndex(combo), 1);
+    EXPECT_EQ(chosen, 0);
     backend->SelectByCode(combo, 0);
     backend->ChooseNextItem(combo);
     EXPECT_EQ(chosen, 1);

@@ -778,8 +778,11 @@ int Win32Form::SelectedIndex(ControlRef ref) const {
 
 void Win32Form::SelectItem(ControlRef ref, int index) {
     const Control* combo = FindControl(ref, ControlKind::ComboBox);
+    // CB_SETCURSEL would clear the selection for an index past the items; such an index
+    // changes nothing here, as on the other backends.
+    if (combo == nullptr || index < -1 || index >= ItemCount(ref)) return;
     // CB_SETCURSEL sends no CBN_SELCHANGE: a selection made here runs no handler.
-    if (combo != nullptr) SendMessageW(combo->handle, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    SendMessageW(combo->handle, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
 }
 
 int Win32Form::AddThumbnail(ControlRef, const Text&) {
