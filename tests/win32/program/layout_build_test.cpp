@@ -59,6 +59,7 @@ std::string ClassFor(ControlKind kind) {
         case ControlKind::Browser:
             return "PlakaruBrowserHost";
         case ControlKind::Timer:
+        case ControlKind::ThumbnailGrid:  // no window of the Windows program holds one yet
             break;
     }
     return {};
