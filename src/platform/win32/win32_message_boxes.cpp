@@ -7,10 +7,11 @@ namespace plakaru::platform::win32 {
 
 namespace {
 
-// A box confirmed with the keyboard ends as the key goes down; the key's release, and whatever
-// else the press left queued, would go to the box shown next. So the next box waits until the
-// keys that confirm a box are up (for a while at most) and the keyboard messages queued until
-// then are dropped.
+// A box confirmed with the keyboard ends as the key goes down. A key held a little longer
+// repeats (WM_KEYDOWN again after the keyboard's repeat delay), and a repeat that reaches the
+// box shown next confirms that one too, before anyone has read it. So the next box waits until
+// the keys that confirm a box are up (for a while at most), and the keyboard messages queued
+// until then are dropped; a key held longer meets the repeat filter below.
 void LetConfirmingKeysGo() {
     constexpr int kConfirmingKeys[] = {VK_RETURN, VK_SPACE, VK_ESCAPE};
     constexpr ULONGLONG kLongestHold = 1000;  // ms
@@ -33,6 +34,38 @@ void LetConfirmingKeysGo() {
     dropQueuedKeys();
 }
 
+bool IsConfirmingKey(WPARAM key) {
+    return key == VK_RETURN || key == VK_SPACE || key == VK_ESCAPE;
+}
+
+// While a box is up, a repeat of a confirming key is dropped: WM_KEYDOWN with bit 30 of its
+// lParam set, "the key is down before the message is sent", which is what the keyboard's
+// repeat sends for a held key. Only a fresh press confirms a box. The box's own loop offers
+// every message to this hook first (MSGF_DIALOGBOX); a non-zero answer keeps it from the box.
+LRESULT CALLBACK DropConfirmingKeyRepeats(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == MSGF_DIALOGBOX) {
+        const auto* message = reinterpret_cast<const MSG*>(lParam);
+        if (message->message == WM_KEYDOWN && IsConfirmingKey(message->wParam) &&
+            (message->lParam & (LPARAM{1} << 30)) != 0)
+            return TRUE;
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+class KeyRepeatFilter {
+public:
+    KeyRepeatFilter()
+        : hook_(SetWindowsHookExW(WH_MSGFILTER, &DropConfirmingKeyRepeats, nullptr, GetCurrentThreadId())) {}
+    ~KeyRepeatFilter() {
+        if (hook_ != nullptr) UnhookWindowsHookEx(hook_);
+    }
+    KeyRepeatFilter(const KeyRepeatFilter&) = delete;
+    KeyRepeatFilter& operator=(const KeyRepeatFilter&) = delete;
+
+private:
+    HHOOK hook_;
+};
+
 }  // namespace
 
 void Win32MessageBoxes::Show(const Text& text, const Text& title) {
@@ -45,6 +78,7 @@ void Win32MessageBoxes::Show(const Text& text, const Text& title) {
     const std::wstring shownTitle = GbkToWide(title.view());
     // No icon flag: a box without an icon. Its loop ends on the quit message the event loop
     // posts when the program starts ending, and posts it again for the loops around it.
+    const KeyRepeatFilter repeats;
     MessageBoxW(owner, shownText.c_str(), shownTitle.c_str(), MB_OK | MB_SETFOREGROUND);
 }
 
