@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Makes a picture with the real program against the demo site on a virtual display, as a user
 # would, then every template at once, and saves pictures of the loading, main and gallery windows
-# to build/screenshots/ for people to look at; the main
-# window after the generate also goes to docs/main-window.png, the picture the README shows.
+# to build/screenshots/ for people to look at; the main window after the generate and the gallery
+# also go to docs/ (main-window.png, gallery-window.png), the pictures the README shows.
 # Usage: scripts/screenshots.sh [build dir]   (default: build/default)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,3 +17,4 @@ if [ "$(id -u)" -eq 0 ]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
 export QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu"
 xvfb-run -a -s "-screen 0 1280x800x24" "$build/tests/e2e/plakaru_tour" build/screenshots
 cp build/screenshots/main-window.png docs/main-window.png
+cp build/screenshots/gallery-window.png docs/gallery-window.png

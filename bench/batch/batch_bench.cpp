@@ -1,7 +1,8 @@
 // Batch benchmark: 40 lines on one template of the demo site, made by the maker with K = 1, 2,
 // 4 and 8 hidden pages, against the one-page flow of the main window's 生成 (write the four
 // fields with a 20 ms pause after each, click, wait a fixed 2 s, read the preview, download it)
-// on the same lines in the same run. Prints the time and the pictures a second of each, and the
+// on the same lines in the same run; and every template of the catalogue at once, as the
+// gallery window makes them, against one picture of that flow (page load included). Prints the time and the pictures a second of each, and the
 // peak memory of the whole process tree (this process and its browser helper processes): the
 // resident set (RSS) summed, and the proportional set (PSS, shared pages counted once).
 //
@@ -113,9 +114,10 @@ void Wait(int ms) {
     loop.exec();
 }
 
-// The maker with `pages` hidden pages.
-void RunMaker(platform::qt::QtEventLoop& events, platform::InternetClient& internet, const Text& page,
-              int count, int pages) {
+// The maker with `pages` hidden pages on the jobs.
+void RunMaker(platform::qt::QtEventLoop& events, platform::InternetClient& internet,
+              const std::vector<maker::Job>& jobs, int pages, const std::string& name) {
+    const int count = static_cast<int>(jobs.size());
     platform::qt::QtHiddenBrowsers browsers;
     platform::qt::QtTimers timers;
     PeakMemory memory;
@@ -134,11 +136,10 @@ void RunMaker(platform::qt::QtEventLoop& events, platform::InternetClient& inter
                     std::printf("  job %zu: %s\n", result.job, maker::Describe(result).c_str());
             },
             [&loop] { loop.quit(); });
-        for (int i = 1; i <= count; ++i) maker.Add({page, LinesOf(i)});
+        for (const maker::Job& job : jobs) maker.Add(job);
         loop.exec();
     }
     const qint64 ms = clock.elapsed();
-    const std::string name = "maker K=" + std::to_string(pages);
     Report(name.c_str(), count, made, ms, memory.Peak());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     Wait(500);  // the renderers end before the next run
@@ -183,7 +184,7 @@ void RunOnePageFlow(platform::qt::QtEventLoop& events, platform::InternetClient&
 
 int main(int argc, char* argv[]) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: batch_bench HOST:PORT [lines]\n");
+        std::fprintf(stderr, "usage: batch_bench HOST:PORT [lines [K]]\n");
         return 2;
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -203,9 +204,19 @@ int main(int argc, char* argv[]) {
     const Text page = entries.front().address;
     std::printf("%d lines on %s\n", count, platform::GbkToUtf8(entries.front().title.view()).c_str());
     Report("idle (no page)", 0, 0, 0, TreeMemory());
+    std::vector<maker::Job> batch;
+    for (int i = 1; i <= count; ++i) batch.push_back({page, LinesOf(i)});
     std::vector<int> runs = {1, 2, 4, 8};
     if (argc > 3) runs = {std::atoi(argv[3])};
-    for (const int pages : runs) RunMaker(events, internet, page, count, pages);
-    if (argc <= 3) RunOnePageFlow(events, internet, page, count);
+    for (const int pages : runs) RunMaker(events, internet, batch, pages, "maker K=" + std::to_string(pages));
+    if (argc > 3) return 0;
+    // Every template at once, as the gallery window makes them (the default K), against one
+    // picture of the main window's flow.
+    std::vector<maker::Job> gallery;
+    for (const catalogue::CatalogueEntry& entry : entries) gallery.push_back({entry.address, LinesOf(1)});
+    const int pages = maker::Settings{}.pages;
+    RunMaker(events, internet, gallery, pages, "gallery, " + std::to_string(gallery.size()) + " templates");
+    RunOnePageFlow(events, internet, page, 1);
+    RunOnePageFlow(events, internet, page, count);
     return 0;
 }
