@@ -218,6 +218,11 @@
                 return getImageSrc(String(call.locator));
             case 'getImageState':
                 return getImageState(String(call.locator));
+            case 'getImageStateText':
+                // The same as one string, for a caller that reads no object: found and loaded
+                // as '1' or '0', then the address.
+                var image = getImageState(String(call.locator));
+                return (image.found ? '1' : '0') + (image.loaded ? '1' : '0') + image.src;
         }
     } catch (e) {
         // A dead frame or an odd element: the caller gets its empty answer.

@@ -15,15 +15,18 @@
 
 #include "app/settings_file.h"
 #include "app/startup.h"
+#include "gallery/all_templates.h"
 #include "platform/win32/browser_host.h"
 #include "platform/win32/memory_module_loader.h"
 #include "platform/win32/owned_win32_handle.h"
 #include "platform/win32/picture_box.h"
+#include "platform/win32/thumbnail_grid.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/win32_event_loop.h"
 #include "platform/win32/win32_file_dialogs.h"
 #include "platform/win32/win32_files.h"
 #include "platform/win32/win32_form.h"
+#include "platform/win32/win32_hidden_pages.h"
 #include "platform/win32/win32_message_boxes.h"
 #include "platform/win32/win32_page_driver.h"
 #include "platform/win32/wininet_client.h"
@@ -116,8 +119,9 @@ int RunPlakaru(const Settings& compiled, const Hooks& hooks, SettingsFileUse set
                                   ? app::SettingsForRun(compiled, FindSettingsFile(files), messages)
                                   : compiled;
     SteadyClock clock;
-    win32::Win32Form form(settings.generatorHome,
-                          {.pictureBox = win32::PictureBox::Create, .browser = win32::BrowserHost::Create});
+    win32::Win32Form form(settings.generatorHome, {.pictureBox = win32::PictureBox::Create,
+                                                   .browser = win32::BrowserHost::Create,
+                                                   .thumbnailGrid = win32::ThumbnailGrid::Create});
     win32::WinInetClient internet(events);
     win32::Win32FileDialogs fileDialogs;
 
@@ -129,7 +133,13 @@ int RunPlakaru(const Settings& compiled, const Hooks& hooks, SettingsFileUse set
 
     Context ctx{form,  events, messages, internet,       *pageDriver, *moduleLoader,
                 files, clock,  settings, EmbeddedSkin(), fileDialogs};
-    const int status = app::RunProgram(ctx, FeatureHandlers(ctx));
+    // Every template at once, on hidden browser controls of their own.
+    win32::Win32HiddenBrowsers hiddenBrowsers;
+    win32::Win32Timers timers;
+    gallery::AllTemplates gallery(ctx, {hiddenBrowsers, timers, internet, events});
+    app::Handlers handlers = FeatureHandlers(ctx);
+    gallery::BindAllTemplates(handlers, gallery);
+    const int status = app::RunProgram(ctx, handlers);
     moduleLoader.reset();
     pageDriver.reset();
     return status;

@@ -35,3 +35,9 @@ add_library(plakaru_win32_page_driver STATIC
 target_link_libraries(plakaru_win32_page_driver
   PUBLIC plakaru_platform plakaru_win32_browser
   PRIVATE plakaru_gbk plakaru_json ole32 oleaut32 uuid)
+
+# Hidden browsers that live in no window, for the maker of many pictures, and one-shot timers.
+add_library(plakaru_win32_hidden_pages STATIC ${CMAKE_CURRENT_LIST_DIR}/win32_hidden_pages.cpp)
+target_link_libraries(plakaru_win32_hidden_pages
+  PUBLIC plakaru_platform
+  PRIVATE plakaru_win32_page_driver plakaru_win32_browser plakaru_gbk)

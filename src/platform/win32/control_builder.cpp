@@ -190,7 +190,7 @@ HWND BuildNativeControl(const ControlRow& row, HWND parent, int id, const std::w
         case ControlKind::PictureBox:
         case ControlKind::Browser:
         case ControlKind::Timer:
-        case ControlKind::ThumbnailGrid:  // no window of the Windows program holds one yet
+        case ControlKind::ThumbnailGrid:  // made by the form's maker
             return nullptr;
         default:
             break;

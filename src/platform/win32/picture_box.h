@@ -1,7 +1,8 @@
 #pragma once
 // A picture box child window: shows a JPEG, GIF or PNG file held in memory through GDI+,
 // plays an animated GIF's frames on its own timer, and keeps the file's bytes exactly as given.
-// With a menu, right-click, the menu key and Shift+F10 open "复制图片" and "另存为…".
+// With a menu, right-click, the menu key and Shift+F10 open "复制图片" and "另存为…" (and
+// "所有模板…" where it is offered).
 
 #include <functional>
 #include <memory>
@@ -29,6 +30,9 @@ public:
     [[nodiscard]] virtual const Bytes& Picture() const = 0;
     // "另存为…" was chosen.
     virtual void OnSaveAs(std::function<void()> handler) = 0;
+    // Adds "所有模板…" (Ctrl+T anywhere in the box's top-level window) to the menu, enabled
+    // whatever the box shows; `handler` runs when it is chosen. A box without a menu ignores it.
+    virtual void OfferAllTemplates(std::function<void()> handler) { (void)handler; }
 };
 
 // GDI+ for the process: started by the composition root (and tests) before any picture box.

@@ -36,6 +36,17 @@ bool PassedToDialogNavigation(MSG& message) {
     return IsDialogMessageW(root, &message) != FALSE;
 }
 
+// Hands a key message to its top-level window's shortcuts, when it has any: the shortcut's
+// WM_COMMAND goes to the window that asked for it; whether it was one.
+bool PassedToShortcuts(MSG& message) {
+    if (message.hwnd == nullptr || (message.message != WM_KEYDOWN && message.message != WM_SYSKEYDOWN)) return false;
+    HWND root = GetAncestor(message.hwnd, GA_ROOT);
+    if (root == nullptr) return false;
+    auto* accelerators = static_cast<HACCEL>(GetPropW(root, kAcceleratorsMark));
+    auto* target = static_cast<HWND>(GetPropW(root, kAcceleratorTargetMark));
+    return accelerators != nullptr && target != nullptr && TranslateAcceleratorW(target, accelerators, &message) != 0;
+}
+
 }  // namespace
 
 Win32EventLoop::Win32EventLoop()
@@ -70,7 +81,7 @@ void Win32EventLoop::ProcessPendingEvents() {
                 Quit(static_cast<int>(message.wParam));
                 break;
             }
-            if (PassedToDialogNavigation(message)) continue;
+            if (PassedToShortcuts(message) || PassedToDialogNavigation(message)) continue;
             TranslateMessage(&message);
             DispatchMessageW(&message);
         }

@@ -11,6 +11,10 @@ namespace plakaru::platform::win32 {
 // system's dialog navigation by the loop: Tab and Shift+Tab move between its tab stops (into
 // child windows with WS_EX_CONTROLPARENT), Enter and Esc go to it as commands.
 inline constexpr wchar_t kDialogKeysMark[] = L"Plakaru.DialogKeys";
+// A top-level window's keyboard shortcuts: the accelerator table (HACCEL) and the window that
+// receives their WM_COMMAND, kept as properties of the top-level window.
+inline constexpr wchar_t kAcceleratorsMark[] = L"Plakaru.Accelerators";
+inline constexpr wchar_t kAcceleratorTargetMark[] = L"Plakaru.AcceleratorTarget";
 
 class Win32EventLoop final : public EventLoop {
 public:

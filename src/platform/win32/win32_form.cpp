@@ -170,6 +170,7 @@ struct Win32Form::Control {
     std::unique_ptr<PictureBox> pictureBox;
     Bytes keptPicture;  // a picture box made without its maker
     std::unique_ptr<BrowserHost> browser;
+    std::unique_ptr<ThumbnailGrid> thumbnailGrid;
 };
 
 struct Win32Form::Window {
@@ -493,6 +494,10 @@ void Win32Form::BuildControls(Window& window, const WindowLayout& layout) {
             case ControlKind::Browser:
                 BuildBrowser(window, *control, row, parent);
                 break;
+            case ControlKind::ThumbnailGrid:
+                BuildThumbnailGrid(window, *control, row, parent, controlId);
+                if (control->handle != nullptr) SendMessageW(control->handle, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+                break;
             default:
                 control->handle = BuildNativeControl(
                     row, parent, controlId, HasButtonCaption(row.kind) ? ButtonCaption(caption) : caption,
@@ -520,6 +525,23 @@ void Win32Form::BuildControls(Window& window, const WindowLayout& layout) {
     }
 }
 
+void Win32Form::BuildThumbnailGrid(Window& window, Control& control, const ControlRow& row, HWND parent, int id) {
+    const RECT bounds = Bounds(row.geometry, window.dpi);
+    const Rect thumbnail = Scaled({0, 0, row.thumbnail.width, row.thumbnail.height}, window.dpi);
+    if (makers_.thumbnailGrid)
+        control.thumbnailGrid = makers_.thumbnailGrid(parent, bounds, id, SIZE{thumbnail.width, thumbnail.height});
+    if (!control.thumbnailGrid) {
+        control.handle = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | (row.visible ? WS_VISIBLE : 0), bounds.left,
+                                         bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top, parent,
+                                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), Instance(), nullptr);
+        return;
+    }
+    control.handle = control.thumbnailGrid->Window();
+    control.thumbnailGrid->OnActivated([this, windowName = window.name, controlName = control.name] {
+        Fire(windowName, controlName, EventKind::ItemActivated);
+    });
+}
+
 void Win32Form::BuildPictureBox(Window& window, Control& control, const ControlRow& row, HWND parent, int id) {
     const RECT bounds = Bounds(row.geometry, window.dpi);
     if (makers_.pictureBox) control.pictureBox = makers_.pictureBox(parent, bounds, id, row.pictureMenu);
@@ -528,6 +550,11 @@ void Win32Form::BuildPictureBox(Window& window, Control& control, const ControlR
         control.pictureBox->OnSaveAs([this, windowName = window.name, controlName = control.name] {
             Fire(windowName, controlName, EventKind::SaveAsChosen);
         });
+        if (BoundHandler(window.events, control.name, EventKind::AllTemplatesChosen)) {
+            control.pictureBox->OfferAllTemplates([this, windowName = window.name, controlName = control.name] {
+                Fire(windowName, controlName, EventKind::AllTemplatesChosen);
+            });
+        }
     } else {
         control.handle =
             CreateWindowExW(0, L"STATIC", L"", WS_CHILD, bounds.left, bounds.top, bounds.right - bounds.left,
@@ -750,6 +777,8 @@ void Win32Form::AddItem(ControlRef ref, const Text& item) {
 }
 
 int Win32Form::ItemCount(ControlRef ref) const {
+    if (const Control* grid = FindControl(ref, ControlKind::ThumbnailGrid); grid != nullptr)
+        return grid->thumbnailGrid ? grid->thumbnailGrid->Count() : 0;
     const Control* combo = FindControl(ref, ControlKind::ComboBox);
     if (combo == nullptr) return 0;
     const LRESULT count = SendMessageW(combo->handle, CB_GETCOUNT, 0, 0);
@@ -770,6 +799,8 @@ Text Win32Form::ItemText(ControlRef ref, int index) const {
 }
 
 int Win32Form::SelectedIndex(ControlRef ref) const {
+    if (const Control* grid = FindControl(ref, ControlKind::ThumbnailGrid); grid != nullptr)
+        return grid->thumbnailGrid ? grid->thumbnailGrid->Current() : -1;
     const Control* combo = FindControl(ref, ControlKind::ComboBox);
     if (combo == nullptr) return -1;
     const LRESULT index = SendMessageW(combo->handle, CB_GETCURSEL, 0, 0);
@@ -777,6 +808,10 @@ int Win32Form::SelectedIndex(ControlRef ref) const {
 }
 
 void Win32Form::SelectItem(ControlRef ref, int index) {
+    if (const Control* grid = FindControl(ref, ControlKind::ThumbnailGrid); grid != nullptr) {
+        if (grid->thumbnailGrid) grid->thumbnailGrid->SetCurrent(index);
+        return;
+    }
     const Control* combo = FindControl(ref, ControlKind::ComboBox);
     // CB_SETCURSEL would clear the selection for an index past the items; such an index
     // changes nothing here, as on the other backends.
@@ -785,11 +820,15 @@ void Win32Form::SelectItem(ControlRef ref, int index) {
     SendMessageW(combo->handle, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
 }
 
-int Win32Form::AddThumbnail(ControlRef, const Text&) {
-    return -1;
+int Win32Form::AddThumbnail(ControlRef ref, const Text& title) {
+    const Control* grid = FindControl(ref, ControlKind::ThumbnailGrid);
+    return grid != nullptr && grid->thumbnailGrid ? grid->thumbnailGrid->Add(GbkToWide(title.view())) : -1;
 }
 
-void Win32Form::SetThumbnail(ControlRef, int, const Bytes&, const Text&) {}
+void Win32Form::SetThumbnail(ControlRef ref, int index, const Bytes& picture, const Text& note) {
+    const Control* grid = FindControl(ref, ControlKind::ThumbnailGrid);
+    if (grid != nullptr && grid->thumbnailGrid) grid->thumbnailGrid->Set(index, picture, GbkToWide(note.view()));
+}
 
 int Win32Form::AppendRow(ControlRef ref) {
     Control* list = FindControl(ref, ControlKind::ReportList);

@@ -16,18 +16,21 @@
 #include "platform/form.h"
 #include "platform/win32/browser_host.h"
 #include "platform/win32/picture_box.h"
+#include "platform/win32/thumbnail_grid.h"
 #include "platform/win32/windows_api.h"
 
 namespace plakaru::platform::win32 {
 
 // How the form makes the controls that live in other libraries. The program passes
-// PictureBox::Create and BrowserHost::Create; tests pass their own. Without a maker (or when
-// it gives null) the control is a plain empty child window: a picture box then only keeps its
-// bytes, a browser has no handle and goes nowhere.
+// PictureBox::Create, BrowserHost::Create and ThumbnailGrid::Create; tests pass their own.
+// Without a maker (or when it gives null) the control is a plain empty child window: a picture
+// box then only keeps its bytes, a browser has no handle and goes nowhere, a thumbnail grid
+// answers as absent.
 struct ControlMakers {
     std::function<std::unique_ptr<PictureBox>(HWND parent, const RECT& bounds, int id, bool withMenu)> pictureBox;
     std::function<std::unique_ptr<BrowserHost>(HWND parent, const RECT& bounds, std::function<void()> documentComplete)>
         browser;
+    std::function<std::unique_ptr<ThumbnailGrid>(HWND parent, const RECT& bounds, int id, SIZE thumbnail)> thumbnailGrid;
 };
 
 class Win32Form final : public Form {
@@ -60,7 +63,6 @@ public:
     [[nodiscard]] Text ItemText(ControlRef ref, int index) const override;
     [[nodiscard]] int SelectedIndex(ControlRef ref) const override;
     void SelectItem(ControlRef ref, int index) override;
-    // No window of the Windows program holds a thumbnail grid yet: these answer as absent.
     int AddThumbnail(ControlRef ref, const Text& title) override;
     void SetThumbnail(ControlRef ref, int index, const Bytes& picture, const Text& note) override;
     int AppendRow(ControlRef ref) override;
@@ -90,6 +92,7 @@ private:
     void BuildControls(Window& window, const WindowLayout& layout);
     void BuildPictureBox(Window& window, Control& control, const ControlRow& row, HWND parent, int id);
     void BuildBrowser(Window& window, Control& control, const ControlRow& row, HWND parent);
+    void BuildThumbnailGrid(Window& window, Control& control, const ControlRow& row, HWND parent, int id);
     static void ApplyColours(Control& control, const ControlRow& row);
 
     // Runs the handler bound to the event, if the window still exists and binds one.

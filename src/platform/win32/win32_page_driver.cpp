@@ -72,10 +72,18 @@ bool StartScriptEngine(IDispatch& window) {
 
 }  // namespace
 
-Win32PageDriver::Win32PageDriver() {
-    const std::string_view script = EmbeddedPageDriverScript();
-    script_ = Utf8ToWide(script);
+std::wstring DriverScript() {
+    return Utf8ToWide(EmbeddedPageDriverScript());
 }
+
+ScriptAnswer CallDriverScript(IWebBrowser2& browser, std::wstring_view script, const PageCall& call) {
+    if (script.empty()) return {};
+    const ComPtr<IDispatch> window = DocumentWindow(browser);
+    if (!window) return {};
+    return EvaluateInWindow(*window.Get(), PageCallScript(script, call));
+}
+
+Win32PageDriver::Win32PageDriver() : script_(DriverScript()) {}
 
 AttachResult Win32PageDriver::Attach(NativeHandle browser) {
     const HWND window = reinterpret_cast<HWND>(browser);
@@ -107,10 +115,8 @@ Text Win32PageDriver::GetImageSrc(const Text& locator) {
 
 ScriptAnswer Win32PageDriver::Call(const PageCall& call) const {
     BrowserHost* host = FindBrowserHost(attached_);
-    if (host == nullptr || host->Browser() == nullptr || script_.empty()) return {};
-    const ComPtr<IDispatch> window = DocumentWindow(*host->Browser());
-    if (!window) return {};
-    return EvaluateInWindow(*window.Get(), PageCallScript(script_, call));
+    if (host == nullptr || host->Browser() == nullptr) return {};
+    return CallDriverScript(*host->Browser(), script_, call);
 }
 
 ScriptAnswer EvaluateInWindow(IDispatch& window, std::wstring_view script) {

@@ -11,6 +11,7 @@
 #include "platform/win32/windows_api.h"
 
 struct IDispatch;
+struct IWebBrowser2;
 
 namespace plakaru::platform::win32 {
 
@@ -22,6 +23,11 @@ using ScriptAnswer = std::variant<std::monostate, double, bool, std::wstring>;
 // started with execScript first, once. Nothing when the window still has no eval, the script
 // throws, or its value is null, undefined or an object.
 ScriptAnswer EvaluateInWindow(IDispatch& window, std::wstring_view script);
+
+// The driver script (the embedded one, as UTF-16), and one call of it in the document `browser`
+// shows now: nothing when there is no document or the script gave nothing back.
+std::wstring DriverScript();
+ScriptAnswer CallDriverScript(IWebBrowser2& browser, std::wstring_view script, const PageCall& call);
 
 class Win32PageDriver final : public PageDriver {
 public:

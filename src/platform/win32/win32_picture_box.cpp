@@ -22,6 +22,7 @@
 #include "platform/win32/picture_clipboard.h"
 #include "platform/win32/screen_scale.h"
 #include "platform/win32/wide_text.h"
+#include "platform/win32/win32_event_loop.h"
 #include "platform/win32/window_owner.h"
 #include "text/system_texts.h"
 
@@ -37,6 +38,7 @@ constexpr wchar_t kWindowClass[] = L"Plakaru.PictureBox";
 constexpr UINT_PTR kAnimationTimer = 1;
 constexpr UINT kCopyPictureCommand = 0x5101;
 constexpr UINT kSaveAsCommand = 0x5102;
+constexpr UINT kAllTemplatesCommand = 0x5103;
 // Frame delays under 20 ms play at 100 ms, as web browsers play them.
 constexpr UINT kShortestDelayMs = 20;
 constexpr UINT kDelayForShortMs = 100;
@@ -82,7 +84,9 @@ public:
     }
     ~Win32PictureBox() override {
         if (menuOpen_) ::EndMenu();  // the box went from a handler run by its open menu
+        DropShortcut();
         if (window_ != nullptr) ::DestroyWindow(window_);
+        if (accelerators_ != nullptr) ::DestroyAcceleratorTable(accelerators_);
     }
     Win32PictureBox(const Win32PictureBox&) = delete;
     Win32PictureBox& operator=(const Win32PictureBox&) = delete;
@@ -103,6 +107,21 @@ public:
     [[nodiscard]] const Bytes& Picture() const override { return bytes_; }
 
     void OnSaveAs(std::function<void()> handler) override { saveAs_ = std::move(handler); }
+
+    void OfferAllTemplates(std::function<void()> handler) override {
+        if (!menu_ || allTemplates_ || window_ == nullptr) return;
+        allTemplates_ = std::move(handler);
+        ::AppendMenuW(menu_.get(), MF_SEPARATOR, 0, nullptr);
+        const std::wstring entry = GbkToWide(texts::kMenuAllTemplates) + L"\tCtrl+T";
+        ::AppendMenuW(menu_.get(), MF_STRING, kAllTemplatesCommand, entry.c_str());
+        ACCEL shortcut{FCONTROL | FVIRTKEY, 'T', kAllTemplatesCommand};
+        accelerators_ = ::CreateAcceleratorTable(&shortcut, 1);
+        HWND root = ::GetAncestor(window_, GA_ROOT);
+        if (accelerators_ != nullptr && root != nullptr) {
+            ::SetPropW(root, kAcceleratorsMark, accelerators_);
+            ::SetPropW(root, kAcceleratorTargetMark, window_);
+        }
+    }
 
 private:
     // The box's own slot in its window's extra bytes (not GWLP_USERDATA, which a subclassing
@@ -182,7 +201,8 @@ private:
                 if (menu_ && IsMenuKey(wParam)) return 0;
                 break;
             case WM_COMMAND:
-                if (HIWORD(wParam) == 0 && lParam == 0) return RunCommand(LOWORD(wParam)), 0;
+                // From the menu (0) or from the window's shortcut (1).
+                if (HIWORD(wParam) <= 1 && lParam == 0) return RunCommand(LOWORD(wParam)), 0;
                 break;
             default:
                 break;
@@ -221,7 +241,23 @@ private:
         if (!alive.expired()) menuOpen_ = false;
     }
 
+    // The window's shortcut goes with the box.
+    void DropShortcut() {
+        if (accelerators_ == nullptr || window_ == nullptr) return;
+        HWND root = ::GetAncestor(window_, GA_ROOT);
+        if (root != nullptr && ::GetPropW(root, kAcceleratorTargetMark) == window_) {
+            ::RemovePropW(root, kAcceleratorsMark);
+            ::RemovePropW(root, kAcceleratorTargetMark);
+        }
+    }
+
     void RunCommand(UINT command) {
+        if (command == kAllTemplatesCommand) {
+            // A copy: the handler may destroy the box's window and the box with it.
+            const std::function<void()> allTemplates = allTemplates_;
+            if (allTemplates) allTemplates();
+            return;
+        }
         if (!menu_ || !HoldsPicture()) return;
         if (command == kCopyPictureCommand) {
             CopyToClipboard();
@@ -345,6 +381,8 @@ private:
     OwnedMenu menu_;
     bool menuOpen_ = false;
     std::function<void()> saveAs_;
+    std::function<void()> allTemplates_;
+    HACCEL accelerators_ = nullptr;  // Ctrl+T, on the top-level window while the box lives
     // The decoder reads from the stream for as long as the image lives.
     OwnedStream stream_;
     std::unique_ptr<Gdiplus::Image> image_;

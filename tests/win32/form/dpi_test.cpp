@@ -115,7 +115,7 @@ TEST(Win32FormDpi, ScalesTheLayoutByTheScreensDotsPerInch) {
 // The layouts' artwork is drawn at the screen's scale too: the loading window's bar, 153 x 16,
 // fills 230 x 24 of its box.
 TEST(Win32FormDpi, DrawsTheArtworkAtTheScreensScale) {
-    Win32Form form(Text("about:blank"), {&platform::win32::PictureBox::Create, nullptr});
+    Win32Form form(Text("about:blank"), {&platform::win32::PictureBox::Create, nullptr, nullptr});
     form.CreateWindow(app::LoadingWindowLayout(), {});
     const HWND box = form.ControlWindow({L, "图片框1"});
     ASSERT_NE(box, nullptr);

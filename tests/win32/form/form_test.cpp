@@ -131,6 +131,7 @@ platform::win32::ControlMakers StandInMakers() {
         [](HWND parent, const RECT& bounds, std::function<void()> complete) {
             return std::make_unique<RecordingBrowserHost>(parent, bounds, std::move(complete));
         },
+        nullptr,
     };
 }
 

@@ -22,6 +22,7 @@
 
 #include "platform/win32/picture_clipboard.h"
 #include "platform/win32/wide_text.h"
+#include "platform/win32/win32_event_loop.h"
 #include "test_pictures.h"
 #include "text/system_texts.h"
 
@@ -318,6 +319,39 @@ TEST_F(PictureBoxTest, MenuEntriesAreGrayedUntilAPictureShows) {
         EXPECT_TRUE(seen.opened);
         EXPECT_EQ(seen.enabled, row.enabled);
     }
+}
+
+// "所有模板…" where the box offers it: after a separator, enabled while no picture shows, and
+// chosen from the menu or by Ctrl+T anywhere in the top-level window. TranslateAccelerator
+// reads the modifiers with GetKeyState, which follows the thread's keyboard state.
+TEST_F(PictureBoxTest, AllTemplatesIsOfferedAlwaysAndCtrlTChoosesIt) {
+    int chosen = 0;
+    box->OfferAllTemplates([&chosen] { ++chosen; });
+    const MenuSeen seen = OpenByContextMenuKey();
+    const std::string entry = std::string(texts::kMenuAllTemplates) + "\tCtrl+T";
+    ASSERT_EQ(seen.texts.size(), 4U);
+    EXPECT_EQ(seen.texts[3], entry);
+    EXPECT_TRUE(seen.enabled[3]) << "offered while no picture shows";
+    EXPECT_FALSE(seen.enabled[0]);
+    Choose(entry);
+    EXPECT_EQ(chosen, 1);
+
+    Win32EventLoop events;
+    BYTE keys[256] = {};
+    ::GetKeyboardState(keys);
+    keys[VK_CONTROL] = 0x80;
+    ::SetKeyboardState(keys);
+    ::PostMessageW(box->Window(), WM_KEYDOWN, 'T', 0);
+    events.ProcessPendingEvents();
+    keys[VK_CONTROL] = 0;
+    ::SetKeyboardState(keys);
+    EXPECT_EQ(chosen, 2);
+    ::PostMessageW(box->Window(), WM_KEYDOWN, 'T', 0);  // T alone is no shortcut
+    events.ProcessPendingEvents();
+    EXPECT_EQ(chosen, 2);
+
+    box.reset();  // the shortcut goes with the box
+    EXPECT_EQ(::GetPropW(parent, kAcceleratorsMark), nullptr);
 }
 
 TEST_F(PictureBoxTest, RightClickTheMenuKeyAndShiftF10OpenTheMenu) {

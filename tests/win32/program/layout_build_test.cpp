@@ -58,8 +58,9 @@ std::string ClassFor(ControlKind kind) {
             return "Plakaru.PictureBox";
         case ControlKind::Browser:
             return "PlakaruBrowserHost";
+        case ControlKind::ThumbnailGrid:
+            return "Plakaru.ThumbnailGrid";
         case ControlKind::Timer:
-        case ControlKind::ThumbnailGrid:  // no window of the Windows program holds one yet
             break;
     }
     return {};
@@ -144,7 +145,9 @@ protected:
     platform::win32::GdiplusSession gdiplus;
     Win32Form form{
         Text("about:blank"),
-        {.pictureBox = platform::win32::PictureBox::Create, .browser = platform::win32::BrowserHost::Create}};
+        {.pictureBox = platform::win32::PictureBox::Create,
+         .browser = platform::win32::BrowserHost::Create,
+         .thumbnailGrid = platform::win32::ThumbnailGrid::Create}};
     std::vector<std::string> events;
 };
 

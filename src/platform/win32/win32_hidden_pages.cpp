@@ -1,0 +1,187 @@
+#include "platform/win32/win32_hidden_pages.h"
+
+#include <algorithm>
+#include <deque>
+#include <string>
+
+#include "platform/win32/browser_host.h"
+#include "platform/win32/wide_text.h"
+#include "platform/win32/win32_page_driver.h"
+#include "platform/win32/window_owner.h"
+
+namespace plakaru::platform::win32 {
+
+namespace {
+
+constexpr wchar_t kPageWindowClass[] = L"Plakaru.HiddenPage";
+constexpr wchar_t kTimersWindowClass[] = L"Plakaru.Timers";
+constexpr UINT kAnswerMessage = WM_APP + 0x51;
+// The page's size as the generator lays it out; nobody sees it.
+constexpr RECT kPageBounds{0, 0, 800, 600};
+
+void RegisterClassOnce(const wchar_t* name, WNDPROC procedure) {
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof(windowClass);
+    windowClass.lpfnWndProc = procedure;
+    windowClass.hInstance = ::GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = name;
+    ::RegisterClassExW(&windowClass);  // fails harmlessly when the class is there already
+}
+
+ScriptAnswer Call(BrowserHost& host, const std::wstring& script, const PageCall& call) {
+    return host.Browser() != nullptr ? CallDriverScript(*host.Browser(), script, call) : ScriptAnswer();
+}
+
+bool IsTrue(const ScriptAnswer& answer) {
+    return std::holds_alternative<bool>(answer) && std::get<bool>(answer);
+}
+
+class Win32HiddenPage final : public HiddenPage {
+public:
+    explicit Win32HiddenPage(HiddenPageObserver& observer) : observer_(observer), script_(DriverScript()) {}
+    ~Win32HiddenPage() override {
+        answers_.clear();
+        host_.reset();
+        if (window_ != nullptr) ::DestroyWindow(window_);
+    }
+    Win32HiddenPage(const Win32HiddenPage&) = delete;
+    Win32HiddenPage& operator=(const Win32HiddenPage&) = delete;
+
+    // The hidden host window and the control in it; false when there is no control.
+    bool Create() {
+        RegisterClassOnce(kPageWindowClass, &Win32HiddenPage::Procedure);
+        // A pop-up that is never shown, owned by nobody: no taskbar button, no activation.
+        ::CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, kPageWindowClass, L"", WS_POPUP, 0, 0,
+                          kPageBounds.right, kPageBounds.bottom, nullptr, nullptr, ::GetModuleHandleW(nullptr),
+                          this);
+        if (window_ == nullptr) return false;
+        host_ = BrowserHost::Create(window_, kPageBounds, [this] { Answer([this] { observer_.PageLoaded(true); }); });
+        return host_ != nullptr;
+    }
+
+    void Open(const Text& address) override {
+        if (host_) host_->Navigate(GbkToWide(address.view()));
+    }
+
+    void SetInputValue(const Text& locator, const Text& value, std::function<void(bool)> done) override {
+        const bool set = IsTrue(Call(*host_, script_, {"setInputValue", locator, value}));
+        Answer([done = std::move(done), set] { done(set); });
+    }
+
+    void ClickImage(const Text& locator, std::function<void(bool)> done) override {
+        const bool clicked = IsTrue(Call(*host_, script_, {"clickImage", locator, {}}));
+        Answer([done = std::move(done), clicked] { done(clicked); });
+    }
+
+    void ReadImage(const Text& locator, std::function<void(const ImageState&)> done) override {
+        ImageState state;
+        const ScriptAnswer answer = Call(*host_, script_, {"getImageStateText", locator, {}});
+        if (const auto* text = std::get_if<std::wstring>(&answer); text != nullptr && text->size() >= 2) {
+            state.found = (*text)[0] == L'1';
+            state.loaded = (*text)[1] == L'1';
+            state.src = Text(WideToGbk(std::wstring_view(*text).substr(2)));
+        }
+        Answer([done = std::move(done), state] { done(state); });
+    }
+
+private:
+    // Queues an answer; the page's window hands it over from the message loop. Queued answers
+    // go with the page.
+    void Answer(std::function<void()> answer) {
+        answers_.push_back(std::move(answer));
+        ::PostMessageW(window_, kAnswerMessage, 0, 0);
+    }
+
+    void HandOverAnswer() {
+        if (answers_.empty()) return;
+        const std::function<void()> answer = std::move(answers_.front());
+        answers_.pop_front();
+        answer();  // may destroy the page: nothing of it is touched after this
+    }
+
+    static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+        auto* page = WindowOwner<Win32HiddenPage>(window, message, lParam);
+        if (page == nullptr) return ::DefWindowProcW(window, message, wParam, lParam);
+        if (message == WM_NCCREATE) page->window_ = window;
+        if (message == WM_NCDESTROY) {
+            page->window_ = nullptr;
+            ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        }
+        if (message == kAnswerMessage) {
+            page->HandOverAnswer();
+            return 0;
+        }
+        return ::DefWindowProcW(window, message, wParam, lParam);
+    }
+
+    HiddenPageObserver& observer_;
+    std::wstring script_;
+    HWND window_ = nullptr;
+    std::unique_ptr<BrowserHost> host_;
+    std::deque<std::function<void()>> answers_;
+};
+
+}  // namespace
+
+std::unique_ptr<HiddenPage> Win32HiddenBrowsers::MakePage(HiddenPageObserver& observer) {
+    auto page = std::make_unique<Win32HiddenPage>(observer);
+    if (!page->Create()) return nullptr;
+    return page;
+}
+
+class Win32Timers::OneShot final : public Timer {
+public:
+    OneShot(Win32Timers& timers, UINT_PTR id) : timers_(timers), id_(id) {}
+    ~OneShot() override { timers_.Cancel(id_); }
+    OneShot(const OneShot&) = delete;
+    OneShot& operator=(const OneShot&) = delete;
+
+private:
+    Win32Timers& timers_;
+    UINT_PTR id_;
+};
+
+Win32Timers::Win32Timers() {
+    RegisterClassOnce(kTimersWindowClass, &Win32Timers::Procedure);
+    window_ = ::CreateWindowExW(0, kTimersWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                ::GetModuleHandleW(nullptr), this);
+}
+
+Win32Timers::~Win32Timers() {
+    pending_.clear();
+    if (window_ != nullptr) ::DestroyWindow(window_);
+}
+
+std::unique_ptr<Timer> Win32Timers::Start(std::chrono::milliseconds after, std::function<void()> due) {
+    const UINT_PTR id = nextId_++;
+    pending_[id] = std::move(due);
+    // The shortest period the system keeps is USER_TIMER_MINIMUM; 0 means "at the next pass".
+    const auto ms = static_cast<UINT>(std::clamp<long long>(after.count(), USER_TIMER_MINIMUM, USER_TIMER_MAXIMUM));
+    if (window_ == nullptr || ::SetTimer(window_, id, ms, nullptr) == 0) pending_.erase(id);
+    return std::make_unique<OneShot>(*this, id);
+}
+
+void Win32Timers::Cancel(UINT_PTR id) {
+    if (pending_.erase(id) > 0 && window_ != nullptr) ::KillTimer(window_, id);
+}
+
+void Win32Timers::Fire(UINT_PTR id) {
+    ::KillTimer(window_, id);
+    auto it = pending_.find(id);
+    if (it == pending_.end()) return;
+    const std::function<void()> due = std::move(it->second);
+    pending_.erase(it);
+    due();
+}
+
+LRESULT CALLBACK Win32Timers::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* timers = WindowOwner<Win32Timers>(window, message, lParam);
+    if (timers != nullptr && message == WM_TIMER) {
+        timers->Fire(static_cast<UINT_PTR>(wParam));
+        return 0;
+    }
+    if (timers != nullptr && message == WM_NCDESTROY) ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+    return ::DefWindowProcW(window, message, wParam, lParam);
+}
+
+}  // namespace plakaru::platform::win32

@@ -1,0 +1,44 @@
+#pragma once
+// Hidden browsers for the maker on Windows: the browser control, sealed as the main window's,
+// in a host window that is never shown; driven by the shared driver script. The control answers
+// at once, inside the call; each answer is queued to the page's window and handed over from the
+// message loop, as the maker expects. And one-shot timers on the message loop.
+//
+// The control runs in this process: it has no renderer of its own that could end, so a page
+// never reports its renderer gone. A page that fails to load reports nothing either: the maker's
+// time bound ends its job.
+
+#include <map>
+
+#include "platform/hidden_browsers.h"
+#include "platform/win32/windows_api.h"
+
+namespace plakaru::platform::win32 {
+
+class Win32HiddenBrowsers final : public HiddenBrowsers {
+public:
+    // Null pages when the system has no browser control to host (Wine without its HTML engine).
+    std::unique_ptr<HiddenPage> MakePage(HiddenPageObserver& observer) override;
+};
+
+class Win32Timers final : public Timers {
+public:
+    Win32Timers();
+    ~Win32Timers() override;
+    Win32Timers(const Win32Timers&) = delete;
+    Win32Timers& operator=(const Win32Timers&) = delete;
+
+    std::unique_ptr<Timer> Start(std::chrono::milliseconds after, std::function<void()> due) override;
+
+private:
+    class OneShot;
+    static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    void Fire(UINT_PTR id);
+    void Cancel(UINT_PTR id);
+
+    HWND window_ = nullptr;  // message-only: it receives the timers' WM_TIMER
+    UINT_PTR nextId_ = 1;
+    std::map<UINT_PTR, std::function<void()>> pending_;
+};
+
+}  // namespace plakaru::platform::win32
