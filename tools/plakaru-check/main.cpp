@@ -125,21 +125,6 @@ bool PumpUntil(Condition done, std::chrono::milliseconds limit) {
     return true;
 }
 
-// The HTML document class (CLSID_HTMLDocument), which the cross compiler's import libraries lack.
-constexpr CLSID kHtmlDocumentClass = {0x25336920, 0x03f9, 0x11cf, {0x8f, 0xd0, 0x00, 0xaa, 0x00, 0x68, 0x6f, 0x13}};
-
-// Whether the system can make an HTML document at all: Wine without its HTML engine cannot.
-bool HasHtmlEngine() {
-    IHTMLDocument2* document = nullptr;
-    if (FAILED(CoCreateInstance(kHtmlDocumentClass, nullptr, CLSCTX_INPROC_SERVER, IID_IHTMLDocument2,
-                                reinterpret_cast<void**>(&document))) ||
-        document == nullptr) {
-        return false;
-    }
-    document->Release();
-    return true;
-}
-
 std::wstring Wide(const std::string& utf8) {
     if (utf8.empty()) return {};
     const int size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
@@ -157,7 +142,7 @@ public:
     explicit Check(std::string site) : site_(std::move(site)), internet_(events_) {}
 
     int Run() {
-        if (!HasHtmlEngine()) {
+        if (!win32::SystemHasHtmlEngine()) {
             std::printf(
                 "no HTML engine: this system's browser control cannot show a page (Wine has none); "
                 "nothing was checked\n");

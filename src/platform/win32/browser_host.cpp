@@ -250,6 +250,19 @@ std::unique_ptr<BrowserHost> BrowserHost::Create(HWND parent, const RECT& bounds
     return host;
 }
 
+bool SystemHasHtmlEngine() {
+    // The HTML document class (CLSID_HTMLDocument), which the cross compiler's import libraries lack.
+    constexpr CLSID kHtmlDocumentClass = {0x25336920, 0x03f9, 0x11cf, {0x8f, 0xd0, 0x00, 0xaa, 0x00, 0x68, 0x6f, 0x13}};
+    IUnknown* document = nullptr;
+    if (FAILED(CoCreateInstance(kHtmlDocumentClass, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
+                                reinterpret_cast<void**>(&document))) ||
+        document == nullptr) {
+        return false;
+    }
+    document->Release();
+    return true;
+}
+
 BrowserHost* FindBrowserHost(HWND window) {
     const auto found = Hosts().find(window);
     return found != Hosts().end() ? found->second : nullptr;

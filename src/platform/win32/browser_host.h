@@ -42,6 +42,10 @@ public:
 //   and no MIME sniffing.
 void ApplyBrowserControlSettings();
 
+// Whether the system can make an HTML document at all: Wine without its HTML engine cannot
+// (its browser control is made, but never loads a page). Needs COM on the calling thread.
+bool SystemHasHtmlEngine();
+
 // The browser hosts alive now, found by their host window (the form's native handle).
 BrowserHost* FindBrowserHost(HWND window);
 

@@ -124,6 +124,8 @@ private:
 }  // namespace
 
 std::unique_ptr<HiddenPage> Win32HiddenBrowsers::MakePage(HiddenPageObserver& observer) {
+    if (!hasHtmlEngine_) hasHtmlEngine_ = SystemHasHtmlEngine();
+    if (!*hasHtmlEngine_) return nullptr;
     auto page = std::make_unique<Win32HiddenPage>(observer);
     if (!page->Create()) return nullptr;
     return page;

@@ -9,6 +9,7 @@
 // time bound ends its job.
 
 #include <map>
+#include <optional>
 
 #include "platform/hidden_browsers.h"
 #include "platform/win32/windows_api.h"
@@ -17,8 +18,12 @@ namespace plakaru::platform::win32 {
 
 class Win32HiddenBrowsers final : public HiddenBrowsers {
 public:
-    // Null pages when the system has no browser control to host (Wine without its HTML engine).
+    // Null pages when the system has no browser control to host, or no HTML engine to show a
+    // page with (Wine without one): the maker then names the reason at once.
     std::unique_ptr<HiddenPage> MakePage(HiddenPageObserver& observer) override;
+
+private:
+    std::optional<bool> hasHtmlEngine_;  // asked once
 };
 
 class Win32Timers final : public Timers {

@@ -131,6 +131,51 @@ TEST(ProgramEndToEnd, ShowsTheCatalogueAndTheVersionPanelThenEndsWhenClosed) {
     EXPECT_EQ(user.WaitForExit(kPatience), std::optional<DWORD>(0));
 }
 
+// Every template at once: Ctrl+T in the main window opens the gallery. Wine has no HTML engine
+// here, so no hidden page is made: each template says so, and the making ends at once. (Making
+// the pictures needs a real Windows machine: plakaru-check.)
+TEST(ProgramEndToEnd, EveryTemplateAtOnceShowsWhyEachTemplateFailed) {
+    PublishVersionRecord("官方版本：1.0←\r\n");
+    ProgramUser user(programPath);
+    ASSERT_TRUE(user.Started()) << Utf8(programPath) << " did not start";
+    ConfirmLoadingMessages(user);
+    const HWND main = WaitForMainWindow(user);
+    ASSERT_NE(main, nullptr) << "no main window";
+    ASSERT_TRUE(WaitForTheCatalogue(main));
+
+    SetForegroundWindow(main);
+    ASSERT_TRUE(WaitUntil([&] { return GetForegroundWindow() == main; }, 5s));
+    INPUT keys[4] = {};
+    for (INPUT& key : keys) key.type = INPUT_KEYBOARD;
+    keys[0].ki.wVk = VK_CONTROL;
+    keys[1].ki.wVk = 'T';
+    keys[2].ki.wVk = 'T';
+    keys[2].ki.dwFlags = KEYEVENTF_KEYUP;
+    keys[3].ki.wVk = VK_CONTROL;
+    keys[3].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(4, keys, sizeof(INPUT));
+
+    const HWND gallery = user.WaitForWindow([](HWND w) { return TextOf(w) == "所有模板"; }, kPatience);
+    ASSERT_NE(gallery, nullptr) << "Ctrl+T opened no gallery";
+    const HWND progress = ChildAt(gallery, "Static", POINT{8, 556});
+    ASSERT_NE(progress, nullptr);
+    const std::string all = std::to_string(std::size(kSiteTemplates));
+    EXPECT_TRUE(WaitUntil([&] { return TextOf(progress) == "全部完成：成功 0/" + all + "，失败 " + all; }, kPatience))
+        << TextOf(progress);
+    const HWND list = FindWindowExW(ChildAt(gallery, "Plakaru.ThumbnailGrid", POINT{0, 0}), nullptr, WC_LISTVIEWW, nullptr);
+    ASSERT_NE(list, nullptr);
+    for (std::size_t row = 0; row < std::size(kSiteTemplates); ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(user.ListViewText(list, static_cast<int>(row), 0),
+                  "【" + std::string(kSiteTemplates[row]) + "】\r\n无法创建网页");
+    }
+
+    PostMessageW(gallery, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(WaitUntil([&] { return !IsWindow(gallery); }, kPatience));
+    PostMessageW(main, WM_CLOSE, 0, 0);
+    EXPECT_EQ(user.WaitForExit(kPatience), std::optional<DWORD>(0));
+}
+
 TEST(ProgramEndToEnd, AnotherPublishedVersionShowsTheExpiryBoxAndEnds) {
     PublishVersionRecord(
         "官方版本：1.1←\r\n官方公告：新模板上线←\r\n更新内容：更快←\r\n下载地址：http://dl.test/←\r\n");

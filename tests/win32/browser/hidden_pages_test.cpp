@@ -1,0 +1,73 @@
+// The maker's Windows services: one-shot timers on the message loop, and hidden pages, which
+// exist only where the system has an HTML engine (not under Wine here: the maker then names the
+// reason for each job at once, which the program's end-to-end test shows).
+
+#include "platform/win32/win32_hidden_pages.h"
+
+// clang-format off
+#include "platform/win32/windows_api.h"
+#include <ole2.h>
+// clang-format on
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "platform/win32/browser_host.h"
+#include "platform/win32/win32_event_loop.h"
+
+namespace plakaru::platform::win32 {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Runs the message loop until `done` holds or `limit` has passed.
+bool RunUntil(Win32EventLoop& events, const std::function<bool()>& done, ULONGLONG limitMs = 5000) {
+    const ULONGLONG until = GetTickCount64() + limitMs;
+    while (!done() && GetTickCount64() < until) {
+        events.ProcessPendingEvents();
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+    }
+    return done();
+}
+
+TEST(Win32Timers, FireOnceInTheOrderTheyFallDueAndNotOnceCancelled) {
+    Win32EventLoop events;
+    Win32Timers timers;
+    std::vector<std::string> fired;
+    std::vector<std::unique_ptr<Timer>> kept;
+    kept.push_back(timers.Start(400ms, [&] { fired.push_back("late"); }));
+    kept.push_back(timers.Start(0ms, [&] {
+        fired.push_back("now");
+        // Started from a timer's own call.
+        kept.push_back(timers.Start(40ms, [&] { fired.push_back("from a timer"); }));
+    }));
+    auto cancelled = timers.Start(10ms, [&] { fired.push_back("cancelled"); });
+    cancelled.reset();
+    ASSERT_TRUE(RunUntil(events, [&] { return fired.size() == 3; }));
+    EXPECT_EQ(fired, (std::vector<std::string>{"now", "from a timer", "late"}));
+    RunUntil(events, [] { return false; }, 300);  // nothing more comes
+    EXPECT_EQ(fired.size(), 3U);
+}
+
+class SilentObserver final : public HiddenPageObserver {
+public:
+    void PageLoaded(bool) override {}
+    void RendererGone() override {}
+};
+
+TEST(Win32HiddenBrowsers, PagesExistExactlyWhereTheSystemHasAnHtmlEngine) {
+    ASSERT_TRUE(SUCCEEDED(OleInitialize(nullptr)));
+    {
+        Win32HiddenBrowsers browsers;
+        SilentObserver observer;
+        const bool engine = SystemHasHtmlEngine();
+        EXPECT_EQ(browsers.MakePage(observer) != nullptr, engine);
+    }
+    OleUninitialize();
+}
+
+}  // namespace
+}  // namespace plakaru::platform::win32
