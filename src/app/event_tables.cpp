@@ -29,6 +29,7 @@ platform::EventTable MainWindowEvents(const MainWindowHandlers& h) {
     Bind(table, "组合框1", EventKind::SelectionChanged, h.chooseTemplate);
     Bind(table, "图片框1", EventKind::SaveAsChosen, h.savePictureAs);
     Bind(table, "图片框1", EventKind::AllTemplatesChosen, h.showAllTemplates);
+    Bind(table, kAllTemplatesButton, EventKind::Clicked, h.showAllTemplates);
     Bind(table, "", EventKind::Destroyed, h.destroyed);
     return table;
 }

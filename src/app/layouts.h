@@ -11,6 +11,8 @@ namespace plakaru::app {
 // Control names that the start-up code addresses. `图片框1`, `时钟1` and `按钮1` exist in both
 // windows; each name is resolved within its own window.
 inline constexpr std::string_view kTimer = "时钟1";
+// The button beside 保存 that opens every template at once, as the picture box's menu does.
+inline constexpr std::string_view kAllTemplatesButton = "按钮_所有模板";
 
 // Embedded artwork, by resource name.
 inline constexpr std::string_view kIconResource = "icon.png";
@@ -40,7 +42,7 @@ struct MainWindowHandlers {
     platform::Handler onPageLoaded;      // 超文本浏览框1
     platform::Handler chooseTemplate;    // 组合框1
     platform::Handler savePictureAs;     // 图片框1, its menu's "另存为…"
-    platform::Handler showAllTemplates;  // 图片框1, its menu's "所有模板…" (none: not offered)
+    platform::Handler showAllTemplates;  // 图片框1, its menu's "所有模板…", and 按钮_所有模板
     platform::Handler destroyed;         // the window is gone: the program ends
 };
 

@@ -138,6 +138,13 @@ std::vector<platform::ControlRow> TextLines() {
          .geometry = {120, 120, 56, 32},
          .text = "保存",
          .tabStop = true},
+        // Every template at once: in the free space beside 保存, under the read button.
+        {.name = kAllTemplatesButton,
+         .kind = button,
+         .parent = kTextGroup,
+         .geometry = {186, 128, 96, 24},
+         .text = "所有模板…",
+         .tabStop = true},
         {.name = "时钟2", .kind = ControlKind::Timer, .parent = kTextGroup, .geometry = {248, 152, 0, 0}},
         {.name = "标签6",
          .kind = label,

@@ -78,8 +78,9 @@ TEST(LayoutRows, EveryBoundEventBelongsToAControlOfTheRightKind) {
             EXPECT_EQ(rows.at(binding.control)->kind, kindOf.at(binding.event));
         }
     }
-    // Every handler of the main window's table is bound: ten control events and two of the window.
-    EXPECT_EQ(MainWindowEvents(main).size(), 12U);
+    // Every handler of the main window's table is bound: eleven control events (all templates
+    // from the picture box's menu and from its button) and two of the window.
+    EXPECT_EQ(MainWindowEvents(main).size(), 13U);
     EXPECT_EQ(GalleryWindowEvents(gallery).size(), 3U);
     EXPECT_TRUE(MainWindowEvents({}).empty());
 }

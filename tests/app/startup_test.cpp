@@ -187,6 +187,7 @@ TEST_F(StartUp, MainWindowControlEventsRunTheirHandlers) {
         {"组合框1", EventKind::SelectionChanged, "ChooseTemplate"},
         {"图片框1", EventKind::SaveAsChosen, "SavePictureAs"},
         {"图片框1", EventKind::AllTemplatesChosen, "ShowAllTemplates"},
+        {"按钮_所有模板", EventKind::Clicked, "ShowAllTemplates"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.control);
