@@ -65,7 +65,8 @@ void AllTemplates::Open() {
         return;
     }
     maker::Job lines;
-    for (std::size_t i = 0; i < lines.lines.size(); ++i) lines.lines[i] = form.GetText(picture::kTextLines[i]);
+    for (std::size_t i = 0; i < lines.lines.size(); ++i)
+        lines.lines[i] = form.GetText(picture::kTextLines[i]);
 
     // Open is a user's action, never one of the maker's callbacks: the old maker may go here.
     maker_ = std::make_unique<maker::Maker>(
@@ -146,7 +147,8 @@ void AllTemplates::Choose() {
     // Nothing to show yet, or the making failed; and a catalogue loaded again since keeps its
     // first rows, but a row that no longer holds this template is not chosen.
     if (entry.picture.empty()) return;
-    if (form.GetCell(catalogue::kCatalogueList, entry.row, catalogue::kColumnAddress) != entry.address) return;
+    if (form.GetCell(catalogue::kCatalogueList, entry.row, catalogue::kColumnAddress) != entry.address)
+        return;
     if (!form.WindowExists(kMainWindow)) return;
 
     form.SelectItem(catalogue::kTemplateCombo, entry.row + 1);

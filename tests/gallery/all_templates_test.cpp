@@ -29,7 +29,13 @@ using platform::EventKind;
 const std::vector<std::string> kLines = {"one", "two", "three", "four"};
 const std::string kPages[] = {"http://generator.test/a.html", "http://generator.test/b.html",
                               "http://generator.test/c.html"};
-const std::string kTitles[] = {"\xA1\xBE" "a\xA1\xBF", "\xA1\xBE" "b\xA1\xBF", "\xA1\xBE" "c\xA1\xBF"};
+const std::string kTitles[] = {
+    "\xA1\xBE"
+    "a\xA1\xBF",
+    "\xA1\xBE"
+    "b\xA1\xBF",
+    "\xA1\xBE"
+    "c\xA1\xBF"};
 
 class AllTemplatesTest : public picture::testing::PictureTest {
 protected:
@@ -63,7 +69,8 @@ protected:
     }
 
     static std::string ServedAt(const std::string& page) {
-        return "pics.test:80" + FakeHiddenBrowsers::PictureAddress(page, kLines).substr(std::string("http://pics.test").size());
+        return "pics.test:80" + FakeHiddenBrowsers::PictureAddress(page, kLines)
+                                    .substr(std::string("http://pics.test").size());
     }
     static Bytes PictureOf(std::size_t template_) {
         return Bytes("GIF89a picture of template " + std::to_string(template_));
@@ -86,7 +93,8 @@ protected:
 
     fakes::FakeTimers timers;
     FakeHiddenBrowsers browsers{timers};
-    AllTemplates gallery{ctx, {browsers, timers, web, fakes.events}, {.pages = 2, .bound = 15s, .poll = 100ms}};
+    AllTemplates gallery{
+        ctx, {browsers, timers, web, fakes.events}, {.pages = 2, .bound = 15s, .poll = 100ms}};
 };
 
 TEST_F(AllTemplatesTest, MakesEveryTemplateWithEachFailureShownInItsPlace) {
@@ -132,7 +140,8 @@ TEST_F(AllTemplatesTest, AChosenThumbnailIsShownAndSavedAsIfMadeInTheMainWindow)
 
     fakes.files.folder = "/opt/plakaru";
     Fire("按钮3", EventKind::Clicked);
-    EXPECT_EQ(fakes.files.files, (std::map<std::string, Bytes>{{"/opt/plakaru/" + kTitles[2] + ".gif", PictureOf(2)}}));
+    EXPECT_EQ(fakes.files.files,
+              (std::map<std::string, Bytes>{{"/opt/plakaru/" + kTitles[2] + ".gif", PictureOf(2)}}));
 }
 
 TEST_F(AllTemplatesTest, AfterAChoiceOfTheUsersOwnThePageLoadReadsAsBefore) {
@@ -164,7 +173,8 @@ TEST_F(AllTemplatesTest, ThumbnailsWithoutAPictureChooseNothing) {
         ChooseThumbnail(index);
         EXPECT_EQ(Control("组合框1").selectedIndex, before);
         EXPECT_EQ(Control("图片框1").picture, kDesignPicture);
-        EXPECT_EQ(Count("Navigate MainWindow/超文本浏览框1 " + kPages[index < 0 || index > 2 ? 0 : index]), 0);
+        EXPECT_EQ(Count("Navigate MainWindow/超文本浏览框1 " + kPages[index < 0 || index > 2 ? 0 : index]),
+                  0);
     };
     timers.RunFor(1ms);  // two pages at most: the third template waits for one
     {
