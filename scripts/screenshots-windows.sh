@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Pictures of both windows of the 64-bit program under Wine, on a virtual display, against the
 # demo site on loopback, for people to look at: build/win64/screenshots/loading.png (behind the
-# first message), message.png (the first message) and main.png (the main window with the
-# catalogue loaded). Compare them with the Linux ones (scripts/screenshots.sh).
+# first message), message.png (the first message), main.png (the main window with the
+# catalogue loaded) and gallery.png (every template at once, opened by its button). Compare them
+# with the Linux ones (scripts/screenshots.sh).
 # Usage: scripts/screenshots-windows.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."

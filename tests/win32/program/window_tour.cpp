@@ -73,6 +73,24 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     if (holdSeconds > 0) std::this_thread::sleep_for(std::chrono::seconds(holdSeconds));
 
+    // Every template at once, from the button beside 保存 (here no page loads: each says why).
+    for (HWND child : Descendants(main)) {
+        if (ClassOf(child) == "Button" && TextOf(child) == "所有模板…") PostMessageW(child, BM_CLICK, 0, 0);
+    }
+    const HWND gallery = user.WaitForWindow([](HWND w) { return TextOf(w) == "所有模板"; }, 60s);
+    if (gallery == nullptr) return Fail("the button opened no gallery");
+    WaitUntil(
+        [&] {
+            for (HWND child : Descendants(gallery))
+                if (ClassOf(child) == "Static" && TextOf(child).starts_with("全部完成")) return true;
+            return false;
+        },
+        60s);
+    LetPaint();
+    if (!CaptureWindow(gallery, folder + L"gallery.bmp")) return Fail("the gallery could not be read");
+    PostMessageW(gallery, WM_CLOSE, 0, 0);
+    WaitUntil([&] { return !IsWindow(gallery); }, 10s);
+
     PostMessageW(main, WM_CLOSE, 0, 0);
     const auto status = user.WaitForExit(60s);
     if (!status) return Fail("the program did not end");
