@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "make/make_command.h"
+#include "make/qt_command_platform.h"
 #include "platform/gbk_codec.h"
 
 namespace {
@@ -30,7 +31,7 @@ int main(int argc, char* argv[]) {
     const plakaru::Settings settings{plakaru::Text(Utf8ToGbk(PLAKARU_SITE_HOST)),
                                      plakaru::Text(Utf8ToGbk(PLAKARU_GENERATOR_HOME))};
     const std::vector<std::string> arguments(argv + 1, argv + argc);
-    const int status = plakaru::make::RunMake(arguments, settings);
+    const int status = plakaru::make::RunMake(arguments, settings, plakaru::make::MakeQtCommandPlatform);
     commandFinished = true;
     return status;
 }

@@ -1,13 +1,7 @@
 #include "make/make_command.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <QApplication>
-#include <QEventLoop>
-#include <QSocketNotifier>
+#include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -21,11 +15,7 @@
 #include "maker/batch_input.h"
 #include "maker/maker.h"
 #include "picture/picture_format.h"
-#include "platform/curl/curl_internet_client.h"
 #include "platform/gbk_codec.h"
-#include "platform/linux/posix_files.h"
-#include "platform/qt/hidden_pages.h"
-#include "platform/qt/qt_event_loop.h"
 #include "web/http_fetch.h"
 
 namespace plakaru::make {
@@ -52,49 +42,19 @@ int BadInput(const std::string& message) {
     return kStatusBadInput;
 }
 
-// Ctrl+C (and SIGTERM) reach the event loop through a pipe: the handler only writes a byte.
-int interruptPipe[2] = {-1, -1};
-
-extern "C" void OnInterrupt(int) {
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t written = ::write(interruptPipe[1], &byte, 1);
-    // A second Ctrl+C ends the program at once.
-    std::signal(SIGINT, SIG_DFL);
+// Paths come and go as UTF-8 on every system (a plain std::string path would be read in the
+// system's own code page on Windows).
+fs::path PathOf(const std::string& utf8) {
+    return fs::path(std::u8string(utf8.begin(), utf8.end()));
 }
 
-class InterruptWatch {
-public:
-    explicit InterruptWatch(std::function<void()> onInterrupt) {
-        if (::pipe2(interruptPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
-        notifier_ = std::make_unique<QSocketNotifier>(interruptPipe[0], QSocketNotifier::Read);
-        QObject::connect(notifier_.get(), &QSocketNotifier::activated,
-                         [onInterrupt = std::move(onInterrupt)] {
-                             char byte = 0;
-                             while (::read(interruptPipe[0], &byte, 1) > 0) {
-                             }
-                             onInterrupt();
-                         });
-        std::signal(SIGINT, OnInterrupt);
-        std::signal(SIGTERM, OnInterrupt);
-    }
-    ~InterruptWatch() {
-        std::signal(SIGINT, SIG_DFL);
-        std::signal(SIGTERM, SIG_DFL);
-        notifier_.reset();
-        for (int& end : interruptPipe) {
-            if (end >= 0) ::close(end);
-            end = -1;
-        }
-    }
-    InterruptWatch(const InterruptWatch&) = delete;
-    InterruptWatch& operator=(const InterruptWatch&) = delete;
-
-private:
-    std::unique_ptr<QSocketNotifier> notifier_;
-};
+std::string Utf8Of(const fs::path& path) {
+    const std::u8string utf8 = path.u8string();
+    return std::string(utf8.begin(), utf8.end());
+}
 
 std::optional<std::string> ReadWholeFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
+    std::ifstream file(PathOf(path), std::ios::binary);
     if (!file) return std::nullopt;
     std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     if (file.bad()) return std::nullopt;
@@ -102,9 +62,8 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
 }
 
 // Writes the bytes to folder/name so that the name shows the whole file or nothing.
-bool WritePicture(const fs::path& folder, const std::string& name, const Bytes& picture) {
-    platform::PosixFiles files;
-    return files.WriteFileReplacing(platform::NativeFolder{folder.string()}, FromUtf8(name), picture);
+bool WritePicture(CommandPlatform& platform, const fs::path& folder, const std::string& name, const Bytes& picture) {
+    return platform.Files().WriteFileReplacing(platform.Folder(Utf8Of(folder)), FromUtf8(name), picture);
 }
 
 // The picture's extension, from its bytes; the catalogue's own when the bytes say nothing.
@@ -112,10 +71,12 @@ std::string ExtensionOf(const Bytes& picture) {
     return std::string(picture::PictureExtension(picture::SniffPictureFormat(picture)));
 }
 
-bool AnyPictureExists(const fs::path& folder, const std::string& stem) {
+bool AnyPictureExists(const fs::path& folder, const fs::path& stem) {
     std::error_code error;
     for (const char* extension : {".jpg", ".gif", ".png"}) {
-        if (fs::exists(folder / (stem + extension), error)) return true;
+        fs::path file = folder / stem;
+        file += extension;
+        if (fs::exists(file, error)) return true;
     }
     return false;
 }
@@ -142,10 +103,10 @@ struct Failed {
 // The running count of a batch, shown as a bar on a terminal and as a line per picture elsewhere.
 class Progress {
 public:
-    Progress(std::size_t total, std::size_t skipped)
+    Progress(std::size_t total, std::size_t skipped, bool terminal)
         : total_(total),
           skipped_(skipped),
-          terminal_(::isatty(STDERR_FILENO) == 1),
+          terminal_(terminal),
           start_(std::chrono::steady_clock::now()) {
         if (terminal_) Draw();
     }
@@ -155,7 +116,7 @@ public:
         if (terminal_) {
             Draw();
         } else {
-            std::printf("made %s\n", file.string().c_str());
+            std::printf("made %s\n", Utf8Of(file).c_str());
             std::fflush(stdout);
         }
     }
@@ -210,34 +171,25 @@ private:
     std::chrono::steady_clock::time_point start_;
 };
 
-// The platform the maker runs on, for the length of one command.
-struct Engine {
-    platform::qt::QtEventLoop& events;
-    platform::InternetClient& internet;
-    platform::qt::QtHiddenBrowsers browsers;
-    platform::qt::QtTimers timers;
-};
-
 // Runs the jobs with up to `pages` hidden pages until all have ended or the user interrupts;
 // `onResult` hears each. True when interrupted.
-bool RunJobs(Engine& engine, std::vector<maker::Job> jobs, int pages,
+bool RunJobs(CommandPlatform& platform, std::vector<maker::Job> jobs, int pages,
              const std::function<void(const maker::Result&)>& onResult) {
-    QEventLoop loop;
     bool interrupted = false;
     maker::Settings settings;
     settings.pages = pages;
     auto maker = std::make_unique<maker::Maker>(
-        maker::Services{engine.browsers, engine.timers, engine.internet, engine.events}, settings, onResult,
-        [&loop] { loop.quit(); });
-    InterruptWatch watch([&] {
-        interrupted = true;
-        maker->Cancel();
-    });
+        maker::Services{platform.Browsers(), platform.Timers(), platform.Internet(), platform.Events()}, settings,
+        onResult, [&platform] { platform.Stop(); });
     for (maker::Job& job : jobs) maker->Add(std::move(job));
-    if (maker->Ended() < maker->Added() && !maker->Cancelled()) loop.exec();
+    if (maker->Ended() < maker->Added() && !maker->Cancelled()) {
+        platform.RunUntilStopped([&] {
+            interrupted = true;
+            maker->Cancel();
+        });
+    }
     maker.reset();
-    // The pages go with their renderers before the command ends.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    platform.LetPagesGo();
     return interrupted;
 }
 
@@ -247,9 +199,10 @@ maker::Job JobFor(const catalogue::CatalogueEntry& entry, const std::array<std::
     return job;
 }
 
-int MakeOne(Engine& engine, const maker::CommandOptions& options, const catalogue::CatalogueEntry& entry) {
+int MakeOne(CommandPlatform& platform, const maker::CommandOptions& options,
+            const catalogue::CatalogueEntry& entry) {
     std::optional<maker::Result> outcome;
-    const bool interrupted = RunJobs(engine, {JobFor(entry, options.lines)}, 1,
+    const bool interrupted = RunJobs(platform, {JobFor(entry, options.lines)}, 1,
                                      [&outcome](const maker::Result& result) { outcome = result; });
     if (interrupted || !outcome) {
         Complain("interrupted: nothing made");
@@ -269,25 +222,25 @@ int MakeOne(Engine& engine, const maker::CommandOptions& options, const catalogu
         }
         return kStatusMade;
     }
-    fs::path file = options.output ? fs::path(*options.output)
-                                   : fs::path(maker::FileNamePart(title) + ExtensionOf(outcome->picture));
+    fs::path file = PathOf(options.output ? *options.output
+                                          : maker::FileNamePart(title) + ExtensionOf(outcome->picture));
     const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
-    if (!WritePicture(folder, file.filename().string(), outcome->picture)) {
-        Complain("cannot write " + file.string());
+    if (!WritePicture(platform, folder, Utf8Of(file.filename()), outcome->picture)) {
+        Complain("cannot write " + Utf8Of(file));
         return kStatusFailed;
     }
-    std::printf("made %s\n", file.string().c_str());
+    std::printf("made %s\n", Utf8Of(file).c_str());
     return kStatusMade;
 }
 
-int MakeBatch(Engine& engine, const maker::CommandOptions& options,
+int MakeBatch(CommandPlatform& platform, const maker::CommandOptions& options,
               const std::vector<maker::BatchLine>& lines,
               const std::vector<catalogue::CatalogueEntry>& entries, const std::vector<std::size_t>& chosen) {
-    const fs::path folder(*options.outFolder);
+    const fs::path folder = PathOf(*options.outFolder);
     std::error_code error;
     fs::create_directories(folder, error);
     if (error || !fs::is_directory(folder, error)) {
-        return BadInput("cannot make the folder " + folder.string() + (error ? ": " + error.message() : ""));
+        return BadInput("cannot make the folder " + Utf8Of(folder) + (error ? ": " + error.message() : ""));
     }
 
     std::vector<Planned> planned;
@@ -298,7 +251,7 @@ int MakeBatch(Engine& engine, const maker::CommandOptions& options,
         for (const std::size_t index : chosen) {
             const std::string title = Utf8(entries[index].title);
             const std::string stem = maker::BatchPictureStem(line.number, lastLine, title);
-            if (!options.force && AnyPictureExists(folder, stem)) {
+            if (!options.force && AnyPictureExists(folder, PathOf(stem))) {
                 ++skipped;
                 continue;
             }
@@ -307,41 +260,30 @@ int MakeBatch(Engine& engine, const maker::CommandOptions& options,
         }
     }
 
-    Progress progress(planned.size(), skipped);
+    Progress progress(planned.size(), skipped, platform.ErrorIsTerminal());
     const int pages = std::min<int>(options.jobs, static_cast<int>(std::max<std::size_t>(jobs.size(), 1)));
-    const bool interrupted = RunJobs(engine, std::move(jobs), pages, [&](const maker::Result& result) {
+    const bool interrupted = RunJobs(platform, std::move(jobs), pages, [&](const maker::Result& result) {
         const Planned& job = planned[result.job];
         if (!result.Made()) {
             progress.Failed({job.line, job.title, maker::Describe(result)});
             return;
         }
         const std::string name = job.stem + ExtensionOf(result.picture);
-        if (!WritePicture(folder, name, result.picture)) {
-            progress.Failed({job.line, job.title, "cannot write " + (folder / name).string()});
+        if (!WritePicture(platform, folder, name, result.picture)) {
+            progress.Failed({job.line, job.title, "cannot write " + Utf8Of(folder / PathOf(name))});
             return;
         }
-        progress.Made(folder / name);
+        progress.Made(folder / PathOf(name));
     });
     progress.Summary(interrupted);
     if (interrupted) return kStatusInterrupted;
     return progress.FailedCount() == 0 ? kStatusMade : kStatusFailed;
 }
 
-// Without a display of its own: the command never shows a window.
-void PrepareHeadlessEngine() {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-}
-
-// Qt's and the engine's own reports are not for the user of a command; fatal ones end it.
-void QuietMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
-    if (type != QtFatalMsg) return;
-    std::fprintf(stderr, "plakaru-make: %s\n", qPrintable(message));
-    std::_Exit(kStatusFailed);
-}
-
 }  // namespace
 
-int RunMake(const std::vector<std::string>& arguments, const Settings& settings) {
+int RunMake(const std::vector<std::string>& arguments, const Settings& settings,
+            const CommandPlatformMaker& makePlatform) {
     const auto parsed = maker::ParseCommandLine(arguments);
     if (const auto* problem = std::get_if<maker::InputError>(&parsed)) return BadInput(problem->message);
     const maker::CommandOptions& options = std::get<maker::CommandOptions>(parsed);
@@ -360,15 +302,9 @@ int RunMake(const std::vector<std::string>& arguments, const Settings& settings)
         lines = std::get<std::vector<maker::BatchLine>>(batch);
     }
 
-    PrepareHeadlessEngine();
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    const QtMessageHandler previous = qInstallMessageHandler(QuietMessages);
-    int qtArgc = 1;
-    char programName[] = "plakaru-make";
-    char* qtArgv[] = {programName, nullptr};
-    QApplication application(qtArgc, qtArgv);
-    platform::qt::QtEventLoop events;
-    platform::curl::CurlInternetClient internet(events);
+    const std::unique_ptr<CommandPlatform> platform = makePlatform();
+    platform::EventLoop& events = platform->Events();
+    platform::InternetClient& internet = platform->Internet();
 
     // The same gate as the program's: any version but this one's ends here.
     const Text versionAddress = catalogue::VersionRecordAddress(settings);
@@ -402,11 +338,8 @@ int RunMake(const std::vector<std::string>& arguments, const Settings& settings)
         maker::ResolveTemplates(options.templateChoice, titles, options.batchFile.has_value());
     if (chosen.empty()) return BadInput("no template \"" + options.templateChoice + "\"; --list shows them");
 
-    Engine engine{events, internet, {}, {}};
-    const int status = options.batchFile ? MakeBatch(engine, options, lines, entries, chosen)
-                                         : MakeOne(engine, options, entries[chosen.front()]);
-    qInstallMessageHandler(previous);
-    return status;
+    return options.batchFile ? MakeBatch(*platform, options, lines, entries, chosen)
+                             : MakeOne(*platform, options, entries[chosen.front()]);
 }
 
 }  // namespace plakaru::make

@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "make/make_command.h"
+#include "make/qt_command_platform.h"
 
 int main(int argc, char* argv[]) {
     if (argc < 2) return 2;
     const plakaru::Text site(argv[1]);
     const plakaru::Settings settings{site, plakaru::Text("http://") + site + "/"};
-    return plakaru::make::RunMake(std::vector<std::string>(argv + 2, argv + argc), settings);
+    return plakaru::make::RunMake(std::vector<std::string>(argv + 2, argv + argc), settings,
+                                  plakaru::make::MakeQtCommandPlatform);
 }

@@ -17,6 +17,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <system_error>
 
 #include "layout_expectations/expected_layout.h"
@@ -27,6 +28,7 @@ namespace {
 using namespace std::chrono_literals;
 
 std::wstring programPath;
+std::wstring makeCommandPath;   // plakaru-make with the same site, when given
 std::string versionRecordPath;  // as the demo site reads it (Unix)
 
 constexpr auto kPatience = 60s;
@@ -174,6 +176,106 @@ TEST(ProgramEndToEnd, EveryTemplateAtOnceShowsWhyEachTemplateFailed) {
     EXPECT_TRUE(WaitUntil([&] { return !IsWindow(gallery); }, kPatience));
     PostMessageW(main, WM_CLOSE, 0, 0);
     EXPECT_EQ(user.WaitForExit(kPatience), std::optional<DWORD>(0));
+}
+
+struct CommandOutcome {
+    DWORD status = 99;
+    std::string out;
+    std::string err;
+};
+
+std::string ReadWhole(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Runs plakaru-make with the arguments in `folder`, its output and errors in files there.
+CommandOutcome RunMakeCommand(const std::filesystem::path& folder, const std::wstring& arguments) {
+    CommandOutcome outcome;
+    const std::filesystem::path outPath = folder / ".out";
+    const std::filesystem::path errPath = folder / ".err";
+    {
+        SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+        const platform::win32::OwnedHandle out(CreateFileW(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                                                           &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        const platform::win32::OwnedHandle err(CreateFileW(errPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                                                           &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+        startup.hStdOutput = out.get();
+        startup.hStdError = err.get();
+        std::wstring commandLine = L"\"" + makeCommandPath + L"\" " + arguments;
+        PROCESS_INFORMATION info{};
+        if (!CreateProcessW(makeCommandPath.c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
+                            nullptr, folder.c_str(), &startup, &info)) {
+            return outcome;
+        }
+        CloseHandle(info.hThread);
+        if (WaitForSingleObject(info.hProcess, 120'000) == WAIT_OBJECT_0)
+            GetExitCodeProcess(info.hProcess, &outcome.status);
+        CloseHandle(info.hProcess);
+    }  // the files are closed before they are read
+    outcome.out = ReadWhole(outPath);
+    outcome.err = ReadWhole(errPath);
+    return outcome;
+}
+
+// Every file in the folder but the command's own output files.
+std::vector<std::string> Written(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name != ".out" && name != ".err" && name != "names.txt") names.push_back(name);
+    }
+    return names;
+}
+
+// plakaru-make.exe against the site: the catalogue, bad input refused with status 2 and nothing
+// written, no page to make a picture on here (Wine has no HTML engine: status 1 and the
+// reason), and another published version (status 3).
+TEST(MakeCommandEndToEnd, ListsRefusesBadInputAndNamesWhyNothingWasMade) {
+    if (makeCommandPath.empty()) GTEST_SKIP() << "no make command given";
+    PublishVersionRecord("官方版本：1.0←\r\n");
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "plakaru-make-test";
+    std::error_code error;
+    std::filesystem::remove_all(folder, error);
+    std::filesystem::create_directories(folder);
+
+    const CommandOutcome list = RunMakeCommand(folder, L"--list");
+    EXPECT_EQ(list.status, 0U) << list.err;
+    std::string expected;
+    for (std::size_t i = 0; i < std::size(kSiteTemplates); ++i)
+        expected += std::to_string(i + 1) + "\t" + std::string(kSiteTemplates[i]) + "\n";
+    EXPECT_EQ(list.out, expected);
+
+    std::ofstream(folder / "names.txt", std::ios::binary) << "a\tb\tc\td\te\n";
+    const struct {
+        const wchar_t* arguments;
+        DWORD status;
+        const char* says;  // in the errors
+    } rows[] = {
+        {L"--bogus", 2, "unknown option --bogus"},
+        {L"--template 1 --batch missing.txt --out pictures", 2, "cannot read the batch file missing.txt"},
+        {L"--template 1 --batch names.txt --out pictures", 2, "names.txt"},
+        {L"--template 99 -o one.gif", 2, "no template \"99\""},
+        {L"--template 2 --line1 \u5f20\u4e09 -o one.gif", 1, "红板举牌: no hidden page could be made"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(Utf8(row.arguments));
+        const CommandOutcome outcome = RunMakeCommand(folder, row.arguments);
+        EXPECT_EQ(outcome.status, row.status);
+        EXPECT_NE(outcome.err.find(row.says), std::string::npos) << outcome.err;
+        EXPECT_EQ(Written(folder), std::vector<std::string>{});
+    }
+
+    PublishVersionRecord("官方版本：2.0←\r\n");
+    const CommandOutcome expired = RunMakeCommand(folder, L"--list");
+    EXPECT_EQ(expired.status, 3U);
+    EXPECT_NE(expired.err.find("本软件已经过期"), std::string::npos) << expired.err;
+    EXPECT_EQ(expired.out, "");
+    std::filesystem::remove_all(folder, error);
 }
 
 TEST(ProgramEndToEnd, AnotherPublishedVersionShowsTheExpiryBoxAndEnds) {
@@ -411,11 +513,12 @@ TEST(ProgramEndToEndReadOnly, APicturesFolderThatCannotBeMadeFailsTheSave) {
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: plakaru_e2e_tests PROGRAM VERSION_RECORD_FILE\n");
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: plakaru_e2e_tests PROGRAM VERSION_RECORD_FILE [MAKE_COMMAND]\n");
         return 2;
     }
     plakaru::testing::programPath = plakaru::testing::WindowsPath(argv[1]);
     plakaru::testing::versionRecordPath = argv[2];
+    if (argc == 4) plakaru::testing::makeCommandPath = plakaru::testing::WindowsPath(argv[3]);
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,17 @@
+# plakaru-make.exe, a console program with the static runtime, on the Windows platform.
+add_library(plakaru_make_win32 STATIC ${CMAKE_CURRENT_LIST_DIR}/win32_command_platform.cpp)
+target_link_libraries(plakaru_make_win32
+  PUBLIC plakaru_make_command
+  PRIVATE plakaru_win32 plakaru_win32_hidden_pages ole32)
+
+# A make command with the given compiled-in site.
+function(plakaru_add_make_command target site_host generator_home output_dir)
+  add_executable(${target} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/win32_main.cpp)
+  target_link_libraries(${target} PRIVATE plakaru_make_win32 plakaru_gbk shell32)
+  target_compile_definitions(${target} PRIVATE
+    "PLAKARU_SITE_HOST=\"${site_host}\""
+    "PLAKARU_GENERATOR_HOME=\"${generator_home}\"")
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${output_dir})
+endfunction()
+
+plakaru_add_make_command(plakaru-make "${PLAKARU_SITE_HOST}" "${PLAKARU_GENERATOR_HOME}" ${PROJECT_BINARY_DIR}/src)

@@ -1,0 +1,106 @@
+#include "make/win32_command_platform.h"
+
+// Windows' own headers after windows_api.h, which tames their macros.
+// clang-format off
+#include "platform/win32/windows_api.h"
+#include <ole2.h>
+// clang-format on
+
+#include "platform/win32/owned_win32_handle.h"
+#include "platform/win32/win32_event_loop.h"
+#include "platform/win32/win32_files.h"
+#include "platform/win32/win32_hidden_pages.h"
+#include "platform/win32/wininet_client.h"
+
+namespace plakaru::make {
+
+namespace {
+
+namespace win32 = platform::win32;
+
+// The console's control handler runs on a thread of its own: it only sets this event, which
+// the command's loop waits on with its messages. A second Ctrl+C ends the process at once.
+HANDLE interruptEvent = nullptr;
+
+BOOL WINAPI OnConsoleControl(DWORD type) {
+    if (type != CTRL_C_EVENT && type != CTRL_BREAK_EVENT && type != CTRL_CLOSE_EVENT) return FALSE;
+    if (interruptEvent == nullptr || WaitForSingleObject(interruptEvent, 0) == WAIT_OBJECT_0) return FALSE;
+    SetEvent(interruptEvent);
+    return TRUE;
+}
+
+std::wstring Wide(const std::string& utf8) {
+    if (utf8.empty()) return {};
+    const int size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(size), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), size);
+    return wide;
+}
+
+// OLE for the thread: the browser control needs it.
+class OleSession {
+public:
+    OleSession() : started_(SUCCEEDED(OleInitialize(nullptr))) {}
+    ~OleSession() {
+        if (started_) OleUninitialize();
+    }
+    OleSession(const OleSession&) = delete;
+    OleSession& operator=(const OleSession&) = delete;
+
+private:
+    bool started_;
+};
+
+class Win32CommandPlatform final : public CommandPlatform {
+public:
+    platform::EventLoop& Events() override { return events_; }
+    platform::InternetClient& Internet() override { return internet_; }
+    platform::HiddenBrowsers& Browsers() override { return browsers_; }
+    platform::Timers& Timers() override { return timers_; }
+    platform::Files& Files() override { return files_; }
+    [[nodiscard]] platform::NativeFolder Folder(const std::string& utf8) const override {
+        return win32::FolderFromWide(Wide(utf8));
+    }
+
+    void RunUntilStopped(const std::function<void()>& interrupted) override {
+        const win32::OwnedHandle event(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        interruptEvent = event.get();
+        SetConsoleCtrlHandler(&OnConsoleControl, TRUE);
+        stopped_ = false;
+        bool heard = false;
+        while (!stopped_ && !events_.Ending()) {
+            HANDLE waitFor = event.get();
+            const DWORD woken = MsgWaitForMultipleObjects(heard ? 0 : 1, &waitFor, FALSE, INFINITE, QS_ALLINPUT);
+            if (!heard && woken == WAIT_OBJECT_0) {
+                heard = true;  // the event stays set: a second Ctrl+C is left to the system
+                interrupted();
+            }
+            events_.ProcessPendingEvents();
+        }
+        SetConsoleCtrlHandler(&OnConsoleControl, FALSE);
+        interruptEvent = nullptr;
+    }
+    void Stop() override { stopped_ = true; }
+
+    [[nodiscard]] bool ErrorIsTerminal() const override {
+        DWORD mode = 0;
+        return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+    }
+
+private:
+    OleSession ole_;
+    win32::Win32EventLoop events_;
+    win32::WinInetClient internet_{events_};
+    win32::Win32HiddenBrowsers browsers_;
+    win32::Win32Timers timers_;
+    win32::Win32Files files_;
+    bool stopped_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<CommandPlatform> MakeWin32CommandPlatform() {
+    return std::make_unique<Win32CommandPlatform>();
+}
+
+}  // namespace plakaru::make

@@ -1,0 +1,46 @@
+// plakaru-make.exe: the command-line picture maker with the compiled-in site, a console
+// program. Arguments arrive as UTF-16 and go to the command as UTF-8; the console shows UTF-8,
+// and standard output carries a picture's bytes unchanged (-o -).
+
+// clang-format off
+#include "platform/win32/windows_api.h"
+#include <shellapi.h>
+// clang-format on
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "make/make_command.h"
+#include "make/win32_command_platform.h"
+#include "platform/gbk_codec.h"
+
+namespace {
+
+std::vector<std::string> Utf8Arguments() {
+    int count = 0;
+    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::vector<std::string> arguments;
+    for (int i = 1; wide != nullptr && i < count; ++i) {
+        const int size = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
+        std::string utf8(static_cast<std::size_t>(size > 0 ? size - 1 : 0), '\0');
+        if (size > 1) WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, utf8.data(), size, nullptr, nullptr);
+        arguments.push_back(std::move(utf8));
+    }
+    LocalFree(wide);
+    return arguments;
+}
+
+}  // namespace
+
+int main() {
+    SetConsoleOutputCP(CP_UTF8);
+    _setmode(_fileno(stdout), _O_BINARY);
+    using plakaru::platform::Utf8ToGbk;
+    const plakaru::Settings settings{plakaru::Text(Utf8ToGbk(PLAKARU_SITE_HOST)),
+                                     plakaru::Text(Utf8ToGbk(PLAKARU_GENERATOR_HOME))};
+    return plakaru::make::RunMake(Utf8Arguments(), settings, plakaru::make::MakeWin32CommandPlatform);
+}
