@@ -192,14 +192,23 @@ std::string ReadWhole(const std::filesystem::path& path) {
 // Runs plakaru-make with the arguments in `folder`, its output and errors in files there.
 CommandOutcome RunMakeCommand(const std::filesystem::path& folder, const std::wstring& arguments) {
     CommandOutcome outcome;
-    const std::filesystem::path outPath = folder / ".out";
-    const std::filesystem::path errPath = folder / ".err";
+    // Files of their own for each run: Wine's console host of a run may still hold the last
+    // run's files open for a moment after the command has ended.
+    static int run = 0;
+    ++run;
+    const std::filesystem::path outPath = folder / (".out-" + std::to_string(run));
+    const std::filesystem::path errPath = folder / (".err-" + std::to_string(run));
     {
         SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-        const platform::win32::OwnedHandle out(CreateFileW(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ,
-                                                           &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-        const platform::win32::OwnedHandle err(CreateFileW(errPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ,
-                                                           &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        constexpr DWORD kShared = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+        const platform::win32::OwnedHandle out(
+            CreateFileW(outPath.c_str(), GENERIC_WRITE, kShared, &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        const platform::win32::OwnedHandle err(
+            CreateFileW(errPath.c_str(), GENERIC_WRITE, kShared, &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (out.get() == INVALID_HANDLE_VALUE || err.get() == INVALID_HANDLE_VALUE) {
+            ADD_FAILURE() << "cannot make the command's output files";
+            return outcome;
+        }
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         startup.dwFlags = STARTF_USESTDHANDLES;
@@ -227,7 +236,7 @@ std::vector<std::string> Written(const std::filesystem::path& folder) {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
         const std::string name = entry.path().filename().string();
-        if (name != ".out" && name != ".err" && name != "names.txt") names.push_back(name);
+        if (!name.starts_with(".out-") && !name.starts_with(".err-") && name != "names.txt") names.push_back(name);
     }
     return names;
 }
