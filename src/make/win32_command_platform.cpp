@@ -1,12 +1,9 @@
 #include "make/win32_command_platform.h"
 
 // Windows' own headers after windows_api.h, which tames their macros.
-// clang-format off
-#include "platform/win32/windows_api.h"
-#include <ole2.h>
-// clang-format on
-
+#include "platform/win32/ole_session.h"
 #include "platform/win32/owned_win32_handle.h"
+#include "platform/win32/wide_text.h"
 #include "platform/win32/win32_event_loop.h"
 #include "platform/win32/win32_files.h"
 #include "platform/win32/win32_hidden_pages.h"
@@ -29,28 +26,6 @@ BOOL WINAPI OnConsoleControl(DWORD type) {
     return TRUE;
 }
 
-std::wstring Wide(const std::string& utf8) {
-    if (utf8.empty()) return {};
-    const int size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(size), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), size);
-    return wide;
-}
-
-// OLE for the thread: the browser control needs it.
-class OleSession {
-public:
-    OleSession() : started_(SUCCEEDED(OleInitialize(nullptr))) {}
-    ~OleSession() {
-        if (started_) OleUninitialize();
-    }
-    OleSession(const OleSession&) = delete;
-    OleSession& operator=(const OleSession&) = delete;
-
-private:
-    bool started_;
-};
-
 class Win32CommandPlatform final : public CommandPlatform {
 public:
     platform::EventLoop& Events() override { return events_; }
@@ -59,7 +34,7 @@ public:
     platform::Timers& Timers() override { return timers_; }
     platform::Files& Files() override { return files_; }
     [[nodiscard]] platform::NativeFolder Folder(const std::string& utf8) const override {
-        return win32::FolderFromWide(Wide(utf8));
+        return win32::FolderFromWide(win32::Utf8ToWide(utf8));
     }
 
     void RunUntilStopped(const std::function<void()>& interrupted) override {
@@ -88,7 +63,7 @@ public:
     }
 
 private:
-    OleSession ole_;
+    win32::OleSession ole_;  // the browser control needs OLE on the thread
     win32::Win32EventLoop events_;
     win32::WinInetClient internet_{events_};
     win32::Win32HiddenBrowsers browsers_;

@@ -17,6 +17,7 @@
 #include "make/make_command.h"
 #include "make/win32_command_platform.h"
 #include "platform/gbk_codec.h"
+#include "platform/win32/wide_text.h"
 
 namespace {
 
@@ -24,12 +25,7 @@ std::vector<std::string> Utf8Arguments() {
     int count = 0;
     LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
     std::vector<std::string> arguments;
-    for (int i = 1; wide != nullptr && i < count; ++i) {
-        const int size = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
-        std::string utf8(static_cast<std::size_t>(size > 0 ? size - 1 : 0), '\0');
-        if (size > 1) WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, utf8.data(), size, nullptr, nullptr);
-        arguments.push_back(std::move(utf8));
-    }
+    for (int i = 1; wide != nullptr && i < count; ++i) arguments.push_back(plakaru::platform::win32::WideToUtf8(wide[i]));
     LocalFree(wide);
     return arguments;
 }

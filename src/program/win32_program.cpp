@@ -18,6 +18,7 @@
 #include "gallery/all_templates.h"
 #include "platform/win32/browser_host.h"
 #include "platform/win32/memory_module_loader.h"
+#include "platform/win32/ole_session.h"
 #include "platform/win32/owned_win32_handle.h"
 #include "platform/win32/picture_box.h"
 #include "platform/win32/thumbnail_grid.h"
@@ -43,21 +44,6 @@ public:
     [[nodiscard]] std::chrono::steady_clock::time_point Now() const override {
         return std::chrono::steady_clock::now();
     }
-};
-
-// OLE for the GUI thread: the browser control and its container need it (apartment threaded,
-// with drag and drop and the clipboard).
-class OleSession {
-public:
-    OleSession() : started_(SUCCEEDED(OleInitialize(nullptr))) {}
-    ~OleSession() {
-        if (started_) OleUninitialize();
-    }
-    OleSession(const OleSession&) = delete;
-    OleSession& operator=(const OleSession&) = delete;
-
-private:
-    bool started_;
 };
 
 // The settings file at `path`: absent when there is none; without content when it exists but
@@ -107,7 +93,7 @@ std::optional<app::SettingsFile> FindSettingsFile(const platform::Files& files) 
 }  // namespace
 
 int RunPlakaru(const Settings& compiled, const Hooks& hooks, SettingsFileUse settingsFile) {
-    OleSession ole;
+    win32::OleSession ole;
     win32::GdiplusSession gdiplus;
 
     win32::Win32EventLoop events;

@@ -58,17 +58,26 @@ std::filesystem::path ProgramFolder() {
     return std::filesystem::read_symlink("/proc/self/exe").parent_path();
 }
 
+// The bytes the site paints for these lines on the template, fetched outside the program.
+std::string SitePicture(const SiteProcess& site, const demosite::Template& chosen, const Lines& lines) {
+    return Download(
+        demosite::PictureAddress("http://" + QString::fromStdString(site.hostAndPort()), chosen, lines).toStdString());
+}
+
+// Where 保存 puts the template's picture: next to the program, under the title in 【】.
+std::filesystem::path SavedPicturePath(const demosite::Template& chosen) {
+    return ProgramFolder() / (std::string("【") + chosen.title + "】.gif");
+}
+
 TEST(UserLoop, ChooseTypeGenerateAndSave) {
     SiteProcess site;
     ASSERT_NE(site.port(), 0) << "the demo site did not start";
     const demosite::Template& chosen = demosite::Templates()[1];  // the second template
     const Lines lines{QStringLiteral("举牌快乐"), QStringLiteral("Plakaru 2026"),
                       QStringLiteral("我永远支持你"), QStringLiteral("YES!")};
-    const std::string expected = Download(
-        demosite::PictureAddress("http://" + QString::fromStdString(site.hostAndPort()), chosen, lines)
-            .toStdString());
+    const std::string expected = SitePicture(site, chosen, lines);
     ASSERT_GT(expected.size(), 1000U);
-    const std::filesystem::path saved = ProgramFolder() / (std::string("【") + chosen.title + "】.gif");
+    const std::filesystem::path saved = SavedPicturePath(chosen);
     std::filesystem::remove(saved);
     // The picture goes next to the program whatever the working directory is.
     std::filesystem::current_path(std::filesystem::temp_directory_path());
@@ -144,11 +153,9 @@ TEST(UserLoop, EveryTemplateAtOnceThenChooseOneAndSave) {
     const demosite::Template& chosen = templates[2];
     const Lines lines{QStringLiteral("全部模板"), QStringLiteral("一起生成"), QStringLiteral("Plakaru"),
                       QStringLiteral("2026")};
-    const std::string expected = Download(
-        demosite::PictureAddress("http://" + QString::fromStdString(site.hostAndPort()), chosen, lines)
-            .toStdString());
+    const std::string expected = SitePicture(site, chosen, lines);
     ASSERT_GT(expected.size(), 1000U);
-    const std::filesystem::path saved = ProgramFolder() / (std::string("【") + chosen.title + "】.gif");
+    const std::filesystem::path saved = SavedPicturePath(chosen);
     std::filesystem::remove(saved);
 
     std::unique_ptr<User> user;
@@ -216,10 +223,7 @@ TEST(UserLoop, MakeAPictureAndCopyIt) {
     // The animated template: a target that understands GIF gets the animation.
     int item = 1;
     while (demosite::Templates()[item - 1].format != demosite::PictureFormat::AnimatedGif) ++item;
-    const std::string expected =
-        Download(demosite::PictureAddress("http://" + QString::fromStdString(site.hostAndPort()),
-                                          demosite::Templates()[item - 1], lines)
-                     .toStdString());
+    const std::string expected = SitePicture(site, demosite::Templates()[item - 1], lines);
     const QImage expectedImage = QImage::fromData(QByteArray::fromStdString(expected));
     ASSERT_FALSE(expectedImage.isNull());
 

@@ -24,6 +24,7 @@
 
 #include "platform/gbk_codec.h"
 #include "platform/win32/browser_host.h"
+#include "platform/win32/wide_text.h"
 #include "platform/win32/win32_event_loop.h"
 #include "platform/win32/win32_page_driver.h"
 #include "platform/win32/wininet_client.h"
@@ -125,14 +126,6 @@ bool PumpUntil(Condition done, std::chrono::milliseconds limit) {
     return true;
 }
 
-std::wstring Wide(const std::string& utf8) {
-    if (utf8.empty()) return {};
-    const int size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring wide(static_cast<size_t>(size), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), size);
-    return wide;
-}
-
 Text Gbk(const std::string& utf8) {
     return Text(plakaru::platform::Utf8ToGbk(utf8));
 }
@@ -172,7 +165,7 @@ private:
     bool CheckPage(const CheckedPage& page) {
         const std::string name = page.name;
         pagesLoaded_ = 0;
-        host_->Navigate(Wide(site_ + page.path));
+        host_->Navigate(win32::Utf8ToWide(site_ + page.path));
         const bool loaded = PumpUntil([this] { return pagesLoaded_ > 0; }, kPageLoadLimit);
         PumpUntil([] { return false; }, 300ms);  // a second page-loaded event would come now
         report_.Step(loaded && pagesLoaded_ == 1, name,

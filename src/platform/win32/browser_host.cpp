@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/win32/com_ptr.h"
+#include "platform/win32/ole_session.h"
 #include "platform/win32/ole_site.h"
 #include "platform/win32/window_owner.h"
 
@@ -33,21 +34,6 @@ std::wstring ExecutableName() {
     const size_t slash = path.find_last_of(L"\\/");
     return slash == std::wstring::npos ? path : path.substr(slash + 1);
 }
-
-// OLE for the calling thread while a host lives there; OLE counts the calls itself.
-class OleSession {
-public:
-    OleSession() : initialised_(SUCCEEDED(OleInitialize(nullptr))) {}
-    ~OleSession() {
-        if (initialised_) OleUninitialize();
-    }
-    OleSession(const OleSession&) = delete;
-    OleSession& operator=(const OleSession&) = delete;
-    [[nodiscard]] bool Initialised() const { return initialised_; }
-
-private:
-    bool initialised_;
-};
 
 class OleBrowserHost;
 

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "platform/win32/wide_text.h"
+
 namespace plakaru::platform::win32 {
 
 namespace {
@@ -106,11 +108,7 @@ void ChangeDialogCode(HWND control, const DialogCodeChange& change) {
 }  // namespace
 
 std::wstring DesignText(std::string_view utf8) {
-    if (utf8.empty()) return {};
-    const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), length);
-    return wide;
+    return Utf8ToWide(utf8);
 }
 
 std::wstring ButtonCaption(const std::wstring& shown) {

@@ -294,6 +294,14 @@ std::string WideToGbk(std::wstring_view wide) {
     return FromWide(platform::win32::kGb18030CodePage, WithoutLoneSurrogates(wide));
 }
 
+std::wstring Utf8ToWide(std::string_view utf8) {
+    return ToWide(CP_UTF8, utf8, kReplacement, Utf8Length);
+}
+
+std::string WideToUtf8(std::wstring_view wide) {
+    return FromWide(CP_UTF8, WithoutLoneSurrogates(wide));
+}
+
 }  // namespace platform::win32
 
 namespace platform {

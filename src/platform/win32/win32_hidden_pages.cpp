@@ -19,15 +19,6 @@ constexpr UINT kAnswerMessage = WM_APP + 0x51;
 // The page's size as the generator lays it out; nobody sees it.
 constexpr RECT kPageBounds{0, 0, 800, 600};
 
-void RegisterClassOnce(const wchar_t* name, WNDPROC procedure) {
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof(windowClass);
-    windowClass.lpfnWndProc = procedure;
-    windowClass.hInstance = ::GetModuleHandleW(nullptr);
-    windowClass.lpszClassName = name;
-    ::RegisterClassExW(&windowClass);  // fails harmlessly when the class is there already
-}
-
 ScriptAnswer Call(BrowserHost& host, const std::wstring& script, const PageCall& call) {
     return host.Browser() != nullptr ? CallDriverScript(*host.Browser(), script, call) : ScriptAnswer();
 }
@@ -49,7 +40,7 @@ public:
 
     // The hidden host window and the control in it; false when there is no control.
     bool Create() {
-        RegisterClassOnce(kPageWindowClass, &Win32HiddenPage::Procedure);
+        RegisterWindowClassOnce(kPageWindowClass, &Win32HiddenPage::Procedure);
         // A pop-up that is never shown, owned by nobody: no taskbar button, no activation.
         ::CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, kPageWindowClass, L"", WS_POPUP, 0, 0,
                           kPageBounds.right, kPageBounds.bottom, nullptr, nullptr, ::GetModuleHandleW(nullptr),
@@ -144,7 +135,7 @@ private:
 };
 
 Win32Timers::Win32Timers() {
-    RegisterClassOnce(kTimersWindowClass, &Win32Timers::Procedure);
+    RegisterWindowClassOnce(kTimersWindowClass, &Win32Timers::Procedure);
     window_ = ::CreateWindowExW(0, kTimersWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                 ::GetModuleHandleW(nullptr), this);
 }

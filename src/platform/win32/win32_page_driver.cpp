@@ -17,14 +17,6 @@ namespace plakaru::platform::win32 {
 
 namespace {
 
-std::wstring Utf8ToWide(std::string_view utf8) {
-    if (utf8.empty()) return {};
-    const int size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring wide(static_cast<size_t>(size), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), size);
-    return wide;
-}
-
 // The window of the document `browser` shows now, as an automation object.
 ComPtr<IDispatch> DocumentWindow(IWebBrowser2& browser) {
     ComPtr<IDispatch> document;

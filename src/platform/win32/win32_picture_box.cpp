@@ -92,7 +92,7 @@ public:
     Win32PictureBox& operator=(const Win32PictureBox&) = delete;
 
     bool CreateWindowIn(HWND parent, const RECT& bounds, int id) {
-        RegisterWindowClass();
+        RegisterWindowClassOnce(kWindowClass, &Win32PictureBox::Procedure, sizeof(Win32PictureBox*), CS_DBLCLKS);
         ::CreateWindowExW(0, kWindowClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, bounds.left, bounds.top,
                           bounds.right - bounds.left, bounds.bottom - bounds.top, parent,
                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), ::GetModuleHandleW(nullptr), this);
@@ -135,21 +135,6 @@ private:
         Load();
         UpdateMenu();
         if (window_ != nullptr) ::InvalidateRect(window_, nullptr, TRUE);
-    }
-
-    static void RegisterWindowClass() {
-        static const ATOM registered = [] {
-            WNDCLASSEXW windowClass{};
-            windowClass.cbSize = sizeof(windowClass);
-            windowClass.style = CS_DBLCLKS;
-            windowClass.cbWndExtra = sizeof(Win32PictureBox*);
-            windowClass.lpfnWndProc = &Win32PictureBox::Procedure;
-            windowClass.hInstance = ::GetModuleHandleW(nullptr);
-            windowClass.hCursor = ::LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-            windowClass.lpszClassName = kWindowClass;
-            return ::RegisterClassExW(&windowClass);
-        }();
-        (void)registered;
     }
 
     static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

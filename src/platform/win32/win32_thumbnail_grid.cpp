@@ -75,7 +75,7 @@ public:
     Win32ThumbnailGrid& operator=(const Win32ThumbnailGrid&) = delete;
 
     bool CreateWindowIn(HWND parent, const RECT& bounds, int id) {
-        RegisterWindowClass();
+        RegisterWindowClassOnce(kWindowClass, &Win32ThumbnailGrid::Procedure);
         const int width = bounds.right - bounds.left;
         const int height = bounds.bottom - bounds.top;
         ::CreateWindowExW(WS_EX_CONTROLPARENT, kWindowClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, bounds.left,
@@ -120,8 +120,10 @@ public:
 
     [[nodiscard]] int Count() const override { return static_cast<int>(::SendMessageW(list_, LVM_GETITEMCOUNT, 0, 0)); }
 
+    // The selected entry: what LVN_ITEMACTIVATE's documentation says to read the activated
+    // entry from (LVM_GETNEXTITEM with LVNI_SELECTED); the list holds one at most.
     [[nodiscard]] int Current() const override {
-        return static_cast<int>(::SendMessageW(list_, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
+        return static_cast<int>(::SendMessageW(list_, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
     }
 
     void SetCurrent(int index) override {
@@ -139,19 +141,6 @@ private:
         const int index = ::ImageList_Add(images_, bitmap, nullptr);
         ::DeleteObject(bitmap);
         return index < 0 ? kEmptyFrame : index;
-    }
-
-    static void RegisterWindowClass() {
-        static const ATOM registered = [] {
-            WNDCLASSEXW windowClass{};
-            windowClass.cbSize = sizeof(windowClass);
-            windowClass.lpfnWndProc = &Win32ThumbnailGrid::Procedure;
-            windowClass.hInstance = ::GetModuleHandleW(nullptr);
-            windowClass.hCursor = ::LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-            windowClass.lpszClassName = kWindowClass;
-            return ::RegisterClassExW(&windowClass);
-        }();
-        (void)registered;
     }
 
     static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -7,6 +7,21 @@
 
 namespace plakaru::platform::win32 {
 
+// Registers one of our window classes for the process, once: its procedure, `extraBytes` of
+// slots per window, `style` and the arrow pointer. A class already registered stays as it is.
+inline void RegisterWindowClassOnce(const wchar_t* name, WNDPROC procedure, int extraBytes = 0, UINT style = 0) {
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof(windowClass);
+    if (::GetClassInfoExW(::GetModuleHandleW(nullptr), name, &windowClass)) return;
+    windowClass.style = style;
+    windowClass.cbWndExtra = extraBytes;
+    windowClass.lpfnWndProc = procedure;
+    windowClass.hInstance = ::GetModuleHandleW(nullptr);
+    windowClass.hCursor = ::LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+    windowClass.lpszClassName = name;
+    ::RegisterClassExW(&windowClass);
+}
+
 template <typename Owner>
 Owner* WindowOwner(HWND window, UINT message, LPARAM lParam, int slot = GWLP_USERDATA) {
     if (message == WM_NCCREATE) {

@@ -1,6 +1,9 @@
 // The maker's Windows services: one-shot timers on the message loop, and hidden pages, which
 // exist only where the system has an HTML engine (not under Wine here: the maker then names the
-// reason for each job at once, which the program's end-to-end test shows).
+// reason for each job at once, which the program's end-to-end test shows). Documented
+// behaviour relied on: SetTimer on a window posts WM_TIMER to it once the period has passed
+// and KillTimer stops it (no WM_TIMER follows); a period below USER_TIMER_MINIMUM is raised to
+// it. No event of the browser control is faked here.
 
 #include "platform/win32/win32_hidden_pages.h"
 

@@ -322,8 +322,10 @@ TEST_F(PictureBoxTest, MenuEntriesAreGrayedUntilAPictureShows) {
 }
 
 // "所有模板…" where the box offers it: after a separator, enabled while no picture shows, and
-// chosen from the menu or by Ctrl+T anywhere in the top-level window. TranslateAccelerator
-// reads the modifiers with GetKeyState, which follows the thread's keyboard state.
+// chosen from the menu or by Ctrl+T anywhere in the top-level window. Documented behaviour
+// relied on: TranslateAccelerator turns a WM_KEYDOWN taken from the thread's queue into
+// WM_COMMAND for the given window, with 1 in wParam's high word; an FCONTROL entry needs CTRL
+// held down, which for a message from the queue is the thread's key state (SetKeyboardState).
 TEST_F(PictureBoxTest, AllTemplatesIsOfferedAlwaysAndCtrlTChoosesIt) {
     int chosen = 0;
     box->OfferAllTemplates([&chosen] { ++chosen; });

@@ -1,6 +1,8 @@
 // The thumbnail grid on the real list view under Wine: entries with their titles and notes, a
 // picture scaled into the thumbnail size (bytes that are no picture keep the empty frame), the
-// current entry, and activation by Enter, which the list view reports as LVN_ITEMACTIVATE.
+// current entry, and activation by Enter. Documented behaviour relied on: a list view sends
+// LVN_ITEMACTIVATE (as WM_NOTIFY, to its parent) when the user activates an item, and the
+// activated items are the selected ones (LVM_GETNEXTITEM with LVNI_SELECTED).
 
 #include "platform/win32/thumbnail_grid.h"
 
