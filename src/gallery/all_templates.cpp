@@ -153,7 +153,7 @@ void AllTemplates::Choose() {
 
     form.SelectItem(catalogue::kTemplateCombo, entry.row + 1);
     picture::ChooseTemplate(ctx_);
-    chosen_ = Chosen{entry.address, false};
+    chosenAddress_ = entry.address;
     form.SetPicture(picture::kPictureBox, entry.picture);
     form.SetVisible(picture::kPictureBox, true);
     form.SetVisible(picture::kBusyAnimation, false);
@@ -161,17 +161,11 @@ void AllTemplates::Choose() {
     form.SetVisible({kMainWindow, {}}, true);
 }
 
-void AllTemplates::OnPageLoaded() {
-    if (chosen_) chosen_->pageLoaded = true;
-    picture::OnPageLoaded(ctx_);
-}
-
 void AllTemplates::PreviewTimerTick() {
     platform::Form& form = ctx_.form;
-    if (chosen_ && chosen_->pageLoaded && form.WindowExists(kMainWindow) &&
-        form.GetText(picture::kChosenAddress) == chosen_->address &&
-        form.BrowserAddress(picture::kBrowser) == chosen_->address) {
-        chosen_.reset();
+    if (chosenAddress_ && form.WindowExists(kMainWindow) &&
+        form.GetText(picture::kChosenAddress) == *chosenAddress_ &&
+        form.BrowserAddress(picture::kBrowser) == *chosenAddress_) {
         form.SetTimerPeriod(picture::kPollingTimer, 0);
         return;
     }
@@ -179,13 +173,12 @@ void AllTemplates::PreviewTimerTick() {
 }
 
 void AllTemplates::ForgetChosenPicture() {
-    chosen_.reset();
+    chosenAddress_.reset();
 }
 
 void BindAllTemplates(app::Handlers& handlers, gallery::AllTemplates& gallery) {
     handlers.showAllTemplates = [&gallery] { gallery.Open(); };
     handlers.previewTimerTick = [&gallery] { gallery.PreviewTimerTick(); };
-    handlers.onPageLoaded = [&gallery] { gallery.OnPageLoaded(); };
     // A choice, make or read of the user's own comes after the chosen picture: it wins.
     for (app::Handler* own : {&handlers.chooseTemplate, &handlers.generatePicture, &handlers.readPreview}) {
         *own = [&gallery, run = *own] {

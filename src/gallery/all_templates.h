@@ -25,11 +25,11 @@ public:
     void Open();
 
     // The main window's handlers that must know about a picture chosen here. Choosing points
-    // the browser at the template's page; once that page has loaded, the polling would read
-    // the page's own sample over the chosen picture, so the first matching tick after the
-    // load only stops the polling. Any other choice, make or read forgets the chosen picture.
+    // the browser at the template's page; whenever that page has loaded (a load that was cut
+    // short by the choice reports too), the polling would read the page's own sample over the
+    // chosen picture, so while the picture stands a matching tick only stops the polling.
+    // The user's own choice, make or read forgets the chosen picture.
     void PreviewTimerTick();
-    void OnPageLoaded();
     void ForgetChosenPicture();
 
 private:
@@ -37,11 +37,6 @@ private:
         int row = 0;  // the template's catalogue row
         Text address;
         Bytes picture;  // empty until made
-    };
-    // The picture chosen here while the browser loads its template's page.
-    struct Chosen {
-        Text address;
-        bool pageLoaded = false;
     };
 
     void OnResult(const maker::Result& result);
@@ -59,7 +54,7 @@ private:
     std::size_t made_ = 0;
     std::size_t failed_ = 0;
     bool finished_ = false;
-    std::optional<Chosen> chosen_;
+    std::optional<Text> chosenAddress_;  // of the template whose picture chosen here is shown
 };
 
 // Offers "所有模板…" and lets the main window's polling, choice, make and read know about a

@@ -132,7 +132,9 @@ TEST_F(AllTemplatesTest, AChosenThumbnailIsShownAndSavedAsIfMadeInTheMainWindow)
     EXPECT_EQ(Control("标签15").text, Text(texts::kStatusRead));
 
     // The template's page loads in the main browser: its own sample is not read over the
-    // chosen picture, and the polling stops.
+    // chosen picture, and the polling stops. The load the choice cut short reports first, with
+    // the new address already shown: both loads leave the picture.
+    MainPageLoads(kPages[2]);
     MainPageLoads(kPages[2]);
     EXPECT_EQ(Count("Page GetImageSrc previewimg"), 0);
     EXPECT_EQ(form.TimerPeriod({kMainWindow, "时钟1"}), 0);
