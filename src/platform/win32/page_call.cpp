@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/gbk_codec.h"
+#include "platform/win32/embedded_page_driver_script.h"
 
 namespace plakaru::platform::win32 {
 
@@ -11,7 +12,13 @@ std::string PageCallData(const PageCall& call) {
     data["operation"] = std::string(call.operation);
     if (call.locator) data["locator"] = GbkToUtf8(call.locator->view());
     if (call.text) data["text"] = GbkToUtf8(call.text->view());
+    if (call.attach) data["attach"] = true;
     return data.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
+}
+
+std::wstring DriverScript() {
+    const std::string_view script = EmbeddedPageDriverScript();
+    return {script.begin(), script.end()};  // ASCII: each byte is its own character
 }
 
 std::wstring PageCallScript(std::wstring_view script, const PageCall& call) {
@@ -24,6 +31,11 @@ std::wstring PageCallScript(std::wstring_view script, const PageCall& call) {
     applied.append(data.begin(), data.end());  // ASCII only
     applied += L')';
     return applied;
+}
+
+std::optional<ImageStateText> ParseImageStateText(std::wstring_view answer) {
+    if (answer.size() < 2) return std::nullopt;
+    return ImageStateText{answer[0] == L'1', answer[1] == L'1', std::wstring(answer.substr(2))};
 }
 
 }  // namespace plakaru::platform::win32

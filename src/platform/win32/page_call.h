@@ -1,6 +1,7 @@
 #pragma once
-// One call of the page driver's in-page script, {operation, locator, text}, written as the
-// script's argument: a JSON literal, which the script engine reads as data only.
+// One call of the page driver's in-page script, {operation, locator, text, attach}, written as
+// the script's argument: a JSON literal, which the script engine reads as data only. This is the
+// exact text the browser control's script engine receives; the Linux engine runs it in tests.
 
 #include <optional>
 #include <string>
@@ -14,7 +15,13 @@ struct PageCall {
     std::string_view operation;
     std::optional<Text> locator;
     std::optional<Text> text;
+    // Rebuild the document list from the document shown now before acting, as an attach does:
+    // a page that lives in no window is never attached on its own, and may have loaded anew.
+    bool attach = false;
 };
+
+// The driver script (the embedded one, ASCII by the script gate) as the control receives it.
+std::wstring DriverScript();
 
 // The call as a JSON object literal, in ASCII only: every other character, U+2028 and U+2029
 // among them (older engines take them for line ends inside string literals), is written as a
@@ -23,5 +30,14 @@ std::string PageCallData(const PageCall& call);
 
 // `script` (the driver's function expression) applied to the call.
 std::wstring PageCallScript(std::wstring_view script, const PageCall& call);
+
+// The answer of "getImageStateText": found and loaded as '1' or '0', then the address. Nothing
+// when the answer is too short to be one.
+struct ImageStateText {
+    bool found = false;
+    bool loaded = false;
+    std::wstring src;
+};
+std::optional<ImageStateText> ParseImageStateText(std::wstring_view answer);
 
 }  // namespace plakaru::platform::win32

@@ -55,22 +55,23 @@ public:
     }
 
     void SetInputValue(const Text& locator, const Text& value, std::function<void(bool)> done) override {
-        const bool set = IsTrue(Call(*host_, script_, {"setInputValue", locator, value}));
+        const bool set = IsTrue(Call(*host_, script_, {"setInputValue", locator, value, true}));
         Answer([done = std::move(done), set] { done(set); });
     }
 
     void ClickImage(const Text& locator, std::function<void(bool)> done) override {
-        const bool clicked = IsTrue(Call(*host_, script_, {"clickImage", locator, {}}));
+        const bool clicked = IsTrue(Call(*host_, script_, {"clickImage", locator, {}, true}));
         Answer([done = std::move(done), clicked] { done(clicked); });
     }
 
     void ReadImage(const Text& locator, std::function<void(const ImageState&)> done) override {
         ImageState state;
-        const ScriptAnswer answer = Call(*host_, script_, {"getImageStateText", locator, {}});
-        if (const auto* text = std::get_if<std::wstring>(&answer); text != nullptr && text->size() >= 2) {
-            state.found = (*text)[0] == L'1';
-            state.loaded = (*text)[1] == L'1';
-            state.src = Text(WideToGbk(std::wstring_view(*text).substr(2)));
+        const ScriptAnswer answer = Call(*host_, script_, {"getImageStateText", locator, {}, true});
+        const auto* text = std::get_if<std::wstring>(&answer);
+        if (const auto parsed = text != nullptr ? ParseImageStateText(*text) : std::nullopt) {
+            state.found = parsed->found;
+            state.loaded = parsed->loaded;
+            state.src = Text(WideToGbk(parsed->src));
         }
         Answer([done = std::move(done), state] { done(state); });
     }

@@ -9,7 +9,6 @@
 
 #include "platform/win32/browser_host.h"
 #include "platform/win32/com_ptr.h"
-#include "platform/win32/embedded_page_driver_script.h"
 #include "platform/win32/wide_text.h"
 #include "text/system_texts.h"
 
@@ -63,10 +62,6 @@ bool StartScriptEngine(IDispatch& window) {
 }
 
 }  // namespace
-
-std::wstring DriverScript() {
-    return Utf8ToWide(EmbeddedPageDriverScript());
-}
 
 ScriptAnswer CallDriverScript(IWebBrowser2& browser, std::wstring_view script, const PageCall& call) {
     if (script.empty()) return {};

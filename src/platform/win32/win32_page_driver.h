@@ -24,9 +24,8 @@ using ScriptAnswer = std::variant<std::monostate, double, bool, std::wstring>;
 // throws, or its value is null, undefined or an object.
 ScriptAnswer EvaluateInWindow(IDispatch& window, std::wstring_view script);
 
-// The driver script (the embedded one, as UTF-16), and one call of it in the document `browser`
-// shows now: nothing when there is no document or the script gave nothing back.
-std::wstring DriverScript();
+// One call of the driver script in the document `browser` shows now: nothing when there is no
+// document or the script gave nothing back.
 ScriptAnswer CallDriverScript(IWebBrowser2& browser, std::wstring_view script, const PageCall& call);
 
 class Win32PageDriver final : public PageDriver {
