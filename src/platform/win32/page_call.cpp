@@ -7,6 +7,33 @@
 
 namespace plakaru::platform::win32 {
 
+namespace main_page_calls {
+PageCall Attach() {
+    return {"attach", {}, {}};
+}
+PageCall SetInputValue(const Text& locator, const Text& value) {
+    return {"setInputValue", locator, value};
+}
+PageCall ClickImage(const Text& locator) {
+    return {"clickImage", locator, {}};
+}
+PageCall GetImageSrc(const Text& locator) {
+    return {"getImageSrc", locator, {}};
+}
+}  // namespace main_page_calls
+
+namespace hidden_page_calls {
+PageCall SetInputValue(const Text& locator, const Text& value) {
+    return {"setInputValue", locator, value, true};
+}
+PageCall ClickImage(const Text& locator) {
+    return {"clickImage", locator, {}, true};
+}
+PageCall ReadImage(const Text& locator) {
+    return {"getImageStateText", locator, {}, true};
+}
+}  // namespace hidden_page_calls
+
 std::string PageCallData(const PageCall& call) {
     nlohmann::json data = nlohmann::json::object();
     data["operation"] = std::string(call.operation);

@@ -20,6 +20,24 @@ struct PageCall {
     bool attach = false;
 };
 
+// The calls the main window's driver sends. Its page is attached once it has loaded, and each
+// later call acts on the documents of that attach.
+namespace main_page_calls {
+PageCall Attach();
+PageCall SetInputValue(const Text& locator, const Text& value);
+PageCall ClickImage(const Text& locator);
+PageCall GetImageSrc(const Text& locator);
+}  // namespace main_page_calls
+
+// The calls a page that lives in no window sends: nothing ever attaches it, so each call
+// rebuilds the document list from the document it shows now.
+namespace hidden_page_calls {
+PageCall SetInputValue(const Text& locator, const Text& value);
+PageCall ClickImage(const Text& locator);
+// Answered as one string (see ParseImageStateText): the control hands no object back.
+PageCall ReadImage(const Text& locator);
+}  // namespace hidden_page_calls
+
 // The driver script (the embedded one, ASCII by the script gate) as the control receives it.
 std::wstring DriverScript();
 

@@ -55,18 +55,18 @@ public:
     }
 
     void SetInputValue(const Text& locator, const Text& value, std::function<void(bool)> done) override {
-        const bool set = IsTrue(Call(*host_, script_, {"setInputValue", locator, value, true}));
+        const bool set = IsTrue(Call(*host_, script_, hidden_page_calls::SetInputValue(locator, value)));
         Answer([done = std::move(done), set] { done(set); });
     }
 
     void ClickImage(const Text& locator, std::function<void(bool)> done) override {
-        const bool clicked = IsTrue(Call(*host_, script_, {"clickImage", locator, {}, true}));
+        const bool clicked = IsTrue(Call(*host_, script_, hidden_page_calls::ClickImage(locator)));
         Answer([done = std::move(done), clicked] { done(clicked); });
     }
 
     void ReadImage(const Text& locator, std::function<void(const ImageState&)> done) override {
         ImageState state;
-        const ScriptAnswer answer = Call(*host_, script_, {"getImageStateText", locator, {}, true});
+        const ScriptAnswer answer = Call(*host_, script_, hidden_page_calls::ReadImage(locator));
         const auto* text = std::get_if<std::wstring>(&answer);
         if (const auto parsed = text != nullptr ? ParseImageStateText(*text) : std::nullopt) {
             state.found = parsed->found;

@@ -77,7 +77,7 @@ AttachResult Win32PageDriver::Attach(NativeHandle browser) {
     attached_ = FindBrowserHost(window) != nullptr ? window : nullptr;
     if (attached_ == nullptr) return {false, Text(texts::kBrowserHandleInvalid)};
     // The script rebuilds the document list from the document the browser shows now.
-    const ScriptAnswer documents = Call({"attach", {}, {}});
+    const ScriptAnswer documents = Call(main_page_calls::Attach());
     if (const double* count = std::get_if<double>(&documents); count != nullptr && *count > 0)
         return {true, {}};
     attached_ = nullptr;  // no current document: the calls that follow act on nothing
@@ -85,17 +85,17 @@ AttachResult Win32PageDriver::Attach(NativeHandle browser) {
 }
 
 bool Win32PageDriver::SetInputValue(const Text& locator, const Text& value) {
-    const ScriptAnswer done = Call({"setInputValue", locator, value});
+    const ScriptAnswer done = Call(main_page_calls::SetInputValue(locator, value));
     return std::holds_alternative<bool>(done) && std::get<bool>(done);
 }
 
 bool Win32PageDriver::ClickImage(const Text& locator) {
-    const ScriptAnswer done = Call({"clickImage", locator, {}});
+    const ScriptAnswer done = Call(main_page_calls::ClickImage(locator));
     return std::holds_alternative<bool>(done) && std::get<bool>(done);
 }
 
 Text Win32PageDriver::GetImageSrc(const Text& locator) {
-    const ScriptAnswer src = Call({"getImageSrc", locator, {}});
+    const ScriptAnswer src = Call(main_page_calls::GetImageSrc(locator));
     const auto* text = std::get_if<std::wstring>(&src);
     return text != nullptr ? Text(WideToGbk(*text)) : Text();
 }
