@@ -1,15 +1,15 @@
 #include "platform/win32/wininet_client.h"
 
-#include "platform/win32/windows_api.h"
 #include <wininet.h>
 
 #include <algorithm>
-#include <condition_variable>
+#include <atomic>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <string>
+#include <thread>
 
+#include "platform/win32/owned_win32_handle.h"
+#include "platform/win32/windows_api.h"
 #include "web/response_head.h"
 
 namespace plakaru::platform::win32 {
@@ -37,14 +37,13 @@ bool NamesAProxy(std::string_view list) {
     return false;
 }
 
-// A send running on its own thread; shared with it, since it may outlive the request.
+// A send running on its own thread; shared with it, since it may outlive the request. The
+// thread signals `finished` (manual reset) once HttpSendRequest has returned.
 struct PendingSend {
     std::string headers;
     std::string body;
-    std::mutex mutex;
-    std::condition_variable finished;
-    bool done = false;
-    bool sent = false;
+    OwnedHandle finished{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    std::atomic<bool> sent{false};
 };
 
 }  // namespace
@@ -57,10 +56,9 @@ InternetHandle WinInetClient::Open(const Text& agent, AccessType access, const T
     const bool viaProxy = access == AccessType::Proxy;
     // A proxy list that names no server cannot carry a request; WinINet would try anyway.
     if (viaProxy && !NamesAProxy(proxyList.view())) return 0;
-    const InternetHandle internet = FromHandle(InternetOpenA(agent.c_str(), viaProxy ? INTERNET_OPEN_TYPE_PROXY : INTERNET_OPEN_TYPE_DIRECT,
+    return FromHandle(InternetOpenA(agent.c_str(),
+                                    viaProxy ? INTERNET_OPEN_TYPE_PROXY : INTERNET_OPEN_TYPE_DIRECT,
                                     viaProxy ? proxyList.c_str() : nullptr, nullptr, flags));
-    if (internet != 0) sessions_.insert(internet);
-    return internet;
 }
 
 InternetHandle WinInetClient::Connect(InternetHandle internet, const Text& host, int port) {
@@ -88,12 +86,17 @@ bool WinInetClient::SetOption(InternetHandle request, InternetOption option, std
 bool WinInetClient::SendRequest(InternetHandle request, const Text& headers, const Bytes& body) {
     const auto state = requests_.find(request);
     if (state == requests_.end()) return false;
+    const std::chrono::milliseconds limit = state->second.headerTime;
     // WinINet's own time-outs bound each wait for bytes, not the header block as a whole: a
     // server that sends one header line after another would hold HttpSendRequest for ever. So the
     // send runs on a thread of its own, and the request is given up once the time-outs set on it
     // have passed together. Closing the handle then ends the send where WinINet allows it; where
     // it does not (Wine), the thread ends with the connection, holding only its own copies.
     const auto send = std::make_shared<PendingSend>();
+    if (!send->finished) {
+        state->second.failed = true;
+        return false;
+    }
     send->headers = std::string(headers.view());
     send->body = std::string(body.view());
     std::thread([send, handle = AsHandle(request)] {
@@ -101,20 +104,46 @@ bool WinInetClient::SendRequest(InternetHandle request, const Text& headers, con
                                            static_cast<DWORD>(send->headers.size()),
                                            send->body.empty() ? nullptr : send->body.data(),
                                            static_cast<DWORD>(send->body.size()));
-        const std::lock_guard lock(send->mutex);
         send->sent = sent != FALSE;
-        send->done = true;
-        send->finished.notify_all();
+        SetEvent(send->finished.get());
     }).detach();
-    std::unique_lock lock(send->mutex);
-    const auto done = [&] { return send->done; };
-    if (state->second.headerTime.count() > 0) {
-        send->finished.wait_for(lock, state->second.headerTime, done);
-    } else {
-        send->finished.wait(lock, done);
+    const bool finished = WaitLettingEventsRun(send->finished.get(), limit);
+    // The passes may have opened and closed other requests: the state is looked up again.
+    const auto after = requests_.find(request);
+    if (after == requests_.end()) return false;
+    after->second.failed = !finished || !send->sent || IsUnfollowedRedirect(request);
+    return !after->second.failed;
+}
+
+// Waits for the send as the reads wait for the body: the window's events run meanwhile (a
+// download never freezes the program, and other pages' work goes on), and the time spent in
+// those passes does not count against the limit. False when the limit passed first, the wait
+// failed, or the program is ending.
+bool WinInetClient::WaitLettingEventsRun(HANDLE finished, std::chrono::milliseconds limit) {
+    const auto start = std::chrono::steady_clock::now();
+    const auto passesAtStart = events_.TimeInPasses();
+    for (;;) {
+        if (events_.Ending()) return false;
+        DWORD wait = INFINITE;
+        if (limit.count() > 0) {
+            const auto used =
+                std::chrono::steady_clock::now() - start - (events_.TimeInPasses() - passesAtStart);
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(limit - used);
+            if (left.count() <= 0) return false;
+            wait = static_cast<DWORD>(std::min<std::chrono::milliseconds::rep>(left.count(), INFINITE - 1));
+        }
+        switch (MsgWaitForMultipleObjects(1, &finished, FALSE, wait, QS_ALLINPUT)) {
+            case WAIT_OBJECT_0:
+                return true;
+            case WAIT_OBJECT_0 + 1:
+                events_.ProcessPendingEvents();
+                break;
+            case WAIT_TIMEOUT:
+                break;  // the limit is looked at again, less the passes' time
+            default:
+                return false;
+        }
     }
-    state->second.failed = !send->done || !send->sent || IsUnfollowedRedirect(request);
-    return !state->second.failed;
 }
 
 // WinINet follows the redirects it may; a final response that is still a redirect was not
@@ -173,12 +202,9 @@ bool WinInetClient::QueryRawHeaders(InternetHandle request, char* buffer, std::s
 
 void WinInetClient::CloseHandle(InternetHandle handle) {
     requests_.erase(handle);
+    // Cookies are left alone: WinINet keeps them for the whole process, in the store the browser
+    // controls of the program use as well, so a page's session goes on across every download.
     InternetCloseHandle(AsHandle(handle));
-    // WinINet keeps cookies for the whole process; a request's cookies end with its session,
-    // so that nothing survives from one fetch to the next.
-    if (sessions_.erase(handle) != 0 && sessions_.empty()) {
-        InternetSetOptionA(nullptr, INTERNET_OPTION_END_BROWSER_SESSION, nullptr, 0);
-    }
 }
 
 }  // namespace plakaru::platform::win32

@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "platform/event_loop.h"
 #include "platform/internet_client.h"
+#include "platform/win32/windows_api.h"
 
 namespace plakaru::platform::win32 {
 
@@ -27,8 +27,10 @@ public:
     // Returns once the final response's header block is in, or false once the connect, send and
     // receive time-outs set on the request have passed together (a header block that never ends)
     // or when the final response is a redirect WinINet did not follow (to a scheme other than
-    // http or https, past its redirect limit, or with a status WinINet does not follow). After a
-    // false return the request reads and queries nothing.
+    // http or https, past its redirect limit, or with a status WinINet does not follow). While it
+    // waits the event loop's passes run, as between the reads, and their time is not counted; it
+    // gives up at once once the loop is ending. After a false return the request reads and
+    // queries nothing.
     bool SendRequest(InternetHandle request, const Text& headers, const Bytes& body) override;
     // A read that fails, or the end of a body shorter than the length its header block
     // announces (web/response_head.h), gives false.
@@ -41,6 +43,7 @@ private:
     [[nodiscard]] bool IsUnfollowedRedirect(InternetHandle request) const;
     // The final response's whole header block; empty when there is none.
     [[nodiscard]] static std::string HeaderBlockOf(InternetHandle request);
+    [[nodiscard]] bool WaitLettingEventsRun(HANDLE finished, std::chrono::milliseconds limit);
 
     struct RequestState {
         std::uint64_t delivered = 0;  // body bytes delivered so far
@@ -51,8 +54,6 @@ private:
     EventLoop& events_;
     InternetClientOptions options_;
     std::unordered_map<InternetHandle, RequestState> requests_;
-    // Open Internet handles; the session cookies go when the last one closes.
-    std::unordered_set<InternetHandle> sessions_;
 };
 
 }  // namespace plakaru::platform::win32
