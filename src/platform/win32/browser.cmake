@@ -2,6 +2,7 @@
 # shared driver script in the page the control shows.
 add_library(plakaru_win32_browser STATIC
   ${CMAKE_CURRENT_LIST_DIR}/browser_host.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/focus_refusal.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ole_site.cpp)
 target_link_libraries(plakaru_win32_browser PUBLIC plakaru_platform PRIVATE plakaru_web ole32 oleaut32 uuid urlmon advapi32)
 

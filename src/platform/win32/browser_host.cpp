@@ -6,9 +6,11 @@
 #include <urlmon.h>
 
 #include <map>
+#include <optional>
 #include <utility>
 
 #include "platform/win32/com_ptr.h"
+#include "platform/win32/focus_refusal.h"
 #include "platform/win32/ole_session.h"
 #include "platform/win32/ole_site.h"
 #include "platform/win32/window_owner.h"
@@ -85,6 +87,7 @@ private:
 
     OleSession ole_;
     HWND window_ = nullptr;
+    std::optional<FocusRefusal> focusRefusal_;  // for the host window's life
     ComPtr<SealedSite> site_;
     ComPtr<IOleObject> object_;
     ComPtr<IWebBrowser2> browser_;
@@ -114,6 +117,8 @@ bool OleBrowserHost::Open(HWND parent, const RECT& bounds, std::function<void()>
                               parent, nullptr, GetModuleHandleW(nullptr), this);
     if (window_ == nullptr) return false;
     Hosts()[window_] = this;
+    // A page focusing one of its fields never takes the keyboard from the user's window.
+    focusRefusal_.emplace(window_);
 
     site_ = ComPtr<SealedSite>::Adopt(SealedSite::Make(window_, std::move(documentComplete)));
     if (FAILED(CoCreateInstance(CLSID_WebBrowser, nullptr, CLSCTX_INPROC_SERVER, IID_IOleObject,
@@ -186,6 +191,7 @@ LRESULT CALLBACK OleBrowserHost::WindowProcedure(HWND window, UINT message, WPAR
                 break;
             case WM_NCDESTROY:
                 Hosts().erase(window);
+                host->focusRefusal_.reset();
                 SetWindowLongPtrW(window, GWLP_USERDATA, 0);
                 host->window_ = nullptr;
                 break;

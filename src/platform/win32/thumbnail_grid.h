@@ -28,6 +28,8 @@ public:
     [[nodiscard]] virtual int Count() const = 0;
     [[nodiscard]] virtual int Current() const = 0;  // -1 when none
     virtual void SetCurrent(int index) = 0;
+    // Draws every entry again at a new thumbnail size (the screen's scale changed).
+    virtual void SetThumbnailSize(SIZE thumbnail) = 0;
     // Runs when an entry is activated (LVN_ITEMACTIVATE).
     virtual void OnActivated(std::function<void()> handler) = 0;
 };

@@ -158,6 +158,7 @@ struct Win32Form::Control {
     Rect geometry{};  // as laid out, for the screen's scale
     FontSpec font;
     std::vector<int> columnWidths;  // report list, as laid out
+    Size thumbnail{};               // thumbnail grid, as laid out
     std::optional<COLORREF> textColour;
     std::optional<COLORREF> background;
     OwnedBrush backgroundBrush;
@@ -207,12 +208,19 @@ struct Win32Form::Window {
         return made.get();
     }
 
-    // Puts the window, its controls and their fonts at the layout's geometry scaled for `dpi`,
-    // the window's top-left corner at `position` (the layout's, scaled, when none).
-    void Fit(std::optional<POINT> position) {
-        const SIZE outerSize = OuterSize({Scaled(client.width, dpi), Scaled(client.height, dpi)}, style, dpi);
-        const POINT at = position.value_or(POINT{Scaled(outer.left, dpi), Scaled(outer.top, dpi)});
-        SetWindowPos(handle, nullptr, at.x, at.y, outerSize.cx, outerSize.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+    // Puts the window, its controls and their fonts at the layout's geometry scaled for `dpi`;
+    // the window itself at `placed` when given (the place and size the system suggests), else
+    // at the layout's place and size, scaled.
+    void Fit(std::optional<RECT> placed) {
+        if (placed) {
+            SetWindowPos(handle, nullptr, placed->left, placed->top, placed->right - placed->left,
+                         placed->bottom - placed->top, SWP_NOZORDER | SWP_NOACTIVATE);
+        } else {
+            const SIZE outerSize =
+                OuterSize({Scaled(client.width, dpi), Scaled(client.height, dpi)}, style, dpi);
+            SetWindowPos(handle, nullptr, Scaled(outer.left, dpi), Scaled(outer.top, dpi), outerSize.cx,
+                         outerSize.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+        }
         for (const auto& [name, control] : controls) {
             if (control->handle == nullptr) continue;
             switch (control->kind) {
@@ -228,6 +236,10 @@ struct Win32Form::Window {
                 default:
                     FitNativeControl(control->handle, control->kind, control->geometry, control->columnWidths,
                                      FontOf(control->font), dpi);
+                    if (control->thumbnailGrid) {
+                        control->thumbnailGrid->SetThumbnailSize(
+                            {Scaled(control->thumbnail.width, dpi), Scaled(control->thumbnail.height, dpi)});
+                    }
                     break;
             }
         }
@@ -355,10 +367,12 @@ LRESULT Win32Form::Handle(Window& window, HWND handle, UINT message, WPARAM wPar
             return TRUE;
         }
         case WM_DPICHANGED: {
-            // Moved to a screen of another scale: the whole window is laid out again for it.
+            // Moved to a screen of another scale: the window takes the place and size the system
+            // suggests, its whole rectangle (a size reckoned otherwise could put the window back
+            // across the screens' border, and the scale would change back), and its controls are
+            // laid out again for the new scale.
             window.dpi = LOWORD(wParam);
-            const auto* suggested = reinterpret_cast<const RECT*>(lParam);
-            window.Fit(POINT{suggested->left, suggested->top});
+            window.Fit(*reinterpret_cast<const RECT*>(lParam));
             return 0;
         }
         case WM_CLOSE: {
@@ -527,6 +541,7 @@ void Win32Form::BuildControls(Window& window, const WindowLayout& layout) {
 
 void Win32Form::BuildThumbnailGrid(Window& window, Control& control, const ControlRow& row, HWND parent, int id) {
     const RECT bounds = Bounds(row.geometry, window.dpi);
+    control.thumbnail = row.thumbnail;
     const Rect thumbnail = Scaled({0, 0, row.thumbnail.width, row.thumbnail.height}, window.dpi);
     if (makers_.thumbnailGrid)
         control.thumbnailGrid = makers_.thumbnailGrid(parent, bounds, id, SIZE{thumbnail.width, thumbnail.height});

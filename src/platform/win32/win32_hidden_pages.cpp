@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <deque>
+#include <optional>
 #include <string>
 
 #include "platform/win32/browser_host.h"
+#include "platform/win32/focus_refusal.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/win32_page_driver.h"
 #include "platform/win32/window_owner.h"
@@ -41,11 +43,14 @@ public:
     // The hidden host window and the control in it; false when there is no control.
     bool Create() {
         RegisterWindowClassOnce(kPageWindowClass, &Win32HiddenPage::Procedure);
-        // A pop-up that is never shown, owned by nobody: no taskbar button, no activation.
+        // A pop-up that is never shown, owned by nobody: no taskbar button, no activation by a
+        // click.
         ::CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, kPageWindowClass, L"", WS_POPUP, 0, 0,
                           kPageBounds.right, kPageBounds.bottom, nullptr, nullptr, ::GetModuleHandleW(nullptr),
                           this);
         if (window_ == nullptr) return false;
+        // Nor by the page: a field it focuses never makes this window the active one.
+        focusRefusal_.emplace(window_);
         host_ = BrowserHost::Create(window_, kPageBounds, [this] { Answer([this] { observer_.PageLoaded(true); }); });
         return host_ != nullptr;
     }
@@ -99,6 +104,7 @@ private:
             page->window_ = nullptr;
             ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
         }
+            page->focusRefusal_.reset();
         if (message == kAnswerMessage) {
             page->HandOverAnswer();
             return 0;
@@ -111,6 +117,7 @@ private:
     HWND window_ = nullptr;
     std::unique_ptr<BrowserHost> host_;
     std::deque<std::function<void()>> answers_;
+    std::optional<FocusRefusal> focusRefusal_;  // for the window's life
 };
 
 }  // namespace

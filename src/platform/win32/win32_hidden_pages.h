@@ -19,6 +19,11 @@ namespace plakaru::platform::win32 {
 class Win32HiddenBrowsers final : public HiddenBrowsers {
 public:
     // Null pages when the system has no browser control to host, or no HTML engine to show a
+    Win32HiddenBrowsers() = default;
+    // Pages are made whether or not the system has an HTML engine: for tests of the host
+    // windows on a control that shows no page.
+    explicit Win32HiddenBrowsers(bool hasHtmlEngine) : hasHtmlEngine_(hasHtmlEngine) {}
+
     // page with (Wine without one): the maker then names the reason at once.
     std::unique_ptr<HiddenPage> MakePage(HiddenPageObserver& observer) override;
 

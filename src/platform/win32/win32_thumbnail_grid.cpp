@@ -1,7 +1,9 @@
 // The thumbnail grid: our own container window around a list view in icon mode, so that the
 // list's notifications (LVN_ITEMACTIVATE among them) come to the grid itself. Pictures are
 // decoded by GDI+ under the same limits as the picture box, drawn scaled into a 32-bit bitmap
-// of the thumbnail size, and added to the list's image list.
+// of the thumbnail size, and added to the list's image list. Each entry keeps its picture's
+// bytes, so that every thumbnail is drawn again when the thumbnail size changes with the
+// screen's scale.
 
 #include "platform/win32/thumbnail_grid.h"
 
@@ -17,6 +19,8 @@
 #include <climits>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "picture/picture_header.h"
 #include "platform/win32/window_owner.h"
@@ -26,6 +30,29 @@ namespace {
 
 constexpr wchar_t kWindowClass[] = L"Plakaru.ThumbnailGrid";
 constexpr int kEmptyFrame = 0;  // the image list's first image
+constexpr UINT_PTR kListSubclassId = 1;
+
+// The list asks for Enter. The windows' message loop passes keys through the dialog navigation
+// (IsDialogMessage), which asks the focused control with WM_GETDLGCODE (lParam: the message in
+// question) whether it takes a key; a list view takes arrows and characters only, so Enter
+// would become the window's default command and the list would never activate its entry.
+LRESULT CALLBACK ListProcedure(HWND list, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
+    switch (message) {
+        case WM_GETDLGCODE: {
+            LRESULT code = ::DefSubclassProc(list, message, wParam, lParam);
+            const auto* asked = reinterpret_cast<const MSG*>(lParam);
+            if (asked != nullptr && asked->message == WM_KEYDOWN && asked->wParam == VK_RETURN)
+                code |= DLGC_WANTALLKEYS;
+            return code;
+        }
+        case WM_NCDESTROY:
+            ::RemoveWindowSubclass(list, &ListProcedure, kListSubclassId);
+            break;
+        default:
+            break;
+    }
+    return ::DefSubclassProc(list, message, wParam, lParam);
+}
 
 struct StreamReleaser {
     void operator()(IStream* stream) const { stream->Release(); }
@@ -69,7 +96,7 @@ public:
     explicit Win32ThumbnailGrid(SIZE thumbnail) : thumbnail_(thumbnail) {}
     ~Win32ThumbnailGrid() override {
         if (window_ != nullptr) ::DestroyWindow(window_);
-        if (images_ != nullptr) ::ImageList_Destroy(images_);
+        if (images_ != nullptr) ::ImageList_Destroy(images_);  // the list only shares it
     }
     Win32ThumbnailGrid(const Win32ThumbnailGrid&) = delete;
     Win32ThumbnailGrid& operator=(const Win32ThumbnailGrid&) = delete;
@@ -82,40 +109,61 @@ public:
                           bounds.top, width, height, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
                           ::GetModuleHandleW(nullptr), this);
         if (window_ == nullptr) return false;
-        list_ = ::CreateWindowExW(WS_EX_CLIENTEDGE, WC_LISTVIEWW, L"",
-                                  WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_ICON | LVS_SINGLESEL | LVS_SHOWSELALWAYS |
-                                      LVS_AUTOARRANGE,
-                                  0, 0, width, height, window_, nullptr, ::GetModuleHandleW(nullptr), nullptr);
-        images_ = ::ImageList_Create(thumbnail_.cx, thumbnail_.cy, ILC_COLOR32, 8, 8);
-        if (list_ == nullptr || images_ == nullptr) return false;
-        ListView_SetImageList(list_, images_, LVSIL_NORMAL);
-        ListView_SetIconSpacing(list_, thumbnail_.cx + 24, thumbnail_.cy + 48);
-        AddImage(Framed(Bytes(), thumbnail_));  // kEmptyFrame
-        return true;
+        list_ =
+            ::CreateWindowExW(WS_EX_CLIENTEDGE, WC_LISTVIEWW, L"",
+                              WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_ICON | LVS_SINGLESEL |
+                                  LVS_SHOWSELALWAYS | LVS_AUTOARRANGE | LVS_SHAREIMAGELISTS,
+                              0, 0, width, height, window_, nullptr, ::GetModuleHandleW(nullptr), nullptr);
+        if (list_ == nullptr) return false;
+        ::SetWindowSubclass(list_, &ListProcedure, kListSubclassId, 0);
+        return MakeImages();
     }
 
     [[nodiscard]] HWND Window() const override { return window_; }
 
     int Add(const std::wstring& title) override {
-        titles_.push_back(title);
+        entries_.push_back({title, {}});
         LVITEMW item{};
         item.mask = LVIF_TEXT | LVIF_IMAGE;
         item.iItem = Count();
-        item.pszText = titles_.back().data();
+        item.pszText = entries_.back().title.data();
         item.iImage = kEmptyFrame;
         return static_cast<int>(::SendMessageW(list_, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
     }
 
     void Set(int index, const Bytes& picture, const std::wstring& note) override {
-        if (index < 0 || index >= Count() || static_cast<std::size_t>(index) >= titles_.size()) return;
-        std::wstring text = titles_[static_cast<std::size_t>(index)];
+        if (index < 0 || index >= Count() || static_cast<std::size_t>(index) >= entries_.size()) return;
+        Entry& entry = entries_[static_cast<std::size_t>(index)];
+        entry.picture = picture;
+        std::wstring text = entry.title;
         if (!note.empty()) text += L"\r\n" + note;
         LVITEMW item{};
         item.mask = LVIF_TEXT | LVIF_IMAGE;
         item.iItem = index;
         item.pszText = text.data();
-        item.iImage = picture.empty() ? kEmptyFrame : AddImage(Framed(picture, thumbnail_));
+        item.iImage = ImageOf(entry);
         ::SendMessageW(list_, LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+    }
+
+    void SetThumbnailSize(SIZE thumbnail) override {
+        if (list_ == nullptr || (thumbnail.cx == thumbnail_.cx && thumbnail.cy == thumbnail_.cy)) return;
+        const SIZE before = thumbnail_;
+        HIMAGELIST old = images_;
+        thumbnail_ = thumbnail;
+        if (!MakeImages()) {  // keeps the pictures it has, at the old size
+            thumbnail_ = before;
+            images_ = old;
+            return;
+        }
+        for (std::size_t index = 0; index < entries_.size() && static_cast<int>(index) < Count(); ++index) {
+            LVITEMW item{};
+            item.mask = LVIF_IMAGE;
+            item.iItem = static_cast<int>(index);
+            item.iImage = ImageOf(entries_[index]);
+            ::SendMessageW(list_, LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+        }
+        if (old != nullptr) ::ImageList_Destroy(old);
+        ::InvalidateRect(list_, nullptr, TRUE);
     }
 
     [[nodiscard]] int Count() const override { return static_cast<int>(::SendMessageW(list_, LVM_GETITEMCOUNT, 0, 0)); }
@@ -135,6 +183,28 @@ public:
     void OnActivated(std::function<void()> handler) override { activated_ = std::move(handler); }
 
 private:
+    struct Entry {
+        std::wstring title;
+        Bytes picture;  // as it was set, drawn again at each thumbnail size
+    };
+
+    // A new image list of the thumbnail size holding the empty frame, given to the list with
+    // room between the entries for their titles.
+    bool MakeImages() {
+        HIMAGELIST images = ::ImageList_Create(thumbnail_.cx, thumbnail_.cy, ILC_COLOR32, 8, 8);
+        if (images == nullptr) return false;
+        images_ = images;
+        AddImage(Framed(Bytes(), thumbnail_));  // kEmptyFrame
+        ListView_SetImageList(list_, images_, LVSIL_NORMAL);
+        ListView_SetIconSpacing(list_, thumbnail_.cx + 24, thumbnail_.cy + 48);
+        return true;
+    }
+
+    // The entry's picture drawn into the image list; the empty frame without a picture.
+    int ImageOf(const Entry& entry) {
+        return entry.picture.empty() ? kEmptyFrame : AddImage(Framed(entry.picture, thumbnail_));
+    }
+
     // Adds a bitmap to the image list and frees it; the empty frame's index when it fails.
     int AddImage(HBITMAP bitmap) {
         if (bitmap == nullptr) return kEmptyFrame;
@@ -183,8 +253,8 @@ private:
     SIZE thumbnail_;
     HWND window_ = nullptr;
     HWND list_ = nullptr;
-    HIMAGELIST images_ = nullptr;
-    std::vector<std::wstring> titles_;
+    HIMAGELIST images_ = nullptr;  // ours: the list shares it (LVS_SHAREIMAGELISTS)
+    std::vector<Entry> entries_;
     std::function<void()> activated_;
 };
 

@@ -1,8 +1,10 @@
 // The thumbnail grid on the real list view under Wine: entries with their titles and notes, a
 // picture scaled into the thumbnail size (bytes that are no picture keep the empty frame), the
-// current entry, and activation by Enter. Documented behaviour relied on: a list view sends
-// LVN_ITEMACTIVATE (as WM_NOTIFY, to its parent) when the user activates an item, and the
-// activated items are the selected ones (LVM_GETNEXTITEM with LVNI_SELECTED).
+// current entry, and activation by Enter through the windows' message loop. Documented
+// behaviour relied on: a list view sends LVN_ITEMACTIVATE (as WM_NOTIFY, to its parent) when
+// the user activates an item, and the activated items are the selected ones (LVM_GETNEXTITEM
+// with LVNI_SELECTED); IsDialogMessage asks the focused control with WM_GETDLGCODE whether it
+// wants a key, and turns an Enter that no control wants into the window's default command.
 
 #include "platform/win32/thumbnail_grid.h"
 
@@ -19,6 +21,7 @@
 #include <string>
 
 #include "platform/win32/picture_box.h"
+#include "platform/win32/win32_event_loop.h"
 #include "test_pictures.h"
 
 namespace plakaru::platform::win32 {
@@ -94,17 +97,26 @@ TEST(ThumbnailGrid, ShowsEntriesScalesPicturesAndReportsTheActivatedOne) {
     }
     EXPECT_EQ(grid->Count(), 3);
 
+    // Enter pressed on the focused list, as the program's windows get it: through the message
+    // loop, which passes the keys of a window so marked through the dialog navigation.
+    ::SetPropW(top, kDialogKeysMark, reinterpret_cast<HANDLE>(1));
+    Win32EventLoop events;
     int activated = 0;
     grid->OnActivated([&activated] { ++activated; });
     grid->SetCurrent(1);
     EXPECT_EQ(grid->Current(), 1);
     EXPECT_EQ(activated, 0);
     ::SetFocus(list);
-    ::SendMessageW(list, WM_KEYDOWN, VK_RETURN, 0);
+    ASSERT_EQ(::GetFocus(), list);
+    ::PostMessageW(::GetFocus(), WM_KEYDOWN, VK_RETURN, 1);
+    ::PostMessageW(::GetFocus(), WM_KEYUP, VK_RETURN, 0xC0000001);
+    events.ProcessPendingEvents();
     EXPECT_EQ(activated, 1);
     EXPECT_EQ(grid->Current(), 1);
+    EXPECT_EQ(::GetFocus(), list);
 
     grid.reset();
+    ::RemovePropW(top, kDialogKeysMark);
     ::DestroyWindow(top);
 }
 
