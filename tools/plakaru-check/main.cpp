@@ -143,7 +143,7 @@ public:
         }
         window_ = CreateWindowExW(0, L"STATIC", L"plakaru-check", WS_OVERLAPPEDWINDOW, 0, 0, 480, 640,
                                   nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-        host_ = win32::BrowserHost::Create(window_, RECT{0, 0, 424, 600}, [this] { ++pagesLoaded_; });
+        host_ = win32::BrowserHost::Create(window_, RECT{0, 0, 424, 600}, [this](bool) { ++pagesLoaded_; });
         if (host_ == nullptr) {
             report_.Step(false, "browser", "the browser control could not be created");
             return report_.Summary();

@@ -55,7 +55,7 @@ public:
     OleBrowserHost(const OleBrowserHost&) = delete;
     OleBrowserHost& operator=(const OleBrowserHost&) = delete;
 
-    bool Open(HWND parent, const RECT& bounds, std::function<void()> documentComplete);
+    bool Open(HWND parent, const RECT& bounds, std::function<void(bool loaded)> pageLoaded);
 
     HWND Window() const override { return window_; }
 
@@ -109,7 +109,7 @@ bool OleBrowserHost::RegisterHostClass() {
     return registered;
 }
 
-bool OleBrowserHost::Open(HWND parent, const RECT& bounds, std::function<void()> documentComplete) {
+bool OleBrowserHost::Open(HWND parent, const RECT& bounds, std::function<void(bool loaded)> pageLoaded) {
     if (!ole_.Initialised() || !RegisterHostClass()) return false;
     // The window procedure knows its host from the creation on (WM_NCCREATE).
     window_ = CreateWindowExW(0, kHostClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS,
@@ -120,7 +120,7 @@ bool OleBrowserHost::Open(HWND parent, const RECT& bounds, std::function<void()>
     // A page focusing one of its fields never takes the keyboard from the user's window.
     focusRefusal_.emplace(window_);
 
-    site_ = ComPtr<SealedSite>::Adopt(SealedSite::Make(window_, std::move(documentComplete)));
+    site_ = ComPtr<SealedSite>::Adopt(SealedSite::Make(window_, std::move(pageLoaded)));
     if (FAILED(CoCreateInstance(CLSID_WebBrowser, nullptr, CLSCTX_INPROC_SERVER, IID_IOleObject,
                                 reinterpret_cast<void**>(object_.Receive())))) {
         return false;
@@ -235,10 +235,10 @@ void ApplyBrowserControlSettings() {
 }
 
 std::unique_ptr<BrowserHost> BrowserHost::Create(HWND parent, const RECT& bounds,
-                                                 std::function<void()> documentComplete) {
+                                                 std::function<void(bool loaded)> pageLoaded) {
     ApplyBrowserControlSettings();  // before the control reads them, on its creation
     auto host = std::make_unique<OleBrowserHost>();
-    if (!host->Open(parent, bounds, std::move(documentComplete))) return nullptr;
+    if (!host->Open(parent, bounds, std::move(pageLoaded))) return nullptr;
     return host;
 }
 

@@ -18,10 +18,12 @@ public:
     virtual ~BrowserHost() = default;
 
     // Creates the host window as a child of `parent` at `bounds` and the control inside it.
-    // `documentComplete` runs each time the top document has finished loading. Null when the
-    // control cannot be created (the window is still made by the caller's choice: see Window()).
+    // `pageLoaded` runs each time the top document has finished loading (true), or its load has
+    // failed (false: the server answered with an error status or could not be reached; the
+    // control's own error page is not shown). Null when the control cannot be created (the
+    // window is still made by the caller's choice: see Window()).
     static std::unique_ptr<BrowserHost> Create(HWND parent, const RECT& bounds,
-                                               std::function<void()> documentComplete);
+                                               std::function<void(bool loaded)> pageLoaded);
 
     // The host window; the form's handle for the control.
     [[nodiscard]] virtual HWND Window() const = 0;

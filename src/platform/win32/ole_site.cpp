@@ -108,23 +108,35 @@ LRESULT DismissedAnswer(UINT boxType) {
     }
 }
 
-SealedSite* SealedSite::Make(HWND window, std::function<void()> documentComplete) {
-    return new SealedSite(window, std::move(documentComplete));
+SealedSite* SealedSite::Make(HWND window, std::function<void(bool loaded)> pageLoaded) {
+    return new SealedSite(window, std::move(pageLoaded));
 }
 
-SealedSite::SealedSite(HWND window, std::function<void()> documentComplete)
-    : window_(window), documentComplete_(std::move(documentComplete)) {}
+SealedSite::SealedSite(HWND window, std::function<void(bool loaded)> pageLoaded)
+    : window_(window), pageLoaded_(std::move(pageLoaded)) {}
 
 void SealedSite::SetTopBrowser(IUnknown* browser) { top_ = IdentityOf(browser); }
 
 void SealedSite::Detach() {
-    documentComplete_ = nullptr;
+    pageLoaded_ = nullptr;
     top_ = nullptr;
     window_ = nullptr;
 }
 
 bool SealedSite::IsTop(IDispatch* source) const {
     return top_ != nullptr && IdentityOf(source) == top_;
+}
+
+void SealedSite::TellPageLoaded(IDispatch* source, bool loaded) {
+    if (!pageLoaded_) return;
+    // The handler may destroy the host, and with it the last holders of this site and of the
+    // control, which goes on with its own work once the handler returns.
+    source->AddRef();
+    AddRef();
+    const std::function<void(bool)> handler = pageLoaded_;
+    handler(loaded);
+    Release();
+    source->Release();
 }
 
 // IUnknown
@@ -399,8 +411,24 @@ STDMETHODIMP SealedSite::Invoke(DISPID member, REFIID, LCID, WORD, DISPPARAMS* p
         case DISPID_BEFORENAVIGATE2: {
             // (frame, address, flags, target frame, post data, headers, cancel)
             const std::wstring_view address = TextOf(Argument(parameters, 1));
-            if (!MayLoad(address, !IsTop(DispatchOf(Argument(parameters, 0)))))
+            const bool top = IsTop(DispatchOf(Argument(parameters, 0)));
+            if (!MayLoad(address, !top)) {
                 SetCancel(Argument(parameters, 6));
+            } else if (top) {
+                topLoadFailed_ = false;  // a new load of the top document, or a redirect of it
+            }
+            break;
+        }
+        case DISPID_NAVIGATEERROR: {  // (frame, address, target frame, status, cancel)
+            // Raised before the control would show its own error page, and before the document
+            // would complete. A frame's failure comes with the frame's object and leaves the page
+            // loading; the top document's is the page's: Cancel keeps the error page away, and
+            // the load is told as failed.
+            IDispatch* source = DispatchOf(Argument(parameters, 0));
+            if (source == nullptr || !IsTop(source)) break;
+            SetCancel(Argument(parameters, 4));
+            topLoadFailed_ = true;
+            TellPageLoaded(source, false);
             break;
         }
         // Since Windows XP SP2 the control raises NewWindow3 instead of NewWindow2; both are
@@ -422,23 +450,12 @@ STDMETHODIMP SealedSite::Invoke(DISPID member, REFIID, LCID, WORD, DISPPARAMS* p
             break;
         case DISPID_DOCUMENTCOMPLETE: {  // (frame, address)
             IDispatch* source = DispatchOf(Argument(parameters, 0));
-            if (IsTop(source) && documentComplete_) {
-                // The handler may destroy the host, and with it the last holders of this site and
-                // of the control, which goes on with its own work once the handler returns.
-                source->AddRef();
-                AddRef();
-                const std::function<void()> handler = documentComplete_;
-                handler();
-                Release();
-                source->Release();
-            }
+            if (source != nullptr && IsTop(source) && !topLoadFailed_) TellPageLoaded(source, true);
             break;
         }
         default:
             // The container has no other ambient properties: the control takes its defaults.
             if (member < 0) return DISP_E_MEMBERNOTFOUND;
-            // NavigateError among the events: the control shows its own error page in the
-            // hidden window, and tells nobody.
             break;
     }
     return S_OK;

@@ -44,13 +44,14 @@ class SealedSite final : public IOleClientSite,
                          public IDispatch {
 public:
     // A new site with one reference, owned by the caller. `window` is the host window the
-    // control is placed in; `documentComplete` runs when the top document has finished loading.
-    static SealedSite* Make(HWND window, std::function<void()> documentComplete);
+    // control is placed in; `pageLoaded` runs when the top document has finished loading (true)
+    // or its load has failed (false: the control's error page is kept away).
+    static SealedSite* Make(HWND window, std::function<void(bool loaded)> pageLoaded);
 
     // The control whose own document is the top one; its frames' events come with other objects.
     void SetTopBrowser(IUnknown* browser);
-    // No more document-complete calls, for a host that is going away while the control may
-    // still hold the site.
+    // No more page-loaded calls, for a host that is going away while the control may still hold
+    // the site.
     void Detach();
 
     // IUnknown
@@ -146,15 +147,20 @@ public:
     SealedSite& operator=(const SealedSite&) = delete;
 
 private:
-    SealedSite(HWND window, std::function<void()> documentComplete);
+    SealedSite(HWND window, std::function<void(bool loaded)> pageLoaded);
     ~SealedSite() = default;
 
     // True when the event comes from the top document rather than one of its frames.
     [[nodiscard]] bool IsTop(IDispatch* source) const;
+    // Tells the page-loaded handler; the handler may destroy the host, and with it this site.
+    void TellPageLoaded(IDispatch* source, bool loaded);
 
     std::atomic<ULONG> references_{1};
     HWND window_;
-    std::function<void()> documentComplete_;
+    std::function<void(bool loaded)> pageLoaded_;
+    // The top document's load now under way has failed and was told so: its completion, should
+    // the control still raise one, is not a loaded page.
+    bool topLoadFailed_ = false;
     IUnknown* top_ = nullptr;  // the control's identity, not held: the control holds the site
 };
 

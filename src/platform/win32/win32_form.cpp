@@ -602,10 +602,12 @@ void Win32Form::BuildPictureBox(Window& window, Control& control, const ControlR
 void Win32Form::BuildBrowser(Window& window, Control& control, const ControlRow& row, HWND parent) {
     const RECT bounds = Bounds(row.geometry, window.dpi);
     if (makers_.browser) {
-        control.browser =
-            makers_.browser(parent, bounds, [this, windowName = window.name, controlName = control.name] {
+        control.browser = makers_.browser(
+            parent, bounds, [this, windowName = window.name, controlName = control.name](bool loaded) {
                 ReturnFocusFromBrowser(windowName, controlName);
-                Fire(windowName, controlName, EventKind::PageLoaded);
+                // A page that failed to load is no loaded page: its handler, which tells the
+                // user the page is ready, does not run.
+                if (loaded) Fire(windowName, controlName, EventKind::PageLoaded);
             });
     }
     if (control.browser) {

@@ -28,7 +28,8 @@ namespace plakaru::platform::win32 {
 // answers as absent.
 struct ControlMakers {
     std::function<std::unique_ptr<PictureBox>(HWND parent, const RECT& bounds, int id, bool withMenu)> pictureBox;
-    std::function<std::unique_ptr<BrowserHost>(HWND parent, const RECT& bounds, std::function<void()> documentComplete)>
+    std::function<std::unique_ptr<BrowserHost>(HWND parent, const RECT& bounds,
+                                               std::function<void(bool loaded)> pageLoaded)>
         browser;
     std::function<std::unique_ptr<ThumbnailGrid>(HWND parent, const RECT& bounds, int id, SIZE thumbnail)> thumbnailGrid;
 };

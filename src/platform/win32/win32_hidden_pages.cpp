@@ -51,7 +51,9 @@ public:
         if (window_ == nullptr) return false;
         // Nor by the page: a field it focuses never makes this window the active one.
         focusRefusal_.emplace(window_);
-        host_ = BrowserHost::Create(window_, kPageBounds, [this] { Answer([this] { observer_.PageLoaded(true); }); });
+        host_ = BrowserHost::Create(window_, kPageBounds, [this](bool loaded) {
+            Answer([this, loaded] { observer_.PageLoaded(loaded); });
+        });
         return host_ != nullptr;
     }
 
@@ -102,9 +104,9 @@ private:
         if (message == WM_NCCREATE) page->window_ = window;
         if (message == WM_NCDESTROY) {
             page->window_ = nullptr;
+            page->focusRefusal_.reset();
             ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
         }
-            page->focusRefusal_.reset();
         if (message == kAnswerMessage) {
             page->HandOverAnswer();
             return 0;
@@ -115,9 +117,9 @@ private:
     HiddenPageObserver& observer_;
     std::wstring script_;
     HWND window_ = nullptr;
+    std::optional<FocusRefusal> focusRefusal_;  // for the window's life
     std::unique_ptr<BrowserHost> host_;
     std::deque<std::function<void()>> answers_;
-    std::optional<FocusRefusal> focusRefusal_;  // for the window's life
 };
 
 }  // namespace

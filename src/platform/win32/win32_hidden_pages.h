@@ -5,8 +5,9 @@
 // message loop, as the maker expects. And one-shot timers on the message loop.
 //
 // The control runs in this process: it has no renderer of its own that could end, so a page
-// never reports its renderer gone. A page that fails to load reports nothing either: the maker's
-// time bound ends its job.
+// never reports its renderer gone. A page whose load fails (an error status, a server that
+// cannot be reached) reports PageLoaded(false) at once; one that never ends loading is ended by
+// the maker's time bound.
 
 #include <map>
 #include <optional>
@@ -18,12 +19,12 @@ namespace plakaru::platform::win32 {
 
 class Win32HiddenBrowsers final : public HiddenBrowsers {
 public:
-    // Null pages when the system has no browser control to host, or no HTML engine to show a
     Win32HiddenBrowsers() = default;
     // Pages are made whether or not the system has an HTML engine: for tests of the host
     // windows on a control that shows no page.
     explicit Win32HiddenBrowsers(bool hasHtmlEngine) : hasHtmlEngine_(hasHtmlEngine) {}
 
+    // Null pages when the system has no browser control to host, or no HTML engine to show a
     // page with (Wine without one): the maker then names the reason at once.
     std::unique_ptr<HiddenPage> MakePage(HiddenPageObserver& observer) override;
 

@@ -12,6 +12,7 @@
 #include <cwctype>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "dispatch_stub.h"
 #include "platform/win32/browser_host.h"
@@ -30,7 +31,7 @@ constexpr RECT kBounds{10, 20, 330, 260};
 class BrowserHostTest : public ::testing::Test {
 protected:
     std::unique_ptr<BrowserHost> Create() {
-        return BrowserHost::Create(parent.Get(), kBounds, [this] { ++completed; });
+        return BrowserHost::Create(parent.Get(), kBounds, [this](bool) { ++completed; });
     }
 
     TestWindow parent;
@@ -110,7 +111,7 @@ TEST_F(BrowserHostTest, NoHostIsMadeWithoutALiveParentWindow) {
     for (const HWND noParent : {HWND{nullptr}, goneWindow}) {
         SCOPED_TRACE(noParent == nullptr ? "no parent" : "a destroyed parent");
         const auto windowsBefore = tests::ThreadWindows();
-        EXPECT_EQ(BrowserHost::Create(noParent, kBounds, [] {}), nullptr);
+        EXPECT_EQ(BrowserHost::Create(noParent, kBounds, [](bool) {}), nullptr);
         EXPECT_EQ(tests::ThreadWindows(), windowsBefore) << "a window was left behind";
     }
 }
@@ -155,46 +156,65 @@ IDispatch* EventsOf(IWebBrowser2& browser) {
     return events;
 }
 
-// DocumentComplete for the top document: its first argument is the control itself.
-HRESULT FireDocumentComplete(IDispatch& events, IDispatch* source) {
-    VARIANT arguments[2];
-    VariantInit(&arguments[0]);  // the address
-    arguments[1].vt = VT_DISPATCH;
-    arguments[1].pdispVal = source;
-    DISPPARAMS parameters{arguments, nullptr, 2, 0};
-    return events.Invoke(DISPID_DOCUMENTCOMPLETE, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &parameters,
-                         nullptr, nullptr, nullptr);
+// An event of the top document, with the control itself as its first argument: DocumentComplete
+// (frame, address), or NavigateError (frame, address, target frame, status, cancel).
+HRESULT FireTopEvent(IDispatch& events, DISPID member, IDispatch* source) {
+    VARIANT_BOOL cancel = VARIANT_FALSE;
+    VARIANT arguments[5];
+    for (auto& argument : arguments) VariantInit(&argument);
+    const UINT count = member == DISPID_NAVIGATEERROR ? 5 : 2;
+    arguments[count - 1].vt = VT_DISPATCH;
+    arguments[count - 1].pdispVal = source;
+    if (member == DISPID_NAVIGATEERROR) {
+        arguments[1].vt = VT_I4;  // the status: 404
+        arguments[1].lVal = 404;
+        arguments[0].vt = VT_BYREF | VT_BOOL;
+        arguments[0].pboolVal = &cancel;
+    }
+    DISPPARAMS parameters{arguments, nullptr, count, 0};
+    return events.Invoke(member, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &parameters, nullptr,
+                         nullptr, nullptr);
 }
 
-TEST_F(BrowserHostTest, AHostMayBeDestroyedFromItsOwnDocumentCompleteHandler) {
-    std::unique_ptr<BrowserHost> host;
-    ULONG heldInHandler = 0;
-    std::unique_ptr<ControlDispatch> control;
-    host = BrowserHost::Create(parent.Get(), kBounds, [&] {
-        ++completed;
-        host.reset();
-        heldInHandler = control->references;
-    });
-    ASSERT_NE(host, nullptr);
-    const HWND window = host->Window();
-    IUnknown* identity = nullptr;
-    ASSERT_EQ(host->Browser()->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&identity)), S_OK);
-    identity->Release();  // compared only, while the control lives
-    control = std::make_unique<ControlDispatch>(identity);
-    IDispatch* events = EventsOf(*host->Browser());  // the site, held by the test from here on
-    ASSERT_NE(events, nullptr);
+// The page-loaded handler may destroy the host, for a page loaded or for one that failed.
+TEST_F(BrowserHostTest, AHostMayBeDestroyedFromItsOwnPageLoadedHandler) {
+    const struct {
+        const char* name;
+        DISPID event;
+        bool loaded;
+    } rows[] = {{"loaded", DISPID_DOCUMENTCOMPLETE, true}, {"failed", DISPID_NAVIGATEERROR, false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::unique_ptr<BrowserHost> host;
+        ULONG heldInHandler = 0;
+        std::vector<bool> told;
+        std::unique_ptr<ControlDispatch> control;
+        host = BrowserHost::Create(parent.Get(), kBounds, [&](bool loaded) {
+            told.push_back(loaded);
+            host.reset();
+            heldInHandler = control->references;
+        });
+        ASSERT_NE(host, nullptr);
+        const HWND window = host->Window();
+        IUnknown* identity = nullptr;
+        ASSERT_EQ(host->Browser()->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&identity)), S_OK);
+        identity->Release();  // compared only, while the control lives
+        control = std::make_unique<ControlDispatch>(identity);
+        IDispatch* events = EventsOf(*host->Browser());  // the site, held by the test from here on
+        ASSERT_NE(events, nullptr);
 
-    EXPECT_EQ(FireDocumentComplete(*events, control.get()), S_OK);
-    EXPECT_EQ(completed, 1);
-    EXPECT_EQ(host, nullptr);
-    EXPECT_GE(heldInHandler, 1u) << "the control that fired the event was let go inside the handler";
-    EXPECT_EQ(control->references, 0u) << "and is held no longer afterwards";
-    EXPECT_FALSE(IsWindow(window));
-    EXPECT_EQ(FindBrowserHost(window), nullptr);
-    // The site no longer reports to the gone host.
-    EXPECT_EQ(FireDocumentComplete(*events, control.get()), S_OK);
-    EXPECT_EQ(completed, 1);
-    events->Release();
+        EXPECT_EQ(FireTopEvent(*events, row.event, control.get()), S_OK);
+        EXPECT_EQ(told, std::vector<bool>{row.loaded});
+        EXPECT_EQ(host, nullptr);
+        EXPECT_GE(heldInHandler, 1u) << "the control that fired the event was let go inside the handler";
+        EXPECT_EQ(control->references, 0u) << "and is held no longer afterwards";
+        EXPECT_FALSE(IsWindow(window));
+        EXPECT_EQ(FindBrowserHost(window), nullptr);
+        // The site no longer reports to the gone host.
+        EXPECT_EQ(FireTopEvent(*events, row.event, control.get()), S_OK);
+        EXPECT_EQ(told.size(), 1u);
+        events->Release();
+    }
 }
 
 struct Feature {

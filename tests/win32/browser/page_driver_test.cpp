@@ -41,7 +41,7 @@ void ExpectNothingAttached(Win32PageDriver& driver) {
 
 TEST(Win32PageDriverTest, AHandleThatIsNoBrowserHostIsRefused) {
     TestWindow parent;
-    auto gone = BrowserHost::Create(parent.Get(), RECT{0, 0, 100, 100}, [] {});
+    auto gone = BrowserHost::Create(parent.Get(), RECT{0, 0, 100, 100}, [](bool) {});
     ASSERT_NE(gone, nullptr);
     const HWND goneWindow = gone->Window();
     gone.reset();
@@ -60,7 +60,7 @@ TEST(Win32PageDriverTest, AHandleThatIsNoBrowserHostIsRefused) {
 // Under Wine the control makes no document; on Windows a host that has loaded nothing has none.
 TEST(Win32PageDriverTest, AHostWithoutADocumentGivesNoDocumentAndNothingAttached) {
     TestWindow parent;
-    auto host = BrowserHost::Create(parent.Get(), RECT{0, 0, 100, 100}, [] {});
+    auto host = BrowserHost::Create(parent.Get(), RECT{0, 0, 100, 100}, [](bool) {});
     ASSERT_NE(host, nullptr);
     Win32PageDriver driver;
     const AttachResult result = driver.Attach(HandleOf(host->Window()));

@@ -3,8 +3,9 @@
 // errors and print dialogs passed over, passwords and certificate problems refused, no ActiveX,
 // scripts run in the hidden page, and the browser's events, fired in the order the control
 // documents them: page loads go through, new windows, downloads and window.close() are
-// cancelled, only http(s) and a page's script links are loaded, and the top document's
-// completion is told once, a frame's not.
+// cancelled, only http(s) and a page's script links are loaded, the top document's completion
+// is told once, a frame's not, and a failed load of the top document is told as failed, with
+// the control's error page cancelled.
 
 #include <gtest/gtest.h>
 
@@ -46,7 +47,8 @@ public:
 class SealedSiteTest : public ::testing::Test {
 protected:
     SealedSiteTest()
-        : site(ComPtr<SealedSite>::Adopt(SealedSite::Make(window.Get(), [this] { ++completed; }))) {
+        : site(ComPtr<SealedSite>::Adopt(
+              SealedSite::Make(window.Get(), [this](bool loaded) { told.push_back(loaded); }))) {
         site->SetTopBrowser(&top);
     }
 
@@ -60,7 +62,7 @@ protected:
     TestWindow window;
     FakeDispatch top;
     FakeDispatch frame;
-    int completed = 0;
+    std::vector<bool> told;  // each page-loaded call: loaded, or failed
     ComPtr<SealedSite> site;
 };
 
@@ -162,6 +164,8 @@ protected:
                 count = 5;
                 source(at(0));
                 byReference(at(1));
+                at(3).vt = VT_I4;
+                at(3).lVal = 404;  // HTTP_STATUS_NOT_FOUND
                 cancelFlag(at(4));
                 break;
             case DISPID_WINDOWCLOSING:  // window made by script, cancel
@@ -209,8 +213,6 @@ constexpr Step kNavigations[] = {
     {DISPID_BEFORENAVIGATE2, From::Top, L"plakaru-unknown:thing", true},
     {DISPID_BEFORENAVIGATE2, From::Top, L"\\\\127.0.0.1\\share\\page.html", true},
     {DISPID_BEFORENAVIGATE2, From::Top, L"", true},
-    // The control shows its own error page in the hidden window; nothing is stopped.
-    {DISPID_NAVIGATEERROR, From::Top, L"http://127.0.0.1:1/missing.html", false},
 };
 
 TEST_F(SealedSiteEventTest, OnlyWebAddressesScriptLinksAndAFramesBlankDocumentAreLoaded) {
@@ -218,10 +220,9 @@ TEST_F(SealedSiteEventTest, OnlyWebAddressesScriptLinksAndAFramesBlankDocumentAr
         SCOPED_TRACE(testing::Message() << "event " << row.member << " from " << static_cast<int>(row.from)
                                         << " address " << testing::PrintToString(std::wstring(row.address)));
         EXPECT_EQ(Fire(row), row.cancelled);
-        EXPECT_EQ(MayLoad(row.address, row.from != From::Top),
-                  !row.cancelled || row.member != DISPID_BEFORENAVIGATE2);
+        EXPECT_EQ(MayLoad(row.address, row.from != From::Top), !row.cancelled);
     }
-    EXPECT_EQ(completed, 0);
+    EXPECT_TRUE(told.empty());
 }
 
 // Sequences of events in the order the control documents them. For each document it loads it
@@ -229,11 +230,15 @@ TEST_F(SealedSiteEventTest, OnlyWebAddressesScriptLinksAndAFramesBlankDocumentAr
 // FileDownload comes with ActiveDocument TRUE for a document it shows itself (an HTML page is an
 // active document) and FALSE for a file it would hand to its download dialog; setting Cancel
 // ends that load. In a page with frames DocumentComplete is raised for each frame, with the
-// frame's object, and last for the top document, with the control itself.
+// frame's object, and last for the top document, with the control itself. When a load fails (an
+// HTTP error status, a server that cannot be reached) NavigateError is raised before the control
+// shows its own error page, so before DocumentComplete would be, with the object of the window
+// or frame that failed; setting its Cancel stops the error page, so no document loads. Only
+// when the server itself sends the control on to another page does that navigation go on.
 struct Sequence {
     const char* name;
     std::vector<Step> steps;
-    int pagesLoaded;  // how often the site reports the top document loaded
+    std::vector<bool> told;  // what the site reports of the top document: loaded, or failed
 };
 
 const Sequence kSequences[] = {
@@ -242,7 +247,7 @@ const Sequence kSequences[] = {
       {DISPID_FILEDOWNLOAD, From::None, nullptr, false, true},
       {DISPID_NAVIGATECOMPLETE2, From::Top, L"http://127.0.0.1:1/make.html", false},
       {DISPID_DOCUMENTCOMPLETE, From::Top, L"http://127.0.0.1:1/make.html", false}},
-     1},
+     {true}},
     {"a page with two frames: each frame completes before the top document",
      {{DISPID_BEFORENAVIGATE2, From::Top, L"http://127.0.0.1:1/frames.html", false},
       {DISPID_FILEDOWNLOAD, From::None, nullptr, false, true},
@@ -256,7 +261,7 @@ const Sequence kSequences[] = {
       {DISPID_DOCUMENTCOMPLETE, From::Frame, L"http://127.0.0.1:1/form.html", false},
       {DISPID_DOCUMENTCOMPLETE, From::OtherFrame, L"http://127.0.0.1:1/preview.html", false},
       {DISPID_DOCUMENTCOMPLETE, From::Top, L"http://127.0.0.1:1/frames.html", false}},
-     1},
+     {true}},
     {"a frame with a blank document of the page's making",
      {{DISPID_BEFORENAVIGATE2, From::Top, L"http://127.0.0.1:1/frames.html", false},
       {DISPID_FILEDOWNLOAD, From::None, nullptr, false, true},
@@ -265,7 +270,7 @@ const Sequence kSequences[] = {
       {DISPID_NAVIGATECOMPLETE2, From::Frame, L"about:blank", false},
       {DISPID_DOCUMENTCOMPLETE, From::Frame, L"about:blank", false},
       {DISPID_DOCUMENTCOMPLETE, From::Top, L"http://127.0.0.1:1/frames.html", false}},
-     1},
+     {true}},
     // With redirect notification asked for in the host information, a redirect is raised as a
     // BeforeNavigate2 for the new address; the documents' completion tells the address reached.
     {"a redirect to another web address",
@@ -274,42 +279,84 @@ const Sequence kSequences[] = {
       {DISPID_FILEDOWNLOAD, From::None, nullptr, false, true},
       {DISPID_NAVIGATECOMPLETE2, From::Top, L"http://127.0.0.1:1/make.html", false},
       {DISPID_DOCUMENTCOMPLETE, From::Top, L"http://127.0.0.1:1/make.html", false}},
-     1},
+     {true}},
     {"a redirect to a local file, stopped there",
      {{DISPID_BEFORENAVIGATE2, From::Top, L"http://127.0.0.1:1/old.html", false},
       {DISPID_BEFORENAVIGATE2, From::Top, L"file:///c:/windows/win.ini", true}},
-     0},
+     {}},
     {"a real download",
      {{DISPID_BEFORENAVIGATE2, From::Top, L"http://127.0.0.1:1/setup.exe", false},
       {DISPID_FILEDOWNLOAD, From::None, nullptr, true, false}},
-     0},
+     {}},
     // Since Windows XP SP2 a window.open or target=_blank raises NewWindow3 instead of NewWindow2.
-    {"a new window", {{DISPID_NEWWINDOW3, From::None, L"http://127.0.0.1:1/popup.html", true}}, 0},
-    {"a new window as older controls ask", {{DISPID_NEWWINDOW2, From::None, nullptr, true}}, 0},
+    {"a new window", {{DISPID_NEWWINDOW3, From::None, L"http://127.0.0.1:1/popup.html", true}}, {}},
+    {"a new window as older controls ask", {{DISPID_NEWWINDOW2, From::None, nullptr, true}}, {}},
     // WindowClosing is raised when script calls window.close(); Cancel keeps the window.
-    {"a page closing its window", {{DISPID_WINDOWCLOSING, From::None, nullptr, true}}, 0},
+    {"a page closing its window", {{DISPID_WINDOWCLOSING, From::None, nullptr, true}}, {}},
+    // NavigateError before DocumentComplete would come; with Cancel set no error page loads, so
+    // no DocumentComplete follows.
+    {"a page the server answers with 404: told failed, its error page cancelled",
+     {{DISPID_BEFORENAVIGATE2, From::Top, L"http://127.0.0.1:1/missing.html", false},
+      {DISPID_NAVIGATEERROR, From::Top, L"http://127.0.0.1:1/missing.html", true}},
+     {false}},
+    // Should the control still complete a document for the failed load, it is no loaded page.
+    {"a failed page whose document completes all the same: told failed once",
+     {{DISPID_BEFORENAVIGATE2, From::Top, L"http://127.0.0.1:1/missing.html", false},
+      {DISPID_NAVIGATEERROR, From::Top, L"http://127.0.0.1:1/missing.html", true},
+      {DISPID_DOCUMENTCOMPLETE, From::Top, L"http://127.0.0.1:1/missing.html", false}},
+     {false}},
+    // A frame's NavigateError comes with the frame's object, which is not the control: the page
+    // goes on loading, and the frame shows what the control shows for it.
+    {"a frame that fails: the top document still completes",
+     {{DISPID_BEFORENAVIGATE2, From::Top, L"http://127.0.0.1:1/frames.html", false},
+      {DISPID_FILEDOWNLOAD, From::None, nullptr, false, true},
+      {DISPID_NAVIGATECOMPLETE2, From::Top, L"http://127.0.0.1:1/frames.html", false},
+      {DISPID_BEFORENAVIGATE2, From::Frame, L"http://127.0.0.1:1/gone.html", false},
+      {DISPID_NAVIGATEERROR, From::Frame, L"http://127.0.0.1:1/gone.html", false},
+      {DISPID_DOCUMENTCOMPLETE, From::Top, L"http://127.0.0.1:1/frames.html", false}},
+     {true}},
+    // Cancel does not stop a page the failing server sends the control on to: that is a new
+    // navigation (a redirect, raised as BeforeNavigate2) and its page is a loaded page.
+    {"a failed page whose server sends the control on to another page",
+     {{DISPID_BEFORENAVIGATE2, From::Top, L"http://127.0.0.1:1/sale.html", false},
+      {DISPID_NAVIGATEERROR, From::Top, L"http://127.0.0.1:1/sale.html", true},
+      {DISPID_BEFORENAVIGATE2, From::Top, L"http://127.0.0.1:1/home.html", false},
+      {DISPID_FILEDOWNLOAD, From::None, nullptr, false, true},
+      {DISPID_NAVIGATECOMPLETE2, From::Top, L"http://127.0.0.1:1/home.html", false},
+      {DISPID_DOCUMENTCOMPLETE, From::Top, L"http://127.0.0.1:1/home.html", false}},
+     {false, true}},
+    {"a failed page, then the next page the program opens loads",
+     {{DISPID_BEFORENAVIGATE2, From::Top, L"http://127.0.0.1:9/make.html", false},
+      {DISPID_NAVIGATEERROR, From::Top, L"http://127.0.0.1:9/make.html", true},
+      {DISPID_BEFORENAVIGATE2, From::Top, L"http://127.0.0.1:1/make.html", false},
+      {DISPID_FILEDOWNLOAD, From::None, nullptr, false, true},
+      {DISPID_NAVIGATECOMPLETE2, From::Top, L"http://127.0.0.1:1/make.html", false},
+      {DISPID_DOCUMENTCOMPLETE, From::Top, L"http://127.0.0.1:1/make.html", false}},
+     {false, true}},
 };
 
 TEST_F(SealedSiteEventTest, PagesLoadDownloadsAndNewWindowsAreCancelledAndTheTopDocumentIsToldOnce) {
     for (const auto& sequence : kSequences) {
         SCOPED_TRACE(sequence.name);
-        completed = 0;
+        told.clear();
         for (size_t i = 0; i < sequence.steps.size(); ++i) {
             SCOPED_TRACE(testing::Message() << "step " << i);
             EXPECT_EQ(Fire(sequence.steps[i]), sequence.steps[i].cancelled);
         }
-        EXPECT_EQ(completed, sequence.pagesLoaded);
+        EXPECT_EQ(told, sequence.told);
     }
 }
 
 // A host going away stops the calls, though the control may still hold the site.
-TEST_F(SealedSiteEventTest, ADetachedSiteTellsNoCompletion) {
+TEST_F(SealedSiteEventTest, ADetachedSiteTellsNothing) {
     constexpr Step kTopComplete{DISPID_DOCUMENTCOMPLETE, From::Top, L"http://127.0.0.1:1/make.html", false};
+    constexpr Step kTopFailed{DISPID_NAVIGATEERROR, From::Top, L"http://127.0.0.1:1/make.html", true};
     Fire(kTopComplete);
-    EXPECT_EQ(completed, 1);
+    EXPECT_EQ(told, std::vector<bool>{true});
     site->Detach();
     Fire(kTopComplete);
-    EXPECT_EQ(completed, 1);
+    Fire(kTopFailed);
+    EXPECT_EQ(told, std::vector<bool>{true});
 }
 
 struct HostFlag {

@@ -91,11 +91,11 @@ private:
 };
 
 // A browser stand-in on a plain child window: records the addresses it is sent to and reports
-// each page complete from the message loop, as the control does.
+// each page loaded, or failed, from the message loop, as the control does.
 class RecordingBrowserHost final : public BrowserHost, public PlainWindow<RecordingBrowserHost> {
 public:
-    RecordingBrowserHost(HWND parent, const RECT& bounds, std::function<void()> documentComplete)
-        : PlainWindow(this, parent, bounds, 0), documentComplete_(std::move(documentComplete)) {}
+    RecordingBrowserHost(HWND parent, const RECT& bounds, std::function<void(bool)> pageLoaded)
+        : PlainWindow(this, parent, bounds, 0), pageLoaded_(std::move(pageLoaded)) {}
 
     [[nodiscard]] HWND Window() const override { return window_; }
     void Navigate(std::wstring_view address) override {
@@ -108,6 +108,8 @@ public:
 
     std::vector<std::wstring> visited;
     bool takesFocus = false;  // takes the focus as the page loads, as the control may
+    bool failsToLoad = false;  // the next pages fail to load (an error status, no server)
+    int reported = 0;          // loads reported, loaded or failed
 
 private:
     static void CALLBACK Complete(HWND window, UINT, UINT_PTR id, DWORD) {
@@ -115,11 +117,12 @@ private:
         auto it = Live().find(window);
         if (it == Live().end()) return;
         if (it->second->takesFocus) ::SetFocus(window);
-        it->second->documentComplete_();
+        ++it->second->reported;
+        it->second->pageLoaded_(!it->second->failsToLoad);
     }
 
     std::wstring address_;
-    std::function<void()> documentComplete_;
+    std::function<void(bool)> pageLoaded_;
 };
 
 // The form with stand-in picture boxes and browsers.
@@ -128,8 +131,8 @@ platform::win32::ControlMakers StandInMakers() {
         [](HWND parent, const RECT& bounds, int id, bool withMenu) {
             return std::make_unique<FakePictureBox>(parent, bounds, id, withMenu);
         },
-        [](HWND parent, const RECT& bounds, std::function<void()> complete) {
-            return std::make_unique<RecordingBrowserHost>(parent, bounds, std::move(complete));
+        [](HWND parent, const RECT& bounds, std::function<void(bool)> loaded) {
+            return std::make_unique<RecordingBrowserHost>(parent, bounds, std::move(loaded));
         },
         nullptr,
     };
@@ -275,8 +278,9 @@ TEST_F(Win32FormTest, WindowsGoAtOnce) {
     EXPECT_FALSE(IsWindow(loading));
 }
 
-// The browser host is the control's window, and is sent the home and then each address.
-TEST_F(Win32FormTest, BrowserHostIsSentEachAddress) {
+// The browser host is the control's window, and is sent the home and then each address. A page
+// that failed to load is no loaded page: the page-loaded handler does not run for it.
+TEST_F(Win32FormTest, BrowserHostIsSentEachAddressAndOnlyLoadedPagesAreTold) {
     int loaded = 0;
     Create({{"超文本浏览框1", EventKind::PageLoaded, [&] { ++loaded; }}}, {}, "http://127.0.0.1:9/home.html");
     const ControlRef browser{M, "超文本浏览框1"};
@@ -287,8 +291,13 @@ TEST_F(Win32FormTest, BrowserHostIsSentEachAddress) {
     ASSERT_TRUE(PumpUntil([&] { return loaded == 1; }));
     form->Navigate(browser, Text("http://127.0.0.1:9/next.html"));
     ASSERT_TRUE(PumpUntil([&] { return loaded == 2; }));
+    host->failsToLoad = true;
+    form->Navigate(browser, Text("http://127.0.0.1:9/missing.html"));
+    ASSERT_TRUE(PumpUntil([&] { return host->reported == 3; }));
+    EXPECT_EQ(loaded, 2);
     EXPECT_EQ(host->visited,
-              (std::vector<std::wstring>{L"http://127.0.0.1:9/home.html", L"http://127.0.0.1:9/next.html"}));
+              (std::vector<std::wstring>{L"http://127.0.0.1:9/home.html", L"http://127.0.0.1:9/next.html",
+                                         L"http://127.0.0.1:9/missing.html"}));
 }
 
 // The picture box's menu is where the layout asks for it, and "另存为…" reaches the handler of
