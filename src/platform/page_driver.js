@@ -1,7 +1,9 @@
-// The in-page half of the page driver: all of its DOM work, in plain ES5.
+// The in-page half of the page driver: all of its DOM work.
 //
 // The file is one function expression, in plain ES3 and the DOM of older engines too, so that
-// a page shown in an old document mode is driven the same way. The driver applies it to a call given as data,
+// a page shown in an old document mode is driven the same way (the test command's script gate
+// parses it as ES3 and refuses what old engines lack: no forEach, no JSON, no textContent,
+// indexOf only on plain strings). It is ASCII only. The driver applies it to a call given as data,
 // {operation, locator, text}, and gets plain data back: a number, a boolean, a string, or null
 // when anything went wrong. Under Qt WebEngine it runs in an isolated script world, so the
 // page's own scripts can neither see nor change it, while the DOM and the page's event handlers
@@ -68,7 +70,7 @@
     // key==value (split at the first "==", key without case, value trimmed), a whole number
     // (the n-th candidate, counted from 1), or bare text.
     function parseLocator(text) {
-        var at = text.indexOf('==');
+        var at = String(text).indexOf('==');
         if (at >= 0) return { key: text.substring(0, at).toLowerCase(), value: trim(text.substring(at + 2)) };
         if (/^[0-9]+$/.test(text)) return { position: parseInt(text, 10) };
         return { bare: text };
@@ -97,7 +99,7 @@
     var BARE_EQUAL_FIELDS = ['name', 'id', 'href', 'innerText', 'class', 'alt', 'title', 'value'];
 
     function matchesBare(el, text) {
-        if (readField(el, 'src').indexOf(text) >= 0) return true;
+        if (String(readField(el, 'src')).indexOf(text) >= 0) return true;
         for (var i = 0; i < BARE_EQUAL_FIELDS.length; i++) {
             if (readField(el, BARE_EQUAL_FIELDS[i]) === text) return true;
         }
