@@ -22,16 +22,30 @@ QString FixturePage(const std::string& body) {
         body + "</body></html>");
 }
 
-::testing::AssertionResult Load(QWebEngineView& view, const QString& html) {
+namespace {
+
+// Starts a load with `start` and waits until the page has finished loading.
+template <typename Start>
+::testing::AssertionResult WaitForLoad(QWebEngineView& view, Start start) {
     auto finished = std::make_shared<int>(-1);
     const auto connection = QObject::connect(view.page(), &QWebEnginePage::loadFinished,
                                              [finished](bool ok) { *finished = ok ? 1 : 0; });
-    view.setHtml(html, QUrl(kFixtureUrl));
+    start();
     const bool done = QTest::qWaitFor([&] { return *finished >= 0; }, kLoadLimitMs);
     QObject::disconnect(connection);
     if (!done) return ::testing::AssertionFailure() << "the page did not finish loading";
     if (*finished == 0) return ::testing::AssertionFailure() << "the page failed to load";
     return ::testing::AssertionSuccess();
+}
+
+}  // namespace
+
+::testing::AssertionResult Load(QWebEngineView& view, const QString& html) {
+    return WaitForLoad(view, [&] { view.setHtml(html, QUrl(kFixtureUrl)); });
+}
+
+::testing::AssertionResult LoadUrl(QWebEngineView& view, const QUrl& url) {
+    return WaitForLoad(view, [&] { view.load(url); });
 }
 
 QVariant EvaluateInPage(QWebEngineView& view, const QString& expression, quint32 world) {

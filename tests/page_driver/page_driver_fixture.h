@@ -8,6 +8,7 @@
 #include <QString>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QUrl>
 #include <QVariant>
 #include <QWebEngineView>
 #include <string>
@@ -38,6 +39,9 @@ QString FixturePage(const std::string& body);
 
 // Loads the page into the view and waits until it has finished loading.
 ::testing::AssertionResult Load(QWebEngineView& view, const QString& html);
+
+// Loads an address into the view and waits until it has finished loading.
+::testing::AssertionResult LoadUrl(QWebEngineView& view, const QUrl& url);
 
 // Runs an expression in the page's own script world (or another) and gives its value.
 QVariant EvaluateInPage(QWebEngineView& view, const QString& expression, quint32 world = 0);

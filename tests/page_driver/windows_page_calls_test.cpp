@@ -1,0 +1,156 @@
+// The script text the Windows program hands the browser control, run as built in the browser
+// engine here. The control's script engine is never run on our machines, so this is where the
+// calls the Windows code makes meet a real page: each row builds its calls with the Windows
+// code's own functions (the call, PageCallScript, DriverScript), runs the resulting text in the
+// page's own script world (the control runs it there, through the document window's eval), and
+// reads the answer as the Windows code reads it.
+//
+// Every row starts from a freshly loaded demo generator page that nothing has attached: that is
+// the state a page that lives in no window is always in when the maker drives it.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QWebEngineView>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "page_driver_fixture.h"
+#include "platform/win32/page_call.h"
+#include "site_server.h"
+
+namespace plakaru::platform::win32 {
+namespace {
+
+using qt::testing::EvaluateInPage;
+using qt::testing::Gbk;
+
+// What one call answers, written as the Windows code reads the control's answer: a boolean,
+// a number (attach: the documents found), or a string (the address; the image state's string
+// as ParseImageStateText reads it: "found loaded address").
+struct Step {
+    PageCall call;
+    std::string answer;  // "true", "false", "documents", or the expected string
+};
+
+struct Row {
+    const char* name;
+    std::vector<Step> steps;
+    std::string probe;  // evaluated in the page afterwards; empty: none
+    std::string seen;   // what the probe must give
+};
+
+std::ostream& operator<<(std::ostream& out, const Row& row) {
+    return out << row.name;
+}
+
+const std::string kLine = "我永远支持你";  // UTF-8
+// The same line as encodeURIComponent writes it into the preview's address.
+const std::string kEncodedLine = "%E6%88%91%E6%B0%B8%E8%BF%9C%E6%94%AF%E6%8C%81%E4%BD%A0";
+
+// "ORIGIN" in an expected string stands for the demo site's origin; a "?" as an image state's
+// loaded flag accepts either, where the picture may or may not have arrived by the read.
+std::vector<Row> Rows() {
+    const Text field1 = Gbk("Id==text1");
+    const Text field4 = Gbk("Id==text4");
+    const Text make = Gbk("btnmake");
+    const Text preview = Gbk("previewimg");
+    const Text line = Gbk(kLine);
+    return {
+        {"hidden page: a field is set without any attach before",
+         {{hidden_page_calls::SetInputValue(field1, line), "true"}},
+         "document.getElementById('text1').value",
+         kLine},
+        {"hidden page: the make image is clicked and the page makes its new preview address",
+         {{hidden_page_calls::SetInputValue(field4, line), "true"},
+          {hidden_page_calls::ClickImage(make), "true"}},
+         "document.getElementById('previewimg').src",
+         "ORIGIN/render/white-card.jpg?l1=&l2=&l3=&l4=" + kEncodedLine},
+        {"hidden page: the preview is read as found, loaded and its address",
+         {{hidden_page_calls::ReadImage(preview), "11ORIGIN/render/white-card.jpg?l1=&l2=&l3=&l4="}}},
+        {"hidden page: the new address is read right after the click, before its picture has arrived",
+         {{hidden_page_calls::SetInputValue(field1, line), "true"},
+          {hidden_page_calls::ClickImage(make), "true"},
+          {hidden_page_calls::ReadImage(preview),
+           "1?ORIGIN/render/white-card.jpg?l1=" + kEncodedLine + "&l2=&l3=&l4="}}},
+        {"hidden page: an image the page does not have is read as not found",
+         {{hidden_page_calls::ReadImage(Gbk("Id==nothing")), "00"}}},
+        {"main window: attach, then set a field, click and read the preview's address",
+         {{main_page_calls::Attach(), "documents"},
+          {main_page_calls::SetInputValue(field1, line), "true"},
+          {main_page_calls::ClickImage(make), "true"},
+          {main_page_calls::GetImageSrc(preview),
+           "ORIGIN/render/white-card.jpg?l1=" + kEncodedLine + "&l2=&l3=&l4="}}},
+    };
+}
+
+std::string Expected(std::string text, const std::string& origin, const std::string& actual) {
+    const std::string marker = "ORIGIN";
+    if (const auto at = text.find(marker); at != std::string::npos) text.replace(at, marker.size(), origin);
+    if (text.size() > 1 && actual.size() > 1 && text[1] == '?' && (actual[1] == '0' || actual[1] == '1'))
+        text[1] = actual[1];
+    return text;
+}
+
+// The answer as the Windows code takes it from the control's VARIANT: VT_BOOL, a number, or a
+// BSTR; the image state's string goes through the Windows parser and is written back the same way.
+std::string AnswerAsRead(const QVariant& answer, const PageCall& call) {
+    if (answer.typeId() == QMetaType::Bool) return answer.toBool() ? "true" : "false";
+    if (answer.typeId() == QMetaType::Double || answer.typeId() == QMetaType::Int)
+        return answer.toDouble() >= 1 ? "documents" : "no documents";
+    if (answer.typeId() != QMetaType::QString) return "<nothing>";
+    const std::wstring text = answer.toString().toStdWString();
+    if (call.operation != "getImageStateText") return answer.toString().toStdString();
+    const auto state = ParseImageStateText(text);
+    if (!state) return "<unparsed>";
+    return std::string(state->found ? "1" : "0") + (state->loaded ? "1" : "0") +
+           QString::fromStdWString(state->src).toStdString();
+}
+
+class WindowsPageCallsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QString error;
+        site_ = demosite::SiteServer::Start(0, QString(), error);
+        ASSERT_TRUE(site_) << error.toStdString();
+        origin_ = QStringLiteral("http://127.0.0.1:%1").arg(site_->Port()).toStdString();
+    }
+
+    // A new view showing the white card's generator page, loaded and never attached.
+    ::testing::AssertionResult LoadFreshPage(QWebEngineView& view) const {
+        return qt::testing::LoadUrl(view, QUrl(QString::fromStdString(origin_ + "/t/white-card.html")));
+    }
+
+    std::unique_ptr<demosite::SiteServer> site_;
+    std::string origin_;
+};
+
+TEST_F(WindowsPageCallsTest, EveryCallTheWindowsCodeSendsWorksOnAFreshGeneratorPage) {
+    const std::wstring script = DriverScript();
+    ASSERT_FALSE(script.empty());
+    for (const Row& row : Rows()) {
+        SCOPED_TRACE(row);
+        QWebEngineView view;
+        ASSERT_TRUE(LoadFreshPage(view));
+        for (const Step& step : row.steps) {
+            const QString text = QString::fromStdWString(PageCallScript(script, step.call));
+            const std::string answer = AnswerAsRead(EvaluateInPage(view, text), step.call);
+            EXPECT_EQ(answer, Expected(step.answer, origin_, answer)) << "call: " << PageCallData(step.call);
+        }
+        if (!row.probe.empty())
+            EXPECT_EQ(EvaluateInPage(view, QString::fromStdString(row.probe)).toString().toStdString(),
+                      Expected(row.seen, origin_, {}));
+    }
+}
+
+}  // namespace
+}  // namespace plakaru::platform::win32
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
