@@ -2,6 +2,8 @@
 
 #include <QUrl>
 
+#include "site.h"
+
 namespace plakaru::demosite {
 namespace {
 
@@ -31,6 +33,7 @@ function clipLine(text) {
   return text.substring(0, end);
 }
 function makePicture() {
+  if (typeof sessionToken == "string") document.cookie = "%2=" + sessionToken + "; path=/";
   var parts = [];
   for (var i = 1; i <= 4; i++) {
     parts.push("l" + i + "=" + encodeURIComponent(clipLine(document.getElementById("text" + i).value)));
@@ -74,8 +77,19 @@ QString TextField(int number, const QString& value) {
 struct PageMake {
     bool doctype = true;
     enum class Trigger { Script, ScriptLink, NoScriptElement } trigger = Trigger::Script;
-    SignLines preset{};  // the fields' values as served
+    SignLines preset{};       // the fields' values as served
+    QByteArray session{};     // the visitor's session token, for a session template
+    bool grabsFocus = false;  // the page focuses a field as it loads, and again a second later
 };
+
+// A page that takes the keyboard for itself, as some generator pages do: a field gets the focus
+// once the page has loaded, and another one from a timer later.
+const char* const kFocusScript = R"(<script>
+window.onload = function () {
+  document.getElementById("text1").focus();
+  setTimeout(function () { document.getElementById("text2").focus(); }, 1000);
+};
+</script>)";
 
 // The make image's own handler on a page without any script element: the whole make step in
 // the attribute, each line cut to the site's limit.
@@ -110,8 +124,16 @@ QByteArray Generator(const QString& origin, const Template& tmpl, const PageMake
             break;
     }
     if (make.trigger != PageMake::Trigger::NoScriptElement) {
-        scripts = QStringLiteral("<script>var pictureBase = \"%1\";</script>\n%2\n")
-                      .arg(base, QString::fromLatin1(kMakeScript).arg(kMaxLineLength));
+        const QString session =
+            make.session.isEmpty()
+                ? QString()
+                : QStringLiteral(" var sessionToken = \"%1\";").arg(QString::fromLatin1(make.session));
+        scripts = QStringLiteral("<script>var pictureBase = \"%1\";%2</script>\n%3\n")
+                      .arg(base, session,
+                           QString::fromLatin1(kMakeScript)
+                               .arg(kMaxLineLength)
+                               .arg(QLatin1StringView(kSessionCookie)));
+        if (make.grabsFocus) scripts += QString::fromLatin1(kFocusScript) + '\n';
     }
     const QString body =
         QStringLiteral(
@@ -138,8 +160,9 @@ QByteArray Frameset(const QString& origin) {
 
 const QStringList& OddPageNames() {
     static const QStringList names{QStringLiteral("no-doctype"), QStringLiteral("ie-edge"),
-                                   QStringLiteral("frameset"), QStringLiteral("javascript-link"),
-                                   QStringLiteral("no-script")};
+                                   QStringLiteral("frameset"),   QStringLiteral("javascript-link"),
+                                   QStringLiteral("no-script"),  QStringLiteral("ie7"),
+                                   QStringLiteral("focus"),      QStringLiteral("gone")};
     return names;
 }
 
@@ -152,7 +175,11 @@ const SignLines& FrameLines() {
 QByteArray OddPage(const QString& origin, QStringView name) {
     const Template& tmpl = Templates().front();
     if (name == u"no-doctype") return Generator(origin, tmpl, {.doctype = false});
-    if (name == u"ie-edge") return Generator(origin, tmpl, {});
+    if (name == u"ie-edge" || name == u"ie7") return Generator(origin, tmpl, {});
+    if (name == u"focus") return Generator(origin, tmpl, {.grabsFocus = true});
+    if (name == u"gone")
+        return Document(QStringLiteral("找不到网页"),
+                        QStringLiteral("<h1>404</h1>\n<p>这个网页已经不在了。</p>\n"));
     if (name == u"frameset") return Frameset(origin);
     if (name == u"frame-maker") return Generator(origin, tmpl, {.preset = FrameLines()});
     if (name == u"javascript-link")
@@ -190,8 +217,8 @@ QByteArray HomePage(const QString& origin) {
             .arg(items));
 }
 
-QByteArray GeneratorPage(const QString& origin, const Template& tmpl) {
-    return Generator(origin, tmpl, {});
+QByteArray GeneratorPage(const QString& origin, const Template& tmpl, const QByteArray& session) {
+    return Generator(origin, tmpl, {.session = session});
 }
 
 }  // namespace plakaru::demosite

@@ -1,8 +1,10 @@
 #include "site.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStringList>
+#include <algorithm>
 
 #include "pages.h"
 #include "picture.h"
@@ -32,7 +34,8 @@ QString DefaultVersionRecord(const QString& origin) {
     return QStringList{
         QStringLiteral("官方版本：1.0←"),
         QStringLiteral("官方公告：欢迎使用举牌生成器演示站点！本站随程序附带，只在本机提供服务。←"),
-        QStringLiteral("更新内容：五款模板：白卡、红板、粉笔小黑板、纸箱牌，还有会闪的灯牌。←"),
+        QStringLiteral(
+            "更新内容：六款模板：白卡、红板、粉笔小黑板、纸箱牌、会闪的灯牌，还有只认本次会话的会员卡。←"),
         QStringLiteral("下载地址：%1/←").arg(origin),
     }
         .join(QStringLiteral("\r\n"));
@@ -46,6 +49,28 @@ QStringView Between(QStringView path, QStringView prefix, QStringView suffix) {
 }
 
 }  // namespace
+
+QByteArray Sessions::Start() {
+    quint32 words[4];
+    QRandomGenerator::system()->fillRange(words);
+    QByteArray token = QByteArray(reinterpret_cast<const char*>(words), sizeof words).toHex();
+    const std::lock_guard lock(mutex_);
+    tokens_.push_back(token);
+    if (tokens_.size() > kKept) tokens_.pop_front();
+    return token;
+}
+
+bool Sessions::Carried(const QByteArray& cookieHeader) const {
+    const QByteArray prefix = QByteArray(kSessionCookie) + '=';
+    const std::lock_guard lock(mutex_);
+    for (const QByteArray& pair : cookieHeader.split(';')) {
+        const QByteArray cookie = pair.trimmed();
+        if (!cookie.startsWith(prefix)) continue;
+        const QByteArray token = cookie.mid(prefix.size());
+        if (std::find(tokens_.begin(), tokens_.end(), token) != tokens_.end()) return true;
+    }
+    return false;
+}
 
 DemoSite::DemoSite(SiteSettings settings)
     : settings_(std::move(settings)), buttonPicture_(MakeButtonPicture()) {}
@@ -72,12 +97,16 @@ Response DemoSite::Handle(const Request& request) const {
     if (const QStringView id = Between(path, u"/t/", u".html"); !id.isNull()) {
         const Template* tmpl = FindTemplate(id);
         if (!tmpl) return Error(404, "no such template");
-        return {200, kHtmlType, GeneratorPage(origin, *tmpl)};
+        return {200, kHtmlType,
+                GeneratorPage(origin, *tmpl, tmpl->session ? sessions_.Start() : QByteArray())};
     }
     if (const QStringView name = Between(path, u"/odd/", u".html"); !name.isNull()) {
         QByteArray page = OddPage(origin, name);
         if (page.isEmpty()) return Error(404, "no such page");
-        return {200, kHtmlType, std::move(page), name == u"ie-edge" ? QByteArray("IE=edge") : QByteArray()};
+        const QByteArray compatibility = name == u"ie-edge" ? QByteArray("IE=edge")
+                                         : name == u"ie7"   ? QByteArray("IE=EmulateIE7")
+                                                            : QByteArray();
+        return {name == u"gone" ? 404 : 200, kHtmlType, std::move(page), compatibility};
     }
     const auto picture = PictureRequest(request);
     if (const auto* answer = std::get_if<Response>(&picture)) return *answer;
@@ -98,6 +127,11 @@ std::variant<std::monostate, Response, PictureOrder> DemoSite::PictureRequest(co
     QByteArray problem;
     const std::optional<SignLines> lines = ParseSignLines(request.query, problem);
     if (!lines) return Error(400, "bad picture request: " + problem);
+    // A session template's blank card, the preview its page shows at first, is anyone's.
+    const bool blank =
+        std::all_of(lines->begin(), lines->end(), [](const QString& line) { return line.isEmpty(); });
+    if (tmpl->session && !blank && !sessions_.Carried(request.cookie))
+        return Error(403, "no session: this picture is served to the page that made it");
     return PictureOrder{tmpl, *lines};
 }
 

@@ -3,7 +3,9 @@
 
 #include <QByteArray>
 #include <QString>
+#include <deque>
 #include <functional>
+#include <mutex>
 #include <variant>
 
 #include "sign_lines.h"
@@ -12,9 +14,10 @@ namespace plakaru::demosite {
 
 struct Request {
     bool isGet = true;
-    QByteArray path;   // percent-encoded, without the query
-    QByteArray query;  // percent-encoded, without the "?"
-    QByteArray host;   // the Host header
+    QByteArray path;      // percent-encoded, without the query
+    QByteArray query;     // percent-encoded, without the "?"
+    QByteArray host;      // the Host header
+    QByteArray cookie{};  // the Cookie header
 };
 
 // Status 405 always means that the site answers GET only.
@@ -23,6 +26,21 @@ struct Response {
     QByteArray contentType;
     QByteArray body;
     QByteArray compatibility{};  // when set, sent as the X-UA-Compatible header
+};
+
+// The cookie a session template's make sets, and the sessions the site has given out.
+inline constexpr char kSessionCookie[] = "plakaru_session";
+class Sessions {
+public:
+    // A new session's token (hex); the oldest are forgotten past a bound.
+    QByteArray Start();
+    // Whether a Cookie header carries a session the site gave out.
+    bool Carried(const QByteArray& cookieHeader) const;
+
+private:
+    static constexpr std::size_t kKept = 4096;
+    mutable std::mutex mutex_;
+    std::deque<QByteArray> tokens_;
 };
 
 struct SiteSettings {
@@ -60,6 +78,7 @@ private:
 
     SiteSettings settings_;
     QByteArray buttonPicture_;
+    mutable Sessions sessions_;
 };
 
 }  // namespace plakaru::demosite

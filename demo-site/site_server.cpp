@@ -43,9 +43,9 @@ public:
 protected:
     bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override {
         const QUrl url = request.url();
-        const Request siteRequest{request.method() == QHttpServerRequest::Method::Get,
-                                  url.path(QUrl::FullyEncoded).toLatin1(),
-                                  url.query(QUrl::FullyEncoded).toLatin1(), request.value("Host")};
+        const Request siteRequest{
+            request.method() == QHttpServerRequest::Method::Get, url.path(QUrl::FullyEncoded).toLatin1(),
+            url.query(QUrl::FullyEncoded).toLatin1(), request.value("Host"), request.value("Cookie")};
         auto picture = site_.PictureRequest(siteRequest);
         if (auto* order = std::get_if<PictureOrder>(&picture)) {
             PaintLater(std::move(*order), socket);

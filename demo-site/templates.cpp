@@ -27,6 +27,11 @@ constexpr std::array kTemplates{
         "闪光灯牌",
         PictureFormat::AnimatedGif,
         {Backdrop::NightCity, SignKind::LightBoard, HairStyle::Long, 0xff121212, 0xfff0c8a8, 0xff6a3fa0}},
+    Template{"member-card",
+             "会员卡举牌",
+             PictureFormat::Jpeg,
+             {Backdrop::Park, SignKind::WhiteCard, HairStyle::Bun, 0xff3a2a1c, 0xffeec3a0, 0xff8a2f4a},
+             true},
 };
 
 }  // namespace

@@ -27,6 +27,10 @@ struct Template {
     const char* title;  // UTF-8, shown in the catalogue
     PictureFormat format;
     Look look;
+    // The template's page gives each visitor a session that its make puts into a cookie, and
+    // its pictures with any line written are served only to a request that carries a session
+    // the site gave out.
+    bool session = false;
 };
 
 std::span<const Template> Templates();

@@ -9,13 +9,14 @@
 
 namespace plakaru::demosite::test {
 
-HttpReply Fetch(const QUrl& url, const QByteArray& method) {
+HttpReply Fetch(const QUrl& url, const QByteArray& method, const QByteArray& cookie) {
     constexpr int kTimeLimitMs = 20000;
     if (url.host() != QLatin1String("127.0.0.1")) return {};
     QNetworkAccessManager manager;
     manager.setProxy(QNetworkProxy::NoProxy);
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    if (!cookie.isEmpty()) request.setRawHeader("Cookie", cookie);
     const std::unique_ptr<QNetworkReply> reply(manager.sendCustomRequest(request, method));
     QEventLoop loop;
     QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);

@@ -14,7 +14,8 @@ struct HttpReply {
     QByteArray compatibility;  // the X-UA-Compatible header
 };
 
-// Sends one request with `method` and waits for the whole answer, running the event loop.
-HttpReply Fetch(const QUrl& url, const QByteArray& method = "GET");
+// Sends one request with `method` (and a Cookie header, when given) and waits for the whole
+// answer, running the event loop.
+HttpReply Fetch(const QUrl& url, const QByteArray& method = "GET", const QByteArray& cookie = {});
 
 }  // namespace plakaru::demosite::test

@@ -84,6 +84,12 @@ protected:
     QList<CatalogueLine> Catalogue() const {
         return ParseCatalogue(Fetch(At("/qmzt/vornelk/shuju.html")).body);
     }
+    // The session token a visit of the template's page gives; empty when it gives none.
+    QByteArray SessionOf(const Template& tmpl) const {
+        static const QRegularExpression kToken(QStringLiteral("var sessionToken = \"([0-9a-f]{32})\";"));
+        const QString page = QString::fromUtf8(Fetch(QUrl(TemplatePageAddress(Origin(), tmpl))).body);
+        return kToken.match(page).captured(1).toLatin1();
+    }
 };
 
 TEST_F(SiteOnLoopback, CatalogueListsTemplatesInGbkCrLfLines) {
@@ -160,6 +166,8 @@ const OddPageCase kOddPages[] = {
     {"no-script", true, "", false,
      "<img id=\"btnmake\" src=\"%1/img/btnmake.gif\" width=\"120\" height=\"40\" "
      "alt=\"生成图片\" onclick=\"var p=[];"},
+    {"ie7", true, "IE=EmulateIE7", true, "onclick=\"makePicture()\">"},
+    {"focus", true, "", true, "onclick=\"makePicture()\">"},
 };
 
 TEST_F(SiteOnLoopback, OddGeneratorPagesCarryTheFieldsAndImagesInTheirOwnMake) {
@@ -178,6 +186,40 @@ TEST_F(SiteOnLoopback, OddGeneratorPagesCarryTheFieldsAndImagesInTheirOwnMake) {
         EXPECT_TRUE(html.contains(QStringLiteral("<img id=\"previewimg\" src=\"%1/render/").arg(Origin())));
     }
     EXPECT_EQ(Fetch(At("/odd/no-such-page.html")).status, 404);
+    const HttpReply gone = Fetch(At("/odd/gone.html"));
+    EXPECT_EQ(gone.status, 404);
+    EXPECT_EQ(gone.contentType, "text/html; charset=utf-8");
+    EXPECT_TRUE(gone.body.startsWith("<!DOCTYPE html>"));
+}
+
+TEST_F(SiteOnLoopback, ASessionTemplatesPictureIsServedOnlyWithASessionItsPageGaveOut) {
+    const Template* member = FindTemplate(u"member-card");
+    ASSERT_NE(member, nullptr);
+    ASSERT_TRUE(member->session);
+    const QUrl picture(
+        PictureAddress(Origin(), *member, {QStringLiteral("会员"), QString(), QString(), QString()}));
+    const QByteArray first = SessionOf(*member);
+    const QByteArray second = SessionOf(*member);
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_NE(first, second) << "each visit is a session of its own";
+
+    EXPECT_EQ(Fetch(picture).status, 403) << "no session";
+    EXPECT_EQ(Fetch(picture, "GET", "plakaru_session=00112233445566778899aabbccddeeff").status, 403)
+        << "a session the site never gave out";
+    for (const QByteArray& cookie : {"plakaru_session=" + first, "other=1; plakaru_session=" + second}) {
+        SCOPED_TRACE(cookie.toStdString());
+        const HttpReply made = Fetch(picture, "GET", cookie);
+        EXPECT_EQ(made.status, 200);
+        EXPECT_EQ(made.contentType, "image/jpeg");
+    }
+    // The page's make sets the session cookie before it points the preview at the picture.
+    const QString page = QString::fromUtf8(Fetch(QUrl(TemplatePageAddress(Origin(), *member))).body);
+    EXPECT_LT(
+        page.indexOf(QStringLiteral("document.cookie = \"plakaru_session=\" + sessionToken + \"; path=/\"")),
+        page.indexOf(QStringLiteral("document.getElementById(\"previewimg\").src")));
+    // Other templates give no session and need none.
+    EXPECT_FALSE(QString::fromUtf8(Fetch(QUrl(TemplatePageAddress(Origin(), Templates().front()))).body)
+                     .contains(QStringLiteral("var sessionToken")));
 }
 
 TEST_F(SiteOnLoopback, TheFramesetsFirstFrameIsAGeneratorPageFilledInAndItsSecondIsBlank) {
@@ -232,14 +274,16 @@ TEST_F(SiteOnLoopback, StillTemplatesRenderTheSameJpegForTheSameLinesWithTheLine
         if (tmpl.format != PictureFormat::Jpeg) continue;
         ++stills;
         SCOPED_TRACE(tmpl.id);
-        const HttpReply first = Fetch(QUrl(PictureAddress(Origin(), tmpl, lines)));
-        const HttpReply second = Fetch(QUrl(PictureAddress(Origin(), tmpl, lines)));
+        const QByteArray cookie = tmpl.session ? "plakaru_session=" + SessionOf(tmpl) : QByteArray();
+        const HttpReply first = Fetch(QUrl(PictureAddress(Origin(), tmpl, lines)), "GET", cookie);
+        const HttpReply second = Fetch(QUrl(PictureAddress(Origin(), tmpl, lines)), "GET", cookie);
         ASSERT_EQ(first.status, 200);
         EXPECT_EQ(first.contentType, "image/jpeg");
         EXPECT_EQ(first.body, second.body);
         const QImage written = Decode(first.body, "jpeg").convertToFormat(QImage::Format_RGB32);
-        const QImage blank = Decode(Fetch(QUrl(PictureAddress(Origin(), tmpl, {}))).body, "jpeg")
-                                 .convertToFormat(QImage::Format_RGB32);
+        const QImage blank =
+            Decode(Fetch(QUrl(PictureAddress(Origin(), tmpl, {})), "GET", cookie).body, "jpeg")
+                .convertToFormat(QImage::Format_RGB32);
         ASSERT_EQ(written.size(), QSize(kPictureWidth, kPictureHeight));
         ASSERT_EQ(blank.size(), written.size());
         int changedOnSign = 0;

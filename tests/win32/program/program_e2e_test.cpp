@@ -36,7 +36,7 @@ constexpr std::string_view kFirstBox = "初始完成-点击确认-开始同步�
 constexpr std::string_view kSecondBox = "同步信息完成-马上进入";
 
 // The demo site's templates, in the order its catalogue lists them.
-constexpr std::string_view kSiteTemplates[] = {"白卡举牌", "红板举牌", "粉笔小黑板", "纸箱牌", "闪光灯牌"};
+constexpr std::string_view kSiteTemplates[] = {"白卡举牌", "红板举牌", "粉笔小黑板", "纸箱牌", "闪光灯牌", "会员卡举牌"};
 
 void PublishVersionRecord(std::string_view record) {
     std::ofstream(std::filesystem::path(WindowsPath(versionRecordPath)), std::ios::binary) << record;
