@@ -17,7 +17,13 @@ RequestExecutionLevel admin
 !include "FileFunc.nsh"
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Plakaru"
-!define START_MENU_LINK "$SMPROGRAMS\Plakaru.lnk"
+; Each architecture's link has a name of its own: both may be installed side by side, and
+; uninstalling one leaves the other's link.
+!if ${ARCH} == "win64"
+  !define START_MENU_LINK "$SMPROGRAMS\Plakaru (64-bit).lnk"
+!else
+  !define START_MENU_LINK "$SMPROGRAMS\Plakaru (32-bit).lnk"
+!endif
 
 Name "Plakaru ${VERSION}"
 OutFile "${OUTFILE}"
@@ -38,7 +44,11 @@ VIAddVersionKey "LegalCopyright" "Plakaru developers"
 
 !define MUI_ICON "${STAGE}\plakaru.ico"
 !define MUI_UNICON "${STAGE}\plakaru.ico"
-!define MUI_FINISHPAGE_RUN "$INSTDIR\plakaru.exe"
+; "Run Plakaru" starts the program as the signed-in user, not with the installer's elevated
+; token: a program run as administrator would save its first picture into Program Files, where
+; the user's own runs cannot replace it and the uninstaller leaves the folder behind.
+!define MUI_FINISHPAGE_RUN
+!define MUI_FINISHPAGE_RUN_FUNCTION RunAsTheUser
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_PAGE_FINISH
@@ -58,6 +68,12 @@ VIAddVersionKey "LegalCopyright" "Plakaru developers"
 Function .onInit
   !insertmacro UseRegistryView
   SetShellVarContext all
+FunctionEnd
+
+; Explorer, handed a program, passes it to the shell that is already running, which starts it
+; with its own token: the signed-in user's, unelevated.
+Function RunAsTheUser
+  Exec '"$WINDIR\explorer.exe" "$INSTDIR\plakaru.exe"'
 FunctionEnd
 
 Function un.onInit

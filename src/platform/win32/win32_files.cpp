@@ -164,8 +164,11 @@ bool Win32Files::AcceptsFileName(const Text& name) const {
 
 bool Win32Files::RefusesNewFiles(const NativeFolder& folder) const {
     std::random_device random;
+    // In the form the write uses: a folder with a long path is probed as it would be written
+    // to, so that a read-only one is refused (and the pictures folder taken) rather than a
+    // failed probe read as a folder that takes files.
     const std::wstring probe =
-        WideFromFolder(folder) + L"\\.plakaru-" + std::to_wstring(random()) + L".probe";
+        LongPathForm(WideFromFolder(folder)) + L"\\.plakaru-" + std::to_wstring(random()) + L".probe";
     const OwnedHandle handle(CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                          FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
     if (handle.get() != INVALID_HANDLE_VALUE) return false;
@@ -182,10 +185,13 @@ std::optional<NativeFolder> Win32Files::MakePicturesSubfolder(const Text& name) 
     if (folder.empty()) return std::nullopt;
     if (folder.back() != L'\\') folder += L'\\';
     folder += GbkToWide(name.view());
-    if (CreateDirectoryW(folder.c_str(), nullptr) == FALSE && GetLastError() != ERROR_ALREADY_EXISTS) {
+    // A pictures folder with a long path is made and looked at in the long form; the folder is
+    // handed on as it is named, and the write takes the long form itself.
+    const std::wstring made = LongPathForm(folder);
+    if (CreateDirectoryW(made.c_str(), nullptr) == FALSE && GetLastError() != ERROR_ALREADY_EXISTS) {
         return std::nullopt;
     }
-    const DWORD attributes = GetFileAttributesW(folder.c_str());
+    const DWORD attributes = GetFileAttributesW(made.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
         return std::nullopt;
     return FolderFromWide(folder);

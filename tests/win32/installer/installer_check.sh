@@ -2,11 +2,13 @@
 # The 64-bit installer under Wine, in a prefix of its own, as a user with administrator rights
 # uses it:
 #   1. `setup.exe /S` installs plakaru.exe and uninstall.exe into Program Files, the Start menu
-#      link, and the uninstall entry of Apps & features with its values;
+#      link under the 64-bit program's own name, and the uninstall entry of Apps & features
+#      with its values;
 #   2. the installed program, pointed at the demo site by %APPDATA%\Plakaru\plakaru.ini, starts
 #      and shows the catalogue and the version panel;
 #   3. with the install folder read-only, a save lands in the user's pictures folder;
-#   4. `uninstall.exe /S` removes the files, the folder, the link and the entry.
+#   4. `uninstall.exe /S` removes the files, the folder, the link and the entry, and leaves the
+#      32-bit program's link (a stand-in file under that link's name).
 # Steps 2 and 3 are the Windows end-to-end test's cases, run against the installed program.
 # Step 3 needs a private mount namespace (root or user namespaces).
 # usage: installer_check.sh PREFIX SETUP VERSION DEMO_SITE PORT E2E_TESTS VERSION_RECORD
@@ -18,7 +20,9 @@ gui_run=$source_dir/cmake/wine-gui-run.sh
 with_site=$source_dir/tests/win32/program/with_demo_site.sh
 
 folder="$prefix/drive_c/Program Files/Plakaru"
-link="$prefix/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Plakaru.lnk"
+programs="$prefix/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs"
+link="$programs/Plakaru (64-bit).lnk"
+other_link="$programs/Plakaru (32-bit).lnk"
 key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Plakaru'
 failures=0
 fail() {
@@ -37,7 +41,7 @@ entry() {
 
 # A clean start: nothing of an earlier run.
 "$gui_run" "$prefix" reg delete "$key" /reg:64 /f > /dev/null 2>&1 || true
-rm -rf "$folder" "$link"
+rm -rf "$folder" "$programs"/Plakaru*.lnk
 
 # --- 1. silent install --------------------------------------------------------------------------
 say "installing with /S"
@@ -45,7 +49,9 @@ WINEPREFIX=$prefix xvfb-run -a sh -c '"$1" "$2" "$3" /S; WINEPREFIX="$2" "$4" -w
     "$source_dir/cmake/wine-run.sh" "$prefix" "$setup" "$server" || fail "the installer ended with an error"
 [ -f "$folder/plakaru.exe" ] || fail "no plakaru.exe in Program Files"
 [ -f "$folder/uninstall.exe" ] || fail "no uninstall.exe in Program Files"
-[ -f "$link" ] || fail "no Start menu link"
+[ -f "$link" ] || fail "no Start menu link \"$(basename "$link")\": $(ls "$programs" 2> /dev/null)"
+links=$(cd "$programs" && ls Plakaru*.lnk 2> /dev/null)
+[ "$links" = "$(basename "$link")" ] || fail "Start menu links of Plakaru other than its own: $links"
 values=$(entry)
 for expected in "DisplayName Plakaru" "DisplayVersion $version" "Publisher Plakaru developers" \
     "UninstallString \"C:\\Program Files\\Plakaru\\uninstall.exe\"" \
@@ -76,11 +82,15 @@ sh "$source_dir/tests/win32/program/with_read_only_folder.sh" "$folder" \
 rm -rf "$appdata/Plakaru"
 
 # --- 4. silent uninstall ------------------------------------------------------------------------
+# The 32-bit program installed beside it: its link stays when the 64-bit one is uninstalled.
+: > "$other_link"
 say "uninstalling with /S"
 WINEPREFIX=$prefix xvfb-run -a sh -c '"$1" "$2" "$3" /S; WINEPREFIX="$2" "$4" -w' sh \
     "$source_dir/cmake/wine-run.sh" "$prefix" "$folder/uninstall.exe" "$server" || fail "the uninstaller ended with an error"
 [ ! -e "$folder" ] || fail "the install folder is left: $(ls -A "$folder")"
 [ ! -e "$link" ] || fail "the Start menu link is left"
+[ -e "$other_link" ] || fail "the 32-bit program's Start menu link went with the 64-bit program"
+rm -f "$other_link"
 [ -z "$(entry)" ] || fail "the uninstall entry is left"
 
 [ "$failures" -eq 0 ] || exit 1
