@@ -205,7 +205,7 @@ LRESULT CALLBACK OleBrowserHost::WindowProcedure(HWND window, UINT message, WPAR
 constexpr wchar_t kBrowserEmulationKey[] =
     L"Software\\Microsoft\\Internet Explorer\\Main\\FeatureControl\\FEATURE_BROWSER_EMULATION";
 
-// IE11 edge mode.
+// IE11 edge mode for every page with a doctype, quirks mode for a page without.
 constexpr DWORD kEdgeDocumentMode = 11001;
 
 constexpr INTERNETFEATURELIST kProcessBrowserFeatures[] = {
@@ -216,8 +216,10 @@ constexpr INTERNETFEATURELIST kProcessBrowserFeatures[] = {
 }  // namespace
 
 void ApplyBrowserControlSettings() {
-    // The document mode in which the control shows pages that ask for none, kept per user for
-    // our executable's name: without it the control shows them in its IE7 mode.
+    // The document mode, kept per user for our executable's name: without it the control shows
+    // pages in its IE7 mode. With it a page with a doctype shows in IE11 edge mode, whichever
+    // doctype it declares; a page without one shows in quirks mode. A page's own X-UA-Compatible
+    // still asks for its own mode.
     HKEY key = nullptr;
     if (RegCreateKeyExW(HKEY_CURRENT_USER, kBrowserEmulationKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
                         nullptr) == ERROR_SUCCESS) {
@@ -243,6 +245,9 @@ std::unique_ptr<BrowserHost> BrowserHost::Create(HWND parent, const RECT& bounds
 }
 
 bool SystemHasHtmlEngine() {
+    // Making a document loads the HTML engine, which reads the document mode then, once for the
+    // process: the settings come first, as for a host.
+    ApplyBrowserControlSettings();
     // The HTML document class (CLSID_HTMLDocument), which the cross compiler's import libraries lack.
     constexpr CLSID kHtmlDocumentClass = {0x25336920, 0x03f9, 0x11cf, {0x8f, 0xd0, 0x00, 0xaa, 0x00, 0x68, 0x6f, 0x13}};
     IUnknown* document = nullptr;

@@ -35,17 +35,21 @@ public:
     [[nodiscard]] virtual IWebBrowser2* Browser() const = 0;
 };
 
-// The settings by which the control shows pages as a current browser does, read by the control
-// when it is created (BrowserHost::Create applies them first):
-// - the document mode for pages that ask for none: IE11 edge mode, set per user (under
-//   HKEY_CURRENT_USER's FEATURE_BROWSER_EMULATION) for our executable's file name;
+// The settings by which the control shows pages as a current browser does, read when the HTML
+// engine first loads in the process (BrowserHost::Create and SystemHasHtmlEngine apply them
+// first):
+// - the document mode, set per user (under HKEY_CURRENT_USER's FEATURE_BROWSER_EMULATION) for
+//   our executable's file name: IE11 edge mode for every page with a doctype, whichever doctype
+//   it declares; a page without a doctype is shown in quirks mode, and a page's own
+//   X-UA-Compatible still asks for its own mode;
 // - for this process: no navigation click sounds, no prompt() dialog (it passes the host's
 //   interfaces by), no zone elevation, no file download prompts, the control's pop-up blocking,
 //   and no MIME sniffing.
 void ApplyBrowserControlSettings();
 
 // Whether the system can make an HTML document at all: Wine without its HTML engine cannot
-// (its browser control is made, but never loads a page). Needs COM on the calling thread.
+// (its browser control is made, but never loads a page). Applies the settings above first, since
+// the probe may be the first to load the engine. Needs COM on the calling thread.
 bool SystemHasHtmlEngine();
 
 // The browser hosts alive now, found by their host window (the form's native handle).

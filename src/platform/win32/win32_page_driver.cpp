@@ -1,11 +1,13 @@
 #include "platform/win32/win32_page_driver.h"
 
 #include <exdisp.h>
-#include <mshtmdid.h>
 #include <mshtml.h>
 #include <oleauto.h>
 
+#include <initializer_list>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/win32/browser_host.h"
 #include "platform/win32/com_ptr.h"
@@ -47,18 +49,89 @@ bool FindEval(IDispatch& window, DISPID& eval) {
     return SUCCEEDED(window.GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &eval));
 }
 
-// The window's execScript("void 0", "JavaScript"), called through its dispatch interface.
-bool StartScriptEngine(IDispatch& window) {
-    ComVariant arguments[2];  // last first
-    arguments[0].value.vt = VT_BSTR;
-    arguments[0].value.bstrVal = SysAllocString(L"JavaScript");
-    arguments[1].value.vt = VT_BSTR;
-    arguments[1].value.bstrVal = SysAllocString(L"void 0");
-    if (arguments[0].value.bstrVal == nullptr || arguments[1].value.bstrVal == nullptr) return false;
-    VARIANT values[2] = {arguments[0].value, arguments[1].value};  // still owned by `arguments`
-    DISPPARAMS parameters{values, nullptr, 2, 0};
+// Calls `name` of `object` through its dispatch interface, as a script would: a method with its
+// arguments (given first to last), a property read, or a property write of its one argument.
+// Automation takes the arguments last first, and a write's as the named property-put argument.
+bool CallByName(IDispatch& object, const wchar_t* name, WORD kind,
+                std::initializer_list<const VARIANT*> arguments, VARIANT* result) {
+    std::wstring nameText(name);
+    LPOLESTR names[] = {nameText.data()};
+    DISPID member = DISPID_UNKNOWN;
+    if (FAILED(object.GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &member))) return false;
+    std::vector<VARIANT> values(arguments.size());
+    std::size_t at = values.size();
+    for (const VARIANT* argument : arguments) values[--at] = *argument;  // still owned by the caller
+    DISPID putting = DISPID_PROPERTYPUT;
+    DISPPARAMS parameters{values.data(), nullptr, static_cast<UINT>(values.size()), 0};
+    if (kind == DISPATCH_PROPERTYPUT) {
+        parameters.rgdispidNamedArgs = &putting;
+        parameters.cNamedArgs = 1;
+    }
+    EXCEPINFO exception{};
+    const HRESULT called =
+        object.Invoke(member, IID_NULL, LOCALE_USER_DEFAULT, kind, &parameters, result, &exception, nullptr);
+    if (called == DISP_E_EXCEPTION && exception.pfnDeferredFillIn != nullptr)
+        exception.pfnDeferredFillIn(&exception);
+    SysFreeString(exception.bstrSource);
+    SysFreeString(exception.bstrDescription);
+    SysFreeString(exception.bstrHelpFile);
+    return SUCCEEDED(called);
+}
+
+// An object `name` of `object` gives: its property, or what its method returns for `arguments`.
+ComPtr<IDispatch> ObjectOf(IDispatch& object, const wchar_t* name, WORD kind,
+                           std::initializer_list<const VARIANT*> arguments = {}) {
     ComVariant result;
-    return SUCCEEDED(CallMethod(window, DISPID_IHTMLWINDOW2_EXECSCRIPT, parameters, &result.value));
+    if (!CallByName(object, name, kind, arguments, &result.value) || result.value.vt != VT_DISPATCH ||
+        result.value.pdispVal == nullptr) {
+        return {};
+    }
+    return ComPtr<IDispatch>(result.value.pdispVal);  // adds its own reference
+}
+
+// Where a new script element of the page can go: its head, else its body, else its root.
+ComPtr<IDispatch> ScriptParent(IDispatch& document) {
+    ComVariant head;
+    head.value.vt = VT_BSTR;
+    head.value.bstrVal = SysAllocString(L"head");
+    if (head.value.bstrVal == nullptr) return {};
+    if (auto heads = ObjectOf(document, L"getElementsByTagName", DISPATCH_METHOD, {&head.value})) {
+        ComVariant first;
+        first.value.vt = VT_I4;
+        first.value.lVal = 0;
+        if (auto found = ObjectOf(*heads.Get(), L"item", DISPATCH_METHOD, {&first.value})) return found;
+    }
+    if (auto body = ObjectOf(document, L"body", DISPATCH_PROPERTYGET)) return body;
+    return ObjectOf(document, L"documentElement", DISPATCH_PROPERTYGET);
+}
+
+// Starts the script engine of a page that has no script of its own, the way the page's own
+// markup would: a script element (document.createElement("script")) with a statement that does
+// nothing as its text, appended to the document, runs at once and so starts the engine. The
+// window's execScript, which once did this, is gone from the IE11 document mode the program asks
+// for. The element stays in the page, where it does nothing.
+bool StartScriptEngine(IDispatch& window) {
+    const ComPtr<IDispatch> document = ObjectOf(window, L"document", DISPATCH_PROPERTYGET);
+    if (!document) return false;
+    ComVariant tag;
+    tag.value.vt = VT_BSTR;
+    tag.value.bstrVal = SysAllocString(L"script");
+    ComVariant text;
+    text.value.vt = VT_BSTR;
+    text.value.bstrVal = SysAllocString(L"void 0");
+    if (tag.value.bstrVal == nullptr || text.value.bstrVal == nullptr) return false;
+    const ComPtr<IDispatch> script =
+        ObjectOf(*document.Get(), L"createElement", DISPATCH_METHOD, {&tag.value});
+    if (!script || !CallByName(*script.Get(), L"text", DISPATCH_PROPERTYPUT, {&text.value}, nullptr))
+        return false;
+    const ComPtr<IDispatch> parent = ScriptParent(*document.Get());
+    if (!parent) return false;
+    ComVariant element;
+    element.value.vt = VT_DISPATCH;
+    element.value.pdispVal = script.Get();
+    element.value.pdispVal->AddRef();  // released with `element`
+    ComVariant appended;
+    return CallByName(*parent.Get(), L"appendChild", DISPATCH_METHOD, {&element.value}, &appended.value);
 }
 
 }  // namespace
@@ -109,7 +182,7 @@ ScriptAnswer Win32PageDriver::Call(const PageCall& call) const {
 ScriptAnswer EvaluateInWindow(IDispatch& window, std::wstring_view script) {
     DISPID eval = DISPID_UNKNOWN;
     // A page without a script of its own has no script engine until one is asked for, and its
-    // window no eval: starting the engine with a statement that does nothing gives it one.
+    // window no eval: starting the engine with a script element that does nothing gives it one.
     if (!FindEval(window, eval) && (!StartScriptEngine(window) || !FindEval(window, eval))) return {};
 
     ComVariant argument;

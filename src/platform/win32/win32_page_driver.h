@@ -20,8 +20,8 @@ using ScriptAnswer = std::variant<std::monostate, double, bool, std::wstring>;
 
 // Runs `script` through the eval of a document's window and gives its value back. A window
 // without eval (a page with no script of its own, whose engine has not started) has its engine
-// started with execScript first, once. Nothing when the window still has no eval, the script
-// throws, or its value is null, undefined or an object.
+// started first, once, by a script element added to its document. Nothing when the window still
+// has no eval, the script throws, or its value is null, undefined or an object.
 ScriptAnswer EvaluateInWindow(IDispatch& window, std::wstring_view script);
 
 // One call of the driver script in the document `browser` shows now: nothing when there is no

@@ -10,6 +10,7 @@
 #include <urlmon.h>
 
 #include <cwctype>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -245,29 +246,40 @@ std::wstring ThisExecutablesName() {
 }
 
 // FEATURE_BROWSER_EMULATION: a DWORD named after the executable's file name under this key of
-// HKEY_CURRENT_USER; 11001 shows every page in IE11 edge mode.
-TEST_F(BrowserHostTest, MakingAHostSetsTheDocumentModeAndTheProcessFeatures) {
+// HKEY_CURRENT_USER; with 11001 a page with a doctype shows in IE11 edge mode whatever it
+// declares, one without in quirks mode. The control reads it when the HTML engine first loads in
+// the process, so it is set before a host is made and before the engine is probed (the make and
+// check commands probe it before any host exists).
+TEST_F(BrowserHostTest, MakingAHostOrProbingTheEngineSetsTheDocumentModeAndTheProcessFeatures) {
+    const struct {
+        const char* name;
+        std::function<void()> act;
+    } rows[] = {{"a host made", [this] { EXPECT_NE(Create(), nullptr); }},
+                {"the engine probed", [] { SystemHasHtmlEngine(); }}};
     const std::wstring name = ThisExecutablesName();
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, kEmulationKey, 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
-        RegDeleteValueW(key, name.c_str());
-        RegCloseKey(key);
-    }
-    for (const auto& row : kFeatures) CoInternetSetFeatureEnabled(row.feature, SET_FEATURE_ON_PROCESS, FALSE);
-
-    auto host = Create();
-    ASSERT_NE(host, nullptr);
-
-    DWORD mode = 0;
-    DWORD size = sizeof(mode);
-    ASSERT_EQ(
-        RegGetValueW(HKEY_CURRENT_USER, kEmulationKey, name.c_str(), RRF_RT_REG_DWORD, nullptr, &mode, &size),
-        ERROR_SUCCESS)
-        << "no document mode for " << testing::PrintToString(name);
-    EXPECT_EQ(mode, 11001u);
-    for (const auto& row : kFeatures) {
+    for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(CoInternetIsFeatureEnabled(row.feature, GET_FEATURE_FROM_PROCESS), S_OK);
+        HKEY key = nullptr;
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, kEmulationKey, 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
+            RegDeleteValueW(key, name.c_str());
+            RegCloseKey(key);
+        }
+        for (const auto& feature : kFeatures)
+            CoInternetSetFeatureEnabled(feature.feature, SET_FEATURE_ON_PROCESS, FALSE);
+
+        row.act();
+
+        DWORD mode = 0;
+        DWORD size = sizeof(mode);
+        EXPECT_EQ(RegGetValueW(HKEY_CURRENT_USER, kEmulationKey, name.c_str(), RRF_RT_REG_DWORD, nullptr,
+                               &mode, &size),
+                  ERROR_SUCCESS)
+            << "no document mode for " << testing::PrintToString(name);
+        EXPECT_EQ(mode, 11001u);
+        for (const auto& feature : kFeatures) {
+            SCOPED_TRACE(feature.name);
+            EXPECT_EQ(CoInternetIsFeatureEnabled(feature.feature, GET_FEATURE_FROM_PROCESS), S_OK);
+        }
     }
 }
 

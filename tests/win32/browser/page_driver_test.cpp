@@ -1,7 +1,8 @@
 // The Windows page driver: handles that are no browser host refused, a host without a document
 // reported as such, the call given to the in-page script as a JSON literal that no text of the
-// call can break out of, and the script's value read back through the window's eval. The script's DOM work is
-// tested in WebEngine (tests/page_driver): the control under Wine shows no page.
+// call can break out of, the script's value read back through the window's eval, and the script
+// engine of a page without script started through its DOM. The script's DOM work is tested in
+// WebEngine (tests/page_driver): the control under Wine shows no page.
 
 #include <gtest/gtest.h>
 
@@ -20,9 +21,7 @@
 #include "test_window.h"
 #include "text/system_texts.h"
 
-#include <mshtmdid.h>  // after windows.h
-#include <oleauto.h>
-
+#include <oleauto.h>  // after windows.h
 
 namespace plakaru::platform::win32 {
 namespace {
@@ -120,12 +119,47 @@ TEST(Win32PageDriverTest, TheCallIsAnAsciiJsonLiteralThatReadsBackAsTheTextsGive
     }
 }
 
+// The part of a page's DOM that starting a script engine touches, through the dispatch
+// interfaces the control gives its objects: the document (createElement, getElementsByTagName),
+// a collection (item), and elements (text, appendChild). As the DOM documents it, a script
+// element with a text that is appended to the document runs that text at once; that is what
+// starts the engine of a page without script.
+class FakeWindow;
+
+class FakeNode final : public tests::DispatchStub {
+public:
+    enum class Kind { Document, Collection, Element };
+    FakeNode(FakeWindow& window, Kind kind, std::wstring tag = {})
+        : window_(window), kind_(kind), tag(std::move(tag)) {}
+
+    STDMETHODIMP QueryInterface(REFIID id, void** object) override {
+        *object = id == IID_IUnknown || id == IID_IDispatch ? static_cast<IDispatch*>(this) : nullptr;
+        return *object != nullptr ? S_OK : E_NOINTERFACE;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return 2; }  // lives as long as its window
+    STDMETHODIMP_(ULONG) Release() override { return 1; }
+    STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override;
+    STDMETHODIMP Invoke(DISPID member, REFIID, LCID, WORD flags, DISPPARAMS* parameters, VARIANT* result,
+                        EXCEPINFO*, UINT*) override;
+
+    std::wstring tag;                 // an element's
+    std::wstring text;                // a script element's
+    std::vector<FakeNode*> children;  // an element's
+
+private:
+    enum Member : DISPID { kCreateElement = 1, kByTagName, kItem, kText, kAppendChild };
+    FakeWindow& window_;
+    Kind kind_;
+};
+
 // A document window as the control gives it, whose eval gives `answer` for any script, or
 // fails as a script that throws does. A page with no script of its own has no eval until its
-// script engine is started, which the window's execScript does.
+// script engine is started. In the IE11 document mode the program asks for, the window has no
+// execScript: it is on the list of what that mode no longer supports.
 class FakeWindow final : public tests::DispatchStub {
 public:
     static constexpr DISPID kEval = 1234;
+    static constexpr DISPID kDocument = 1235;
 
     FakeWindow() { VariantInit(&answer); }
     ~FakeWindow() { VariantClear(&answer); }
@@ -139,28 +173,28 @@ public:
     STDMETHODIMP_(ULONG) AddRef() override { return 2; }  // lives on the test's stack
     STDMETHODIMP_(ULONG) Release() override { return 1; }
     STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
+        if (count != 1) return DISP_E_UNKNOWNNAME;
+        const std::wstring name(names[0]);
+        if (name == L"document") {
+            ids[0] = kDocument;
+            return S_OK;
+        }
+        if (name != L"eval") return DISP_E_UNKNOWNNAME;
         ++evalLookups;
-        if (!hasEval || count != 1 || std::wstring(names[0]) != L"eval") return DISP_E_UNKNOWNNAME;
+        if (!hasEval) return DISP_E_UNKNOWNNAME;
         ids[0] = kEval;
         return S_OK;
     }
     // As a script engine's eval: a method called with the script as its one string argument;
-    // and as the window's execScript(code, language).
+    // and the window's document property.
     STDMETHODIMP Invoke(DISPID member, REFIID, LCID, WORD flags, DISPPARAMS* parameters, VARIANT* result,
                         EXCEPINFO* exception, UINT*) override {
-        if ((flags & DISPATCH_METHOD) == 0) return DISP_E_MEMBERNOTFOUND;
-        if (member == DISPID_IHTMLWINDOW2_EXECSCRIPT) {
-            if (parameters->cArgs != 2 || parameters->rgvarg[0].vt != VT_BSTR ||
-                parameters->rgvarg[1].vt != VT_BSTR) {
-                return DISP_E_BADPARAMCOUNT;
-            }
-            executed.emplace_back(std::wstring(parameters->rgvarg[1].bstrVal) + L" in " +
-                                  parameters->rgvarg[0].bstrVal);
-            if (!engineStarts) return E_FAIL;
-            hasEval = true;
+        if (member == kDocument && (flags & DISPATCH_PROPERTYGET) != 0 && result != nullptr) {
+            result->vt = VT_DISPATCH;
+            result->pdispVal = &document;
             return S_OK;
         }
-        if (member != kEval) return DISP_E_MEMBERNOTFOUND;
+        if ((flags & DISPATCH_METHOD) == 0 || member != kEval) return DISP_E_MEMBERNOTFOUND;
         if (parameters->cArgs != 1 || parameters->cNamedArgs != 0) return DISP_E_BADPARAMCOUNT;
         if (parameters->rgvarg[0].vt != VT_BSTR) return DISP_E_TYPEMISMATCH;
         scripts.emplace_back(parameters->rgvarg[0].bstrVal, SysStringLen(parameters->rgvarg[0].bstrVal));
@@ -176,15 +210,88 @@ public:
         return result != nullptr ? VariantCopy(result, &answer) : S_OK;
     }
 
+    // A script element's text runs: the engine starts, unless scripting is off for the page.
+    void RunScript(const std::wstring& text) {
+        ran.push_back(text);
+        if (scriptingOn) hasEval = true;
+    }
+
     bool hasEval = true;
-    bool engineStarts = true;
+    bool scriptingOn = true;
     bool throws = false;
     VARIANT answer;
     int evalLookups = 0;
     bool exceptionRecordGiven = false;
-    std::vector<std::wstring> scripts;
-    std::vector<std::wstring> executed;  // "code in language"
+    std::vector<std::wstring> scripts;  // given to eval
+    std::vector<std::wstring> ran;      // script elements' texts run as they were appended
+    FakeNode document{*this, FakeNode::Kind::Document};
+    FakeNode head{*this, FakeNode::Kind::Element, L"head"};
+    FakeNode heads{*this, FakeNode::Kind::Collection};
+    std::vector<std::unique_ptr<FakeNode>> made;  // elements the page was asked to make
 };
+
+STDMETHODIMP FakeNode::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) {
+    if (count != 1) return DISP_E_UNKNOWNNAME;
+    const std::wstring name(names[0]);
+    const struct {
+        Kind kind;
+        const wchar_t* name;
+        Member member;
+    } members[] = {{Kind::Document, L"createElement", kCreateElement},
+                   {Kind::Document, L"getElementsByTagName", kByTagName},
+                   {Kind::Collection, L"item", kItem},
+                   {Kind::Element, L"text", kText},
+                   {Kind::Element, L"appendChild", kAppendChild}};
+    for (const auto& known : members) {
+        if (known.kind == kind_ && name == known.name) {
+            ids[0] = known.member;
+            return S_OK;
+        }
+    }
+    return DISP_E_UNKNOWNNAME;
+}
+
+STDMETHODIMP FakeNode::Invoke(DISPID member, REFIID, LCID, WORD flags, DISPPARAMS* parameters,
+                              VARIANT* result, EXCEPINFO*, UINT*) {
+    const auto object = [result](FakeNode* node) {
+        if (result == nullptr) return S_OK;
+        result->vt = VT_DISPATCH;
+        result->pdispVal = node;
+        return S_OK;
+    };
+    const VARIANT* argument =
+        parameters != nullptr && parameters->cArgs == 1 ? &parameters->rgvarg[0] : nullptr;
+    if (argument == nullptr) return DISP_E_BADPARAMCOUNT;
+    switch (member) {
+        case kCreateElement:
+            if ((flags & DISPATCH_METHOD) == 0 || argument->vt != VT_BSTR) return DISP_E_TYPEMISMATCH;
+            window_.made.push_back(std::make_unique<FakeNode>(window_, Kind::Element, argument->bstrVal));
+            return object(window_.made.back().get());
+        case kByTagName:
+            if ((flags & DISPATCH_METHOD) == 0 || argument->vt != VT_BSTR) return DISP_E_TYPEMISMATCH;
+            return std::wstring(argument->bstrVal) == L"head" ? object(&window_.heads) : E_INVALIDARG;
+        case kItem:
+            if ((flags & DISPATCH_METHOD) == 0 || argument->vt != VT_I4 || argument->lVal != 0)
+                return E_INVALIDARG;
+            return object(&window_.head);
+        case kText:  // written as a property: its one argument is the named property-put one
+            if ((flags & DISPATCH_PROPERTYPUT) == 0 || parameters->cNamedArgs != 1 ||
+                parameters->rgdispidNamedArgs[0] != DISPID_PROPERTYPUT || argument->vt != VT_BSTR) {
+                return DISP_E_MEMBERNOTFOUND;
+            }
+            text = argument->bstrVal;
+            return S_OK;
+        case kAppendChild: {
+            if ((flags & DISPATCH_METHOD) == 0 || argument->vt != VT_DISPATCH) return DISP_E_TYPEMISMATCH;
+            auto* child = static_cast<FakeNode*>(argument->pdispVal);
+            children.push_back(child);
+            if (this == &window_.head && child->tag == L"script") window_.RunScript(child->text);
+            return object(child);
+        }
+        default:
+            return DISP_E_MEMBERNOTFOUND;
+    }
+}
 
 struct AnswerCase {
     const char* name;
@@ -256,30 +363,36 @@ TEST(Win32PageDriverTest, TheScriptsValueIsReadBackThroughTheWindowsEval) {
     EXPECT_TRUE(throwing.exceptionRecordGiven) << "the exception would reach the page's error path";
 }
 
-// A page with no script of its own: its window has no eval until the engine is asked for.
-TEST(Win32PageDriverTest, APageWithoutScriptGetsItsEngineStartedOnceAndIsEvaluated) {
+// A page with no script of its own: its window has no eval until the engine is asked for, and in
+// the program's document mode it has no execScript either. A script element added to its head
+// starts the engine, once; where scripting is off nothing is run.
+TEST(Win32PageDriverTest, APageWithoutScriptGetsItsEngineStartedOnceThroughItsDomAndIsEvaluated) {
     const std::wstring script = PageCallScript(L"(function (call) { return 1; })", {"attach", {}, {}});
     FakeWindow noScript;
     noScript.hasEval = false;
     noScript.answer.vt = VT_I4;
     noScript.answer.lVal = 1;
     EXPECT_EQ(EvaluateInWindow(noScript, script), ScriptAnswer(1.0));
-    EXPECT_EQ(noScript.executed, std::vector<std::wstring>{L"void 0 in JavaScript"});
+    EXPECT_EQ(noScript.ran, std::vector<std::wstring>{L"void 0"});
+    ASSERT_EQ(noScript.head.children.size(), 1u);
+    EXPECT_EQ(noScript.head.children[0]->tag, L"script");
     EXPECT_EQ(noScript.scripts, std::vector<std::wstring>{script});
+    EXPECT_EQ(EvaluateInWindow(noScript, script), ScriptAnswer(1.0));
+    EXPECT_EQ(noScript.head.children.size(), 1u) << "the engine is started once";
 
-    FakeWindow noEngine;  // execScript fails: eval is looked up once more, and nothing is run
-    noEngine.hasEval = false;
-    noEngine.engineStarts = false;
-    EXPECT_EQ(EvaluateInWindow(noEngine, script), ScriptAnswer());
-    EXPECT_EQ(noEngine.executed.size(), 1u);
-    EXPECT_EQ(noEngine.evalLookups, 1) << "no second lookup without an engine";
-    EXPECT_TRUE(noEngine.scripts.empty());
+    FakeWindow scriptingOff;  // the element is added, nothing runs: eval is looked up once more
+    scriptingOff.hasEval = false;
+    scriptingOff.scriptingOn = false;
+    EXPECT_EQ(EvaluateInWindow(scriptingOff, script), ScriptAnswer());
+    EXPECT_EQ(scriptingOff.evalLookups, 2);
+    EXPECT_TRUE(scriptingOff.scripts.empty());
 
-    FakeWindow withScript;  // a page with its own script: nothing is started
+    FakeWindow withScript;  // a page with its own script: its document is not touched
     withScript.answer.vt = VT_BOOL;
     withScript.answer.boolVal = VARIANT_TRUE;
     EXPECT_EQ(EvaluateInWindow(withScript, script), ScriptAnswer(true));
-    EXPECT_TRUE(withScript.executed.empty());
+    EXPECT_TRUE(withScript.made.empty());
+    EXPECT_TRUE(withScript.head.children.empty());
 }
 
 }  // namespace
