@@ -116,6 +116,7 @@ TEST_F(BrowserFocus, BrowserWindowsNeverTakeTheFocusOrTheActivationFromTheUsersW
     // Windows inside the hosts, where the control's own windows lie: the window the control
     // made in the page's host, and a window of the stand-in's in each host.
     const HWND controlWindow = FindWindowExW(pageHost, nullptr, nullptr, nullptr);
+    ASSERT_NE(controlWindow, nullptr);
     const HWND inPageHost = ChildOf(pageHost);
     const HWND inMainHost = ChildOf(mainHost);
     ASSERT_NE(inPageHost, nullptr);
