@@ -1,7 +1,5 @@
 #include "make/qt_command_platform.h"
 
-#include "make/make_command.h"
-
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -12,8 +10,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "make/make_command.h"
 #include "platform/curl/curl_internet_client.h"
 #include "platform/linux/posix_files.h"
+#include "platform/qt/browser_cookies.h"
 #include "platform/qt/hidden_pages.h"
 #include "platform/qt/qt_event_loop.h"
 
@@ -109,8 +109,10 @@ private:
     char* argv_[2] = {name_, nullptr};
     QApplication application_{argc_, argv_};
     platform::qt::QtEventLoop events_;
-    platform::curl::CurlInternetClient internet_{events_};
-    platform::qt::QtHiddenBrowsers browsers_;
+    // The pages' cookies, for the picture download: it is served as to the page that made it.
+    platform::qt::BrowserCookies cookies_;
+    platform::curl::CurlInternetClient internet_{events_, {}, [this] { return cookies_.CookieFileLines(); }};
+    platform::qt::QtHiddenBrowsers browsers_{&cookies_};
     platform::qt::QtTimers timers_;
     platform::PosixFiles files_;
     QEventLoop* running_ = nullptr;

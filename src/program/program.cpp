@@ -16,6 +16,7 @@
 #include "platform/gbk_codec.h"
 #include "platform/linux/memory_module_loader.h"
 #include "platform/linux/posix_files.h"
+#include "platform/qt/browser_cookies.h"
 #include "platform/qt/browser_registry.h"
 #include "platform/qt/hidden_pages.h"
 #include "platform/qt/page_driver.h"
@@ -90,10 +91,13 @@ int RunPlakaru(const Settings& compiled, const Hooks& hooks, SettingsFileUse set
                                   : compiled;
     platform::qt::SystemClock clock;
     platform::qt::BrowserRegistry browsers;
+    // The cookies of every browser, handed to the picture download as one store.
+    platform::qt::BrowserCookies cookies;
     platform::qt::QtForm form(browsers, settings.generatorHome);
+    form.SetBrowserCookies(cookies);
     form.SetBrowserReopenedNotice(std::string(picture::kStatusLine.control),
                                   Text(texts::kStatusBrowserReopened));
-    platform::curl::CurlInternetClient internet(events);
+    platform::curl::CurlInternetClient internet(events, {}, [&cookies] { return cookies.CookieFileLines(); });
     platform::PosixFiles files;
     platform::qt::QtFileDialogs fileDialogs;
 
@@ -105,7 +109,7 @@ int RunPlakaru(const Settings& compiled, const Hooks& hooks, SettingsFileUse set
 
     Context ctx{form,  events, messages, internet,       *pageDriver, *moduleLoader,
                 files, clock,  settings, EmbeddedSkin(), fileDialogs};
-    platform::qt::QtHiddenBrowsers hiddenBrowsers;
+    platform::qt::QtHiddenBrowsers hiddenBrowsers(&cookies);
     platform::qt::QtTimers timers;
     gallery::AllTemplates gallery(ctx, {hiddenBrowsers, timers, internet, events});
     app::Handlers handlers = FeatureHandlers(ctx);

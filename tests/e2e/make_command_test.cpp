@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "site_pictures.h"
 #include "site_process.h"
 
 namespace plakaru::testing {
@@ -204,6 +205,16 @@ TEST_F(MakeCommandTest, ListsTheCatalogueAndMakesOnePictureToAFileOrStandardOutp
     EXPECT_EQ(out.status, 0) << out.err;
     EXPECT_TRUE(out.out == SitePicture(site_, {"", "", "stdout", ""}));
 
+    // The template whose pictures the site serves only to the session whose page made them.
+    const Outcome member = Run({"--template", "会员卡举牌", "--line1", "会员", "-o", "member.jpg"});
+    EXPECT_EQ(member.status, 0) << member.err;
+    const demosite::Template* session = demosite::FindTemplate(u"member-card");
+    ASSERT_NE(session, nullptr);
+    const std::string memberPicture = testing::SitePicture(
+        "http://" + site_.hostAndPort(), *session, {QStringLiteral("会员"), QString(), QString(), QString()});
+    ASSERT_FALSE(memberPicture.empty());
+    EXPECT_TRUE(ReadFile(folder_ / "member.jpg") == memberPicture);
+
     // No -o: the title with the picture's own extension.
     const Outcome named = Run({"--template", "1", "--line1", "默认"});
     EXPECT_EQ(named.status, 0) << named.err;
@@ -271,7 +282,7 @@ TEST_F(MakeCommandTest, BadInputGetsStatusTwoAndNothingWritten) {
         {{"--template", "1", "--batch", "latin1.txt", "--out", "out"}, "line 2 is not UTF-8"},
         {{"--template", "1", "--batch", "five.txt", "--out", "out"}, "line 2 has more than four fields"},
         {{"--template", "无此模板", "--batch", "good.txt", "--out", "out"}, "no template \"无此模板\""},
-        {{"--template", "6", "--line1", "x", "-o", "x.jpg"}, "no template \"6\""},
+        {{"--template", "7", "--line1", "x", "-o", "x.jpg"}, "no template \"7\""},
         {{"--template", "1", "--batch", "good.txt", "--out", "a-file/out"},
          "cannot make the folder a-file/out"},
         {{"--template", "1", "--batch", "good.txt", "--out", "out", "--jobs", "0"}, "--jobs wants a number"},

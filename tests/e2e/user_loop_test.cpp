@@ -25,6 +25,7 @@
 #include "pages.h"
 #include "platform/gbk_codec.h"
 #include "program/program.h"
+#include "site_pictures.h"
 #include "site_process.h"
 #include "templates.h"
 #include "user.h"
@@ -33,21 +34,6 @@ namespace plakaru::testing {
 namespace {
 
 constexpr int kPatienceMs = 90'000;
-
-// A plain GET outside the program, for the bytes the site serves.
-std::string Download(const std::string& address) {
-    std::string body;
-    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
-    curl_easy_setopt(curl.get(), CURLOPT_URL, address.c_str());
-    curl_easy_setopt(
-        curl.get(), CURLOPT_WRITEFUNCTION, +[](char* data, size_t, size_t count, void* out) {
-            static_cast<std::string*>(out)->append(data, count);
-            return count;
-        });
-    curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &body);
-    curl_easy_perform(curl.get());
-    return body;
-}
 
 std::string ReadFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -60,8 +46,7 @@ std::filesystem::path ProgramFolder() {
 
 // The bytes the site paints for these lines on the template, fetched outside the program.
 std::string SitePicture(const SiteProcess& site, const demosite::Template& chosen, const Lines& lines) {
-    return Download(
-        demosite::PictureAddress("http://" + QString::fromStdString(site.hostAndPort()), chosen, lines).toStdString());
+    return testing::SitePicture("http://" + site.hostAndPort(), chosen, lines);
 }
 
 // Where 保存 puts the template's picture: next to the program, under the title in 【】.
@@ -69,10 +54,17 @@ std::filesystem::path SavedPicturePath(const demosite::Template& chosen) {
     return ProgramFolder() / (std::string("【") + chosen.title + "】.gif");
 }
 
-TEST(UserLoop, ChooseTypeGenerateAndSave) {
+// The second template, and the template whose pictures the site serves only to the session
+// whose page made them: the download carries the page's cookies.
+class UserLoopOnTemplate : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(UserLoopOnTemplate, ChooseTypeGenerateAndSave) {
     SiteProcess site;
     ASSERT_NE(site.port(), 0) << "the demo site did not start";
-    const demosite::Template& chosen = demosite::Templates()[1];  // the second template
+    const demosite::Template* found = demosite::FindTemplate(QString::fromLatin1(GetParam()));
+    ASSERT_NE(found, nullptr);
+    const demosite::Template& chosen = *found;
+    const int position = static_cast<int>(&chosen - demosite::Templates().data()) + 1;
     const Lines lines{QStringLiteral("举牌快乐"), QStringLiteral("Plakaru 2026"),
                       QStringLiteral("我永远支持你"), QStringLiteral("YES!")};
     const std::string expected = SitePicture(site, chosen, lines);
@@ -101,7 +93,7 @@ TEST(UserLoop, ChooseTypeGenerateAndSave) {
                  skinned = !qApp->styleSheet().isEmpty();
              }},
         };
-        for (Step& step : MakePictureSteps(2, lines)) steps.push_back(std::move(step));
+        for (Step& step : MakePictureSteps(position, lines)) steps.push_back(std::move(step));
         steps.insert(steps.end(), {
                                       {"the generated picture", [&] { return PictureBytes() == expected; },
                                        [&] {
@@ -140,6 +132,8 @@ TEST(UserLoop, ChooseTypeGenerateAndSave) {
     EXPECT_TRUE(ReadFile(saved) == expected) << saved;
     std::filesystem::remove(saved);
 }
+
+INSTANTIATE_TEST_SUITE_P(Templates, UserLoopOnTemplate, ::testing::Values("red-board", "member-card"));
 
 // Every template at once: Ctrl+T in the main window opens the gallery, which makes the typed
 // lines on every template; Enter on the third thumbnail chooses that template and shows its
@@ -189,11 +183,15 @@ TEST(UserLoop, EveryTemplateAtOnceThenChooseOneAndSave) {
             {"the chosen picture shown, the template's page loaded and the polling stopped",
              [&] {
                  auto* polling = Window("MainWindow")->findChild<QTimer*>(QStringLiteral("时钟1"));
-                 return Caption("标签15") == QStringLiteral("可以读取图片了！") && polling && !polling->isActive();
+                 return Caption("标签15") == QStringLiteral("可以读取图片了！") && polling &&
+                        !polling->isActive();
              },
              [] { Press("按钮3"); }},
             {"the save confirmed",
-             [&] { return !user->messages().empty() && user->messages().back().title == QStringLiteral("保存提示"); },
+             [&] {
+                 return !user->messages().empty() &&
+                        user->messages().back().title == QStringLiteral("保存提示");
+             },
              [] { Window("MainWindow")->close(); }},
         };
         user = std::make_unique<User>(std::move(steps), kPatienceMs);
@@ -205,7 +203,8 @@ TEST(UserLoop, EveryTemplateAtOnceThenChooseOneAndSave) {
     EXPECT_EQ(status, 0);
     ASSERT_EQ(titles.size(), static_cast<qsizetype>(templates.size()));
     for (std::size_t i = 0; i < templates.size(); ++i)
-        EXPECT_EQ(titles[static_cast<qsizetype>(i)], QStringLiteral("【%1】").arg(QString::fromUtf8(templates[i].title)));
+        EXPECT_EQ(titles[static_cast<qsizetype>(i)],
+                  QStringLiteral("【%1】").arg(QString::fromUtf8(templates[i].title)));
     const QString all = QString::number(templates.size());
     EXPECT_EQ(progress, QStringLiteral("全部完成：成功 %1/%1").arg(all));
     EXPECT_EQ(user->messages().back().text, QStringLiteral("成功保存在当前目录。请查看。"));
@@ -261,7 +260,8 @@ TEST(UserLoop, MakeAPictureAndCopyIt) {
                          {"the clipboard", [] { return !QGuiApplication::clipboard()->image().isNull(); },
                           [&] {
                               pasted = QGuiApplication::clipboard()->image();
-                              pastedGif = QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("image/gif"));
+                              pastedGif =
+                                  QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("image/gif"));
                               Window("MainWindow")->close();
                           }},
                      });

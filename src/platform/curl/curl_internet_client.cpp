@@ -31,8 +31,9 @@ std::optional<std::string> UrlFor(const std::string& host, int port, const std::
 
 }  // namespace
 
-CurlInternetClient::CurlInternetClient(EventLoop& events, InternetClientOptions options)
-    : events_(events), options_(options) {}
+CurlInternetClient::CurlInternetClient(EventLoop& events, InternetClientOptions options,
+                                       BrowserCookieLines browserCookies)
+    : events_(events), options_(options), browserCookies_(std::move(browserCookies)) {}
 
 template <typename Kind>
 Kind* CurlInternetClient::Find(InternetHandle handle) {
@@ -103,6 +104,7 @@ std::optional<TransferSetup> CurlInternetClient::SetupFor(const Request& request
     if (options_.timeoutOverride) {
         setup.timeouts = {*options_.timeoutOverride, *options_.timeoutOverride, *options_.timeoutOverride};
     }
+    if (browserCookies_) setup.cookies = browserCookies_();
     return setup;
 }
 

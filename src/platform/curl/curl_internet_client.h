@@ -6,11 +6,13 @@
 // broken chunk, a body shorter than its Content-Length, a time-out) makes the read fail.
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
 #include <variant>
+#include <vector>
 
 #include "platform/curl/curl_handles.h"
 #include "platform/curl/curl_transfer.h"
@@ -19,10 +21,16 @@
 
 namespace plakaru::platform::curl {
 
+// The cookies the program's browsers hold now, as Netscape cookie-file lines.
+using BrowserCookieLines = std::function<std::vector<std::string>()>;
+
 class CurlInternetClient : public InternetClient {
 public:
     // The event loop runs between waits for body data and ends every read once it is ending.
-    explicit CurlInternetClient(EventLoop& events, InternetClientOptions options = {});
+    // Each request carries the browsers' cookies that apply to its address, as the browser
+    // control's own Internet library does with the one store it shares with the control.
+    explicit CurlInternetClient(EventLoop& events, InternetClientOptions options = {},
+                                BrowserCookieLines browserCookies = {});
 
     InternetHandle Open(const Text& agent, AccessType access, const Text& proxyList,
                         std::uint32_t flags) override;
@@ -66,6 +74,7 @@ private:
     CurlLibrary library_;
     EventLoop& events_;
     InternetClientOptions options_;
+    BrowserCookieLines browserCookies_;
     std::unordered_map<InternetHandle, Entry> handles_;
     InternetHandle nextHandle_ = 1;
 };

@@ -55,8 +55,11 @@ void Transfer::Configure(const TransferSetup& setup) {
     curl_easy_setopt(easy, CURLOPT_NOPROXY, "");
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
-    // Cookies live in this handle only: set by one response of the call, sent on its redirects.
+    // Cookies live in this handle only: the browsers' cookies it starts with, and those set by
+    // one response of the call, sent on its redirects.
     curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
+    for (const std::string& cookie : setup.cookies)
+        curl_easy_setopt(easy, CURLOPT_COOKIELIST, cookie.c_str());
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeouts_.connect.count()));
     curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReceiveBuffer);
     if (setup.post) {

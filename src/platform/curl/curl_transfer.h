@@ -9,6 +9,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/curl/curl_handles.h"
 #include "platform/event_loop.h"
@@ -31,6 +32,9 @@ struct TransferSetup {
     std::string headerBlock;
     std::string body;  // sent only with POST
     Timeouts timeouts;
+    // Cookies the transfer starts with, as Netscape cookie-file lines: libcurl sends each one
+    // only where its domain, path, secure flag and expiry allow.
+    std::vector<std::string> cookies{};
 };
 
 class Transfer {

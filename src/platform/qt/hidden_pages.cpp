@@ -8,6 +8,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 
+#include "platform/qt/browser_cookies.h"
 #include "platform/qt/page_script.h"
 #include "platform/qt/sealed_browser.h"
 
@@ -24,10 +25,11 @@ QJsonObject LocatorCall(const char* operation, const Text& locator) {
 
 class QtHiddenPage final : public HiddenPage {
 public:
-    QtHiddenPage(HiddenPageObserver& observer, const QString& script)
+    QtHiddenPage(HiddenPageObserver& observer, const QString& script, BrowserCookies* cookies)
         : observer_(observer), script_(script), alive_(std::make_shared<bool>(true)) {
         // No parent and never shown: the browser lives in no window.
         browser_ = new SealedBrowser(nullptr);
+        if (cookies != nullptr) cookies->Watch(browser_->Profile());
         QWebEnginePage* page = browser_->page();
         const std::weak_ptr<bool> alive = alive_;
         QObject::connect(page, &QWebEnginePage::loadFinished, browser_, [this, alive](bool loaded) {
@@ -106,11 +108,12 @@ private:
 
 }  // namespace
 
-QtHiddenBrowsers::QtHiddenBrowsers() : script_(ReadDriverScript()) {}
+QtHiddenBrowsers::QtHiddenBrowsers(BrowserCookies* cookies)
+    : script_(ReadDriverScript()), cookies_(cookies) {}
 
 std::unique_ptr<HiddenPage> QtHiddenBrowsers::MakePage(HiddenPageObserver& observer) {
     if (script_.isEmpty()) return nullptr;
-    return std::make_unique<QtHiddenPage>(observer, script_);
+    return std::make_unique<QtHiddenPage>(observer, script_, cookies_);
 }
 
 std::unique_ptr<Timer> QtTimers::Start(std::chrono::milliseconds after, std::function<void()> due) {

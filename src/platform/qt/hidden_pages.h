@@ -9,13 +9,17 @@
 
 namespace plakaru::platform::qt {
 
+class BrowserCookies;
+
 class QtHiddenBrowsers final : public HiddenBrowsers {
 public:
-    QtHiddenBrowsers();
+    // With `cookies`, every page's cookies are kept there, for the picture download.
+    explicit QtHiddenBrowsers(BrowserCookies* cookies = nullptr);
     std::unique_ptr<HiddenPage> MakePage(HiddenPageObserver& observer) override;
 
 private:
     QString script_;
+    BrowserCookies* cookies_;
 };
 
 class QtTimers final : public Timers {

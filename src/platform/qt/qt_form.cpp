@@ -141,6 +141,7 @@ void QtForm::BuildControls(Window& window, const WindowLayout& layout) {
         control.visible = row.visible;
         if (auto* browser = dynamic_cast<SealedBrowser*>(object)) {
             control.browserHandle = browsers_.Register(browser);
+            if (cookies_ != nullptr) cookies_->Watch(browser->Profile());
             browser->Open(QUrl(ToDisplay(generatorHome_.view())));
         }
         const std::string controlName(row.name);
@@ -149,7 +150,8 @@ void QtForm::BuildControls(Window& window, const WindowLayout& layout) {
     }
 }
 
-void QtForm::ConnectEvents(const Window& owner, const std::string& control, ControlKind kind, QObject* object) {
+void QtForm::ConnectEvents(const Window& owner, const std::string& control, ControlKind kind,
+                           QObject* object) {
     const std::string& window = owner.name;
     auto fire = [this, window, control](EventKind event) {
         return [=, this] { Fire(window, control, event); };
@@ -184,8 +186,8 @@ void QtForm::ConnectEvents(const Window& owner, const std::string& control, Cont
             break;
         }
         case ControlKind::ThumbnailGrid:  // double-click, or Enter on the current entry
-            QObject::connect(static_cast<ThumbnailGrid*>(object), &QListWidget::itemActivated, &signalContext_,
-                             fire(EventKind::ItemActivated));
+            QObject::connect(static_cast<ThumbnailGrid*>(object), &QListWidget::itemActivated,
+                             &signalContext_, fire(EventKind::ItemActivated));
             break;
         case ControlKind::ComboBox:  // `activated` comes only from the user, never from code
             QObject::connect(static_cast<QComboBox*>(object), &QComboBox::activated, &signalContext_,
@@ -348,7 +350,8 @@ int QtForm::AddThumbnail(ControlRef ref, const Text& title) {
 }
 
 void QtForm::SetThumbnail(ControlRef ref, int index, const Bytes& picture, const Text& note) {
-    if (auto* grid = Find<ThumbnailGrid>(ref, ControlKind::ThumbnailGrid)) grid->Set(index, picture, Show(note.view()));
+    if (auto* grid = Find<ThumbnailGrid>(ref, ControlKind::ThumbnailGrid))
+        grid->Set(index, picture, Show(note.view()));
 }
 
 int QtForm::AppendRow(ControlRef ref) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/form.h"
+#include "platform/qt/browser_cookies.h"
 #include "platform/qt/browser_registry.h"
 #include "platform/qt/gbk_display.h"
 
@@ -27,6 +28,9 @@ public:
     // When a browser's renderer process has died and its page has been opened again, the
     // control named `label` in the browser's window shows `notice` once that page has loaded.
     void SetBrowserReopenedNotice(std::string label, Text notice);
+
+    // Every browser the form makes from then on has its cookies kept in `cookies`.
+    void SetBrowserCookies(BrowserCookies& cookies) { cookies_ = &cookies; }
 
     // The top-level widget of a window, null when it does not exist (tests and the page driver).
     [[nodiscard]] QWidget* WindowWidget(std::string_view window) const;
@@ -92,6 +96,7 @@ private:
     void Fire(std::string_view window, std::string_view control, EventKind event);
 
     BrowserRegistry& browsers_;
+    BrowserCookies* cookies_ = nullptr;
     Text generatorHome_;
     std::string reopenedLabel_;
     Text reopenedNotice_;

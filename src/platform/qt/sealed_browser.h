@@ -37,6 +37,9 @@ public:
     // after a renderer death, so that the caller tells the user then.
     bool TakeReopenedNotice();
 
+    // The page's own profile, whose cookie store the picture download reads.
+    [[nodiscard]] QWebEngineProfile& Profile() const { return *profile_; }
+
 private:
     void ReopenAfterRendererDeath();
 
