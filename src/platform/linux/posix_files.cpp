@@ -137,10 +137,14 @@ std::optional<std::string> PicturesFolder() {
 
 }  // namespace
 
+bool IsRefusal(int error) {
+    return error == EACCES || error == EPERM || error == EROFS;
+}
+
 bool PosixFiles::RefusesNewFiles(const NativeFolder& folder) const {
     const std::string path = folder.native.empty() ? "/" : folder.native;
     if (::faccessat(AT_FDCWD, path.c_str(), W_OK | X_OK, AT_EACCESS) == 0) return false;
-    return errno == EACCES || errno == EPERM || errno == EROFS;
+    return IsRefusal(errno);
 }
 
 std::optional<NativeFolder> PosixFiles::MakePicturesSubfolder(const Text& name) {

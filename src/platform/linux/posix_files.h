@@ -8,6 +8,11 @@
 
 namespace plakaru::platform {
 
+// Whether a failure of this kind (an errno value) means the folder turns new files away, so
+// that the save goes to the pictures folder instead: permission denied, not permitted, or a
+// read-only file system. A full disk, a quota or any other fault is no refusal.
+bool IsRefusal(int error);
+
 class PosixFiles final : public Files {
 public:
     // `programLink` names the program file (a symbolic link read for its target).
