@@ -3,7 +3,9 @@
 // reason for each job at once, which the program's end-to-end test shows). Documented
 // behaviour relied on: SetTimer on a window posts WM_TIMER to it once the period has passed
 // and KillTimer stops it (no WM_TIMER follows); a period below USER_TIMER_MINIMUM is raised to
-// it. No event of the browser control is faked here.
+// it. The control raises DocumentComplete for the top document once it has loaded, and
+// NavigateError, before any DocumentComplete, when its load failed; both with the control
+// itself as their first argument.
 
 #include "platform/win32/win32_hidden_pages.h"
 
@@ -18,8 +20,10 @@
 #include <string>
 #include <vector>
 
+#include "control_events.h"
 #include "platform/win32/browser_host.h"
 #include "platform/win32/win32_event_loop.h"
+#include "test_window.h"
 
 namespace plakaru::platform::win32 {
 namespace {
@@ -68,6 +72,59 @@ TEST(Win32HiddenBrowsers, PagesExistExactlyWhereTheSystemHasAnHtmlEngine) {
         SilentObserver observer;
         const bool engine = SystemHasHtmlEngine();
         EXPECT_EQ(browsers.MakePage(observer) != nullptr, engine);
+    }
+    OleUninitialize();
+}
+
+class RecordingObserver final : public HiddenPageObserver {
+public:
+    void PageLoaded(bool loaded) override { loads.push_back(loaded); }
+    void RendererGone() override {}
+    std::vector<bool> loads;
+};
+
+// A hidden page tells its observer what its control told of the top document, loaded or failed,
+// from the message loop and never inside the control's event.
+TEST(Win32HiddenBrowsers, APageTellsItsObserverALoadedAndAFailedLoadFromTheLoop) {
+    ASSERT_TRUE(SUCCEEDED(OleInitialize(nullptr)));
+    {
+        Win32EventLoop events;
+        Win32HiddenBrowsers browsers(true);  // made on the real control, though it will load nothing
+        RecordingObserver observer;
+        const auto before = tests::ThreadWindows();
+        auto page = browsers.MakePage(observer);
+        ASSERT_NE(page, nullptr);
+        HWND pageWindow = nullptr;
+        for (const HWND window : tests::ThreadWindows()) {
+            wchar_t name[64] = {};
+            GetClassNameW(window, name, 64);
+            if (!before.contains(window) && std::wstring(name) == L"Plakaru.HiddenPage") pageWindow = window;
+        }
+        ASSERT_NE(pageWindow, nullptr);
+        BrowserHost* host =
+            FindBrowserHost(FindWindowExW(pageWindow, nullptr, L"PlakaruBrowserHost", nullptr));
+        ASSERT_NE(host, nullptr);
+        IUnknown* identity = nullptr;
+        ASSERT_EQ(host->Browser()->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&identity)), S_OK);
+        identity->Release();  // compared only, while the control lives
+        tests::ControlDispatch control(identity);
+        IDispatch* site = tests::EventsOf(*host->Browser());
+        ASSERT_NE(site, nullptr);
+
+        const struct {
+            const char* name;
+            DISPID event;
+            bool loaded;
+        } rows[] = {{"loaded", DISPID_DOCUMENTCOMPLETE, true}, {"failed", DISPID_NAVIGATEERROR, false}};
+        for (const auto& row : rows) {
+            SCOPED_TRACE(row.name);
+            const std::size_t told = observer.loads.size();
+            EXPECT_EQ(tests::FireTopEvent(*site, row.event, &control), S_OK);
+            EXPECT_EQ(observer.loads.size(), told) << "told inside the control's event";
+            ASSERT_TRUE(RunUntil(events, [&] { return observer.loads.size() == told + 1; }));
+            EXPECT_EQ(observer.loads.back(), row.loaded);
+        }
+        site->Release();
     }
     OleUninitialize();
 }
