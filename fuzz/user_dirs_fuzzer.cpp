@@ -13,10 +13,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view file = fields[1];
     const std::optional<std::string> pictures = platform::PicturesFolderFromUserDirs(file, home);
     if (!pictures) return 0;
-    // A folder named by one line: under the home folder or absolute, never empty.
+    // A folder named by one line: under a known home folder, or absolute as written. With no
+    // home known, only a line that names an absolute folder itself gives one.
     FUZZ_CHECK(!pictures->empty());
     FUZZ_CHECK(pictures->find('\n') == std::string::npos || home.find('\n') != std::string_view::npos);
+    if (home.empty()) FUZZ_CHECK(file.find("\"/") != std::string_view::npos);
     FUZZ_CHECK(pictures->starts_with('/') || (!home.empty() && pictures->starts_with(home)));
-    FUZZ_CHECK(file.find("XDG_PICTURES_DIR") != std::string_view::npos);
+    // An escape keeps the character after it, never the backslash itself: a backslash in the
+    // folder needs two in the file, one that ends its line, or one in the home folder.
+    if (pictures->find('\\') != std::string::npos) {
+        FUZZ_CHECK(file.find("\\\\") != std::string_view::npos || file.find("\\\n") != std::string_view::npos ||
+                   file.ends_with('\\') || home.find('\\') != std::string_view::npos);
+    }
     return 0;
 }

@@ -58,10 +58,12 @@ std::optional<app::SettingsFile> FindSettingsFile() {
     std::error_code error;
     const std::filesystem::file_status status = std::filesystem::status(path, error);
     if (status.type() == std::filesystem::file_type::not_found) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in || status.type() != std::filesystem::file_type::regular) {
+    // Only a regular file is opened: opening a FIFO at that path would wait for a writer before
+    // any window shows.
+    if (status.type() != std::filesystem::file_type::regular)
         return app::SettingsFile{Text(platform::Utf8ToGbk(path)), std::nullopt};
-    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return app::SettingsFile{Text(platform::Utf8ToGbk(path)), std::nullopt};
     // One byte past the limit is enough to tell a file that is too large.
     std::string content(app::kMaxSettingsFileBytes + 1, '\0');
     in.read(content.data(), static_cast<std::streamsize>(content.size()));

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QClipboard>
@@ -367,13 +368,19 @@ struct SettingsRun {
     std::string stuckAt;
 };
 
-SettingsRun RunWithSettingsFile(const std::string& file) {
+// The program run with `file` as its settings file; with none, a FIFO stands at that path.
+SettingsRun RunWithSettingsFile(const std::optional<std::string>& file) {
     const ClosedPort closed;
     const Settings compiled{Text(closed.hostAndPort()), Text("http://" + closed.hostAndPort() + "/")};
     const std::filesystem::path config =
         std::filesystem::temp_directory_path() / ("plakaru-e2e-config-" + std::to_string(::getpid()));
     std::filesystem::create_directories(config / "plakaru");
-    std::ofstream(config / "plakaru" / "plakaru.ini", std::ios::binary) << file;
+    const std::filesystem::path ini = config / "plakaru" / "plakaru.ini";
+    if (file) {
+        std::ofstream(ini, std::ios::binary) << *file;
+    } else {
+        ::mkfifo(ini.c_str(), 0600);
+    }
     ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
 
     SettingsRun run;
@@ -427,6 +434,19 @@ TEST(UserLoop, AFaultySettingsFileIsNamedAndChangesNothing) {
               QStringLiteral("设置文件有误，本次使用程序自带的设置：\n%1\n第 2 行：这个设置前面已经出现过")
                   .arg(QString::fromStdString(run.iniPath)));
     EXPECT_EQ(run.messages[3].text, UnreachableMessage(run.compiledSite));
+}
+
+// What stands at the settings file's path but is no file (a FIFO, which no one writes to) is
+// named as a file that cannot be read, before any window: the start does not wait on it.
+TEST(UserLoop, SomethingOtherThanAFileAtTheSettingsPathIsNamedAndTheStartGoesOn) {
+    const SettingsRun run = RunWithSettingsFile(std::nullopt);
+    EXPECT_EQ(run.status, 0);
+    ASSERT_FALSE(run.messages.empty());
+    EXPECT_EQ(run.messages[0].title, QStringLiteral("设置文件有误"));
+    EXPECT_EQ(run.messages[0].text,
+              QStringLiteral("设置文件有误，本次使用程序自带的设置：\n%1\n无法读取这个文件")
+                  .arg(QString::fromStdString(run.iniPath)));
+    EXPECT_EQ(run.messages.back().text, UnreachableMessage(run.compiledSite));
 }
 
 }  // namespace

@@ -25,6 +25,9 @@ std::optional<std::string> PicturesFolderOf(std::string_view line, std::string_v
     std::string folder;
     if (line.starts_with(kHome) &&
         (line.size() == kHome.size() || line[kHome.size()] == '/' || line[kHome.size()] == '"')) {
+        // With no home known the entry names no folder: "$HOME/Pictures" must not become the
+        // file system's /Pictures.
+        if (home.empty()) return std::nullopt;
         folder = home;
         line.remove_prefix(kHome.size());
     } else if (!line.starts_with('/')) {
@@ -34,7 +37,6 @@ std::optional<std::string> PicturesFolderOf(std::string_view line, std::string_v
         if (line[at] == '\\' && at + 1 < line.size()) ++at;
         folder += line[at];
     }
-    if (folder.empty()) return std::nullopt;  // "$HOME" with no home known
     return folder;
 }
 
