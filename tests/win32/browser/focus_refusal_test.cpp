@@ -36,22 +36,25 @@ namespace {
 using tests::PumpMessages;
 using tests::ThreadWindows;
 
+// The action a thread timer runs next (RunFromTheLoop).
+const std::function<void()>* pendingAction = nullptr;
+
+void CALLBACK RunPendingAction(HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    if (pendingAction != nullptr) (*pendingAction)();
+    pendingAction = nullptr;
+}
+
 // Runs `action` from the message loop, as a page's timer runs, and waits until it has run.
 void RunFromTheLoop(const std::function<void()>& action) {
-    static const std::function<void()>* pending = nullptr;
-    pending = &action;
-    const UINT_PTR timer = SetTimer(nullptr, 0, 1, [](HWND, UINT, UINT_PTR id, DWORD) {
-        KillTimer(nullptr, id);
-        if (pending != nullptr) (*pending)();
-        pending = nullptr;
-    });
-    ASSERT_NE(timer, 0U);
+    pendingAction = &action;
+    ASSERT_NE(SetTimer(nullptr, 0, 1, &RunPendingAction), 0U);
     const ULONGLONG until = GetTickCount64() + 5000;
-    while (pending != nullptr && GetTickCount64() < until) {
+    while (pendingAction != nullptr && GetTickCount64() < until) {
         PumpMessages();
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
     }
-    ASSERT_EQ(pending, nullptr) << "the timer never fired";
+    ASSERT_EQ(pendingAction, nullptr) << "the timer never fired";
 }
 
 std::wstring ClassOf(HWND window) {
