@@ -176,5 +176,52 @@ TEST(WinInetClient, EventsRunWhileTheHeaderBlockIsAwaitedAndTheirTimeIsNotCounte
     timerAndServer = nullptr;
 }
 
+// What the timer that ends the program and the server's thread share.
+struct QuitAndServer {
+    Win32EventLoop* events = nullptr;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool quit = false;
+};
+QuitAndServer* quitAndServer = nullptr;
+
+void CALLBACK EndTheProgram(HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    quitAndServer->events->Quit(0);  // the window closed during the download
+    const std::lock_guard lock(quitAndServer->mutex);
+    quitAndServer->quit = true;
+    quitAndServer->changed.notify_all();
+}
+
+// The program ends from an event pass while the header block is awaited: the request is given up
+// at once, though the server answers right after, as the reads are.
+TEST(WinInetClient, TheWaitForTheHeaderBlockEndsWhenTheProgramEnds) {
+    QuitAndServer state;
+    Win32EventLoop events;
+    state.events = &events;
+    quitAndServer = &state;
+    const LoopbackServer server([&state](const std::string&, int) {
+        Reply reply;
+        reply.more = [&state] {
+            std::unique_lock lock(state.mutex);
+            state.changed.wait_for(lock, 10s, [&state] { return state.quit; });
+            return HttpResponse("200 OK", "too late");
+        };
+        return reply;
+    });
+    WinInetClient client(events);
+    const auto internet = client.Open(Text(web::testing::kAgent), platform::AccessType::Direct, Text(), 0);
+    const auto connection = client.Connect(internet, Text("127.0.0.1"), server.port());
+    const auto request =
+        client.OpenRequest(connection, Text("GET"), Text("/"), Text("HTTP/1.1"), platform::kFlagReload);
+    const UINT_PTR timer = SetTimer(nullptr, 0, 20, &EndTheProgram);
+    ASSERT_NE(timer, 0U);
+    EXPECT_FALSE(client.SendRequest(request, Text(), Bytes()));
+    KillTimer(nullptr, timer);
+    EXPECT_TRUE(events.Ending());
+    for (const auto handle : {request, connection, internet}) client.CloseHandle(handle);
+    quitAndServer = nullptr;
+}
+
 }  // namespace
 }  // namespace plakaru
