@@ -3,7 +3,8 @@
 // in-place active in, and the handlers by which the page gets no user interface of its own.
 // Dialogs are answered as dismissed without being shown, script errors are passed over, no new
 // window opens or closes, nothing is downloaded or printed, and only http(s) addresses and a
-// page's own javascript: links are loaded.
+// page's own javascript: links are loaded. A failed load of the top document is told as failed,
+// and the control's own error page is not shown in its place.
 
 #include <docobj.h>
 #include <exdisp.h>
