@@ -24,6 +24,8 @@ struct CommandOptions {
     std::optional<std::string> outFolder;  // --out
     int jobs = kDefaultJobs;               // --jobs
     bool force = false;                    // --force
+
+    bool operator==(const CommandOptions&) const = default;
 };
 
 struct InputError {

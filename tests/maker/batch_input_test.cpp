@@ -76,12 +76,20 @@ TEST(BatchInputTest, APictureNameShowsItsLineAndATitleThatStaysInTheFolder) {
 TEST(BatchInputTest, CommandLinesThatMakeNoSenseAreRefused) {
     struct Row {
         std::vector<std::string> arguments;
-        std::string problem;  // empty when accepted
+        std::string problem;           // empty when accepted
+        CommandOptions accepted = {};  // what an accepted line gives
     };
     const std::vector<Row> rows = {
-        {{"--list"}, ""},
-        {{"--template", "1", "--line2", "乙", "-o", "-"}, ""},
-        {{"--template=all", "--batch", "f", "--out", "d", "--jobs", "8", "--force"}, ""},
+        {{"--list"}, "", {.list = true}},
+        {{"--template", "1", "--line2", "乙", "-o", "-"},
+         "",
+         {.templateChoice = "1", .lines = {"", "乙", "", ""}, .output = "-"}},
+        {{"--template=all", "--batch", "f", "--out", "d", "--jobs", "8", "--force"},
+         "",
+         {.templateChoice = "all", .batchFile = "f", .outFolder = "d", .jobs = 8, .force = true}},
+        {{"--template", "2", "--batch", "f", "--out", "d"},
+         "",
+         {.templateChoice = "2", .batchFile = "f", .outFolder = "d", .jobs = kDefaultJobs}},
         {{"--template", "1", "--bogus"}, "unknown option --bogus"},
         {{"--template"}, "option --template needs a value"},
         {{"--list", "--template", "1"}, "--list takes no other option"},
@@ -100,8 +108,9 @@ TEST(BatchInputTest, CommandLinesThatMakeNoSenseAreRefused) {
         SCOPED_TRACE(joined);
         const auto parsed = ParseCommandLine(row.arguments);
         if (row.problem.empty()) {
-            EXPECT_TRUE(std::holds_alternative<CommandOptions>(parsed))
+            ASSERT_TRUE(std::holds_alternative<CommandOptions>(parsed))
                 << std::get<InputError>(parsed).message;
+            EXPECT_TRUE(std::get<CommandOptions>(parsed) == row.accepted);
         } else {
             ASSERT_TRUE(std::holds_alternative<InputError>(parsed));
             EXPECT_EQ(std::get<InputError>(parsed).message, row.problem);
