@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -151,16 +152,24 @@ TEST_F(AllTemplatesTest, AfterAChoiceOfTheUsersOwnThePageLoadReadsAsBefore) {
     OpenAllTemplates();
     timers.RunUntilIdle();
     page.imageSrc = "http://generator.test/sample.gif";
+    // What the user does of their own before the chosen template's page loads: choose in the
+    // combo box, make (生成) or read (按钮5). Each comes after the chosen picture, so it wins.
     const struct {
         const char* name;
-        int item;  // the user's choice in the combo box, before the chosen template's page loads
-    } cases[] = {{"another template", 1}, {"the same template again", 3}};
+        std::function<void()> act;
+        int loaded;  // the combo item whose page then loads
+    } cases[] = {
+        {"another template", [this] { form.Choose(kMainWindow, "组合框1", 1); }, 1},
+        {"the same template again", [this] { form.Choose(kMainWindow, "组合框1", 3); }, 3},
+        {"a make of the user's own", [this] { Fire("按钮1", EventKind::Clicked); }, 3},
+        {"a read of the user's own", [this] { Fire("按钮5", EventKind::Clicked); }, 3},
+    };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
         ChooseThumbnail(2);
-        form.Choose(kMainWindow, "组合框1", row.item);
+        row.act();
         form.log.clear();
-        MainPageLoads(kPages[static_cast<std::size_t>(row.item) - 1]);
+        MainPageLoads(kPages[static_cast<std::size_t>(row.loaded) - 1]);
         EXPECT_EQ(Count("Page GetImageSrc previewimg"), 1);
     }
 }
