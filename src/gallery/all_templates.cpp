@@ -42,6 +42,8 @@ Text FailureReason(maker::Failure failure) {
             return texts::kFailureNoPreview;
         case maker::Failure::DownloadFailed:
             return texts::kFailureDownloadFailed;
+        case maker::Failure::NotAPicture:
+            return texts::kFailureNotAPicture;
         case maker::Failure::RendererGone:
             return texts::kFailureRendererGone;
     }

@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "picture/picture_header.h"
 #include "web/http_fetch.h"
 
 namespace plakaru::maker {
@@ -20,17 +21,6 @@ constexpr std::chrono::milliseconds kUnchangedPreviewSettle{2000};
 // A renderer that dies is replaced once per job; a second death ends the job.
 constexpr int kAttemptsPerJob = 2;
 
-// The status code of a raw header block's status line; 0 when there is none to read.
-int StatusCode(const Text& headers) {
-    const std::string_view block = headers.view();
-    const std::size_t space = block.find(' ');
-    if (!block.starts_with("HTTP/") || space == std::string_view::npos) return 0;
-    int code = 0;
-    for (std::size_t i = space + 1; i < block.size() && block[i] >= '0' && block[i] <= '9'; ++i)
-        code = code * 10 + (block[i] - '0');
-    return code;
-}
-
 Result Failed(Failure failure, Text detail = {}, Text pictureAddress = {}) {
     Result result;
     result.failure = failure;
@@ -39,8 +29,11 @@ Result Failed(Failure failure, Text detail = {}, Text pictureAddress = {}) {
     return result;
 }
 
-Text StatusLine(const Text& headers) {
+// The response's status line as the header copy has it; the status alone when the copy could
+// not hold the head.
+Text StatusLine(const Text& headers, int status) {
     const std::string_view block = headers.view();
+    if (block.empty()) return Text("HTTP " + std::to_string(status));
     return Text(block.substr(0, block.find("\r\n")));
 }
 
@@ -66,6 +59,8 @@ std::string Describe(const Result& result) {
         case Failure::DownloadFailed:
             return detail.empty() ? "the picture could not be downloaded"
                                   : "the picture could not be downloaded (" + detail + ")";
+        case Failure::NotAPicture:
+            return "not a picture";
         case Failure::RendererGone:
             return "the page's renderer ended";
     }
@@ -280,19 +275,25 @@ void Maker::Fetch(Slot& slot, const Text& address) {
     slot.settle.reset();
     const Ticket ticket{alive_, slot.generation};
     Text headers;
+    int status = 0;
     web::FetchOptions options;
     options.responseHeaders = &headers;
+    options.responseStatus = &status;
     options.limits.totalTime = settings_.bound;
     // The download lets events run: other slots go on meanwhile, and a cancel may come.
     Bytes picture = web::HttpFetch(services_.internet, services_.events, address, options);
     if (!Current(ticket, slot)) return;
-    const int status = StatusCode(headers);
     if (status != 0 && (status < 200 || status > 299)) {
-        End(slot, Failed(Failure::DownloadFailed, StatusLine(headers), address), false);
+        End(slot, Failed(Failure::DownloadFailed, StatusLine(headers, status), address), false);
         return;
     }
     if (picture.empty()) {
         End(slot, Failed(Failure::DownloadFailed, {}, address), false);
+        return;
+    }
+    // A page from a proxy or a login wall is no picture, whatever its status: it is never made.
+    if (picture::SniffPictureFormat(picture) == picture::PictureFormat::Unknown) {
+        End(slot, Failed(Failure::NotAPicture, {}, address), false);
         return;
     }
     Result made;

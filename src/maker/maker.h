@@ -34,7 +34,8 @@ enum class Failure {
     NoMakeButton,     // the make button is missing
     PageUnanswering,  // the page stopped answering the driver
     NoPreview,        // no new preview picture within the bound
-    DownloadFailed,   // the picture could not be downloaded
+    DownloadFailed,   // the picture could not be downloaded, or came with an error status
+    NotAPicture,      // what was downloaded is no GIF, JPEG or PNG picture
     RendererGone,     // the page's renderer ended, again on the replacement page
 };
 

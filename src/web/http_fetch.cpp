@@ -160,7 +160,9 @@ std::optional<Bytes> HttpFetchOutcome(platform::InternetClient& internet, platfo
     // A body announced larger than the limit, or with a length that is no length, is not read
     // at all; one announced within the limit gets its whole buffer at once (and room for the
     // final read of 0 bytes).
-    const std::optional<std::uint64_t> length = AnnouncedLength(HeaderBlockToCheck(internet, request.get()));
+    const std::string head = HeaderBlockToCheck(internet, request.get());
+    if (options.responseStatus != nullptr) *options.responseStatus = ResponseStatus(head);
+    const std::optional<std::uint64_t> length = AnnouncedLength(head);
     bool bodyWhole = !length || (*length != kUnreadableLength && *length <= options.limits.maxBodyBytes);
     std::string body;
     if (bodyWhole && length) body.reserve(static_cast<std::size_t>(*length) + kReadPiece);

@@ -56,6 +56,10 @@ struct FetchOptions {
     // "\r\n") once the body has been read or has failed; empty text when the block does not fit
     // in the 1024-byte header buffer. Left untouched when the request fails before it is sent.
     Text* responseHeaders = nullptr;
+    // When set, receives the final response's status, read from its whole header block whatever
+    // its size; 0 when no response arrived. Left untouched when the request fails before it is
+    // sent.
+    int* responseStatus = nullptr;
     FetchLimits limits;
     // Measures the time limit; the steady clock when none is given.
     const platform::Clock* clock = nullptr;

@@ -95,7 +95,19 @@ bool FakeWeb::SendRequest(platform::InternetHandle request, const Text& headers,
     auto page = pages.find(key);
     if (page == pages.end()) return false;
     state.body = page->second;
+    const auto status = statuses.find(key);
+    const auto extra = extraHead.find(key);
+    state.head = "HTTP/1.1 " + std::to_string(status == statuses.end() ? 200 : status->second) + " Fake\r\n" +
+                 "Content-Length: " + std::to_string(state.body.size()) + "\r\n" +
+                 (extra == extraHead.end() ? std::string() : extra->second) + "\r\n";
     state.sent = true;
+    return true;
+}
+
+bool FakeWeb::QueryRawHeaders(platform::InternetHandle request, char* buffer, std::size_t capacity) {
+    const HandleState& state = handles_[request];
+    if (!state.sent || state.head.size() + 1 > capacity) return false;
+    std::copy_n(state.head.c_str(), state.head.size() + 1, buffer);
     return true;
 }
 

@@ -35,8 +35,8 @@ public:
     [[nodiscard]] bool HasPending() const { return !queue_.empty(); }
 
     int processCalls = 0;
-    bool failTimers = false;  // CreateWaitableTimer gives null
-    bool failWaits = false;   // WaitForTimerOrInput reports a failure
+    bool failTimers = false;                 // CreateWaitableTimer gives null
+    bool failWaits = false;                  // WaitForTimerOrInput reports a failure
     std::chrono::milliseconds eventCost{0};  // clock time each dispatched event takes
 
     void ProcessPendingEvents() override;
@@ -73,7 +73,7 @@ public:
 class FakeFiles : public platform::Files {
 public:
     std::optional<std::string> folder = "/opt/plakaru";  // absent: the program's path is unknown
-    std::map<std::string, Bytes> files;                   // folder + "/" + name -> content
+    std::map<std::string, Bytes> files;                  // folder + "/" + name -> content
     bool failWrites = false;
     std::set<std::string> refusingFolders;  // they turn new files away
     // The user's pictures folder; absent: no folder can be made in it.
@@ -98,12 +98,15 @@ public:
         if (!folder) return std::nullopt;
         return platform::NativeFolder{*folder};
     }
-    bool WriteFileReplacing(const platform::NativeFolder& in, const Text& name, const Bytes& content) override {
+    bool WriteFileReplacing(const platform::NativeFolder& in, const Text& name,
+                            const Bytes& content) override {
         if (failWrites || refusingFolders.contains(in.native) || !AcceptsFileName(name)) return false;
         files[in.native + "/" + name.str()] = content;
         return true;
     }
-    [[nodiscard]] bool AcceptsFileName(const Text& name) const override { return !acceptsName || acceptsName(name); }
+    [[nodiscard]] bool AcceptsFileName(const Text& name) const override {
+        return !acceptsName || acceptsName(name);
+    }
 };
 
 // Records every name offered and answers with the path `answer`, split at its last "/" into
@@ -169,6 +172,8 @@ public:
 
 // An HTTP client that answers from a table of pages keyed by "host:port/path". Requests to
 // addresses not in the table fail as an unreachable host does: the send and every read fail.
+// A served page's response head is "HTTP/1.1 <status>" with its Content-Length, and any extra
+// header lines given for it, as a real client hands it out.
 class FakeWeb : public platform::InternetClient {
 public:
     struct Request {
@@ -179,11 +184,16 @@ public:
         std::string headers;
     };
     std::map<std::string, Bytes> pages;
+    std::map<std::string, int> statuses;           // by page; 200 when not given
+    std::map<std::string, std::string> extraHead;  // header lines ("Name: value\r\n") by page
     std::vector<Request> requests;
     std::function<void()> onRead;  // runs before every read
     bool failReads = false;        // every read fails, as a connection broken mid-body does
 
-    void Serve(const std::string& hostPortPath, Bytes body) { pages[hostPortPath] = std::move(body); }
+    void Serve(const std::string& hostPortPath, Bytes body, int status = 200) {
+        pages[hostPortPath] = std::move(body);
+        statuses[hostPortPath] = status;
+    }
 
     platform::InternetHandle Open(const Text& agent, platform::AccessType access, const Text& proxyList,
                                   std::uint32_t flags) override;
@@ -196,7 +206,7 @@ public:
     bool SendRequest(platform::InternetHandle request, const Text& headers, const Bytes& body) override;
     bool ReadFile(platform::InternetHandle request, char* buffer, std::size_t capacity,
                   std::size_t& read) override;
-    bool QueryRawHeaders(platform::InternetHandle, char*, std::size_t) override { return false; }
+    bool QueryRawHeaders(platform::InternetHandle request, char* buffer, std::size_t capacity) override;
     void CloseHandle(platform::InternetHandle handle) override;
 
     [[nodiscard]] std::size_t OpenHandles() const { return handles_.size(); }
@@ -210,6 +220,7 @@ private:
         Bytes body;
         std::size_t offset = 0;
         bool sent = false;
+        std::string head;  // the response head, once sent
     };
     std::map<platform::InternetHandle, HandleState> handles_;
     platform::InternetHandle next_ = 1;
@@ -230,7 +241,8 @@ struct FakePlatform {
     SkinResources skin{Bytes(std::string("library image")), Bytes(std::string(".SHE skin data"))};
 
     Context context() {
-        return Context{form, events, messages, web, pageDriver, moduleLoader, files, clock, settings, skin, fileDialogs};
+        return Context{form,  events, messages, web,  pageDriver, moduleLoader,
+                       files, clock,  settings, skin, fileDialogs};
     }
 };
 

@@ -20,21 +20,47 @@ using fakes::FakeHiddenBrowsers;
 const std::string kPageA = "http://site.test/t/a.html";
 const std::string kPageB = "http://site.test/t/b.html";
 
+// What the site answers at the address of a job's picture.
+enum class Served {
+    Picture,
+    Nothing,
+    NotFound,           // 404, with picture-like bytes: the status alone must fail it
+    HtmlPage,           // 200 with a page, as a proxy or a login wall answers
+    ErrorBehindBigHead  // 500 with picture-like bytes, behind a head larger than the header copy
+};
+
 class MakerTest : public ::testing::Test {
 protected:
     // Serves the picture each fake page points at for these lines, and queues the job.
     std::size_t Add(Maker& maker, const std::string& page, const std::vector<std::string>& lines,
-                    bool serve = true) {
+                    Served served = Served::Picture) {
         const std::string picture = FakeHiddenBrowsers::PictureAddress(page, lines);
         const std::string origin = "http://pics.test";
-        if (serve) web.Serve("pics.test:80" + picture.substr(origin.size()), Bytes(PictureOf(page, lines)));
+        const std::string at = "pics.test:80" + picture.substr(origin.size());
+        switch (served) {
+            case Served::Picture:
+                web.Serve(at, Bytes(PictureOf(page, lines)));
+                break;
+            case Served::Nothing:
+                break;
+            case Served::NotFound:
+                web.Serve(at, Bytes(PictureOf(page, lines)), 404);
+                break;
+            case Served::HtmlPage:
+                web.Serve(at, Bytes(std::string("<!DOCTYPE html><html><body>Proxy login</body></html>")));
+                break;
+            case Served::ErrorBehindBigHead:
+                web.Serve(at, Bytes(PictureOf(page, lines)), 500);
+                web.extraHead[at] = "X-Padding: " + std::string(2048, 'p') + "\r\n";
+                break;
+        }
         Job job{Text(page), {}};
         for (std::size_t i = 0; i < 4; ++i) job.lines[i] = Text(lines[i]);
         return maker.Add(std::move(job));
     }
 
     static std::string PictureOf(const std::string& page, const std::vector<std::string>& lines) {
-        std::string picture = "picture of " + page;
+        std::string picture = "GIF89a picture of " + page;
         for (const std::string& line : lines) picture += " " + line;
         return picture;
     }
@@ -105,22 +131,28 @@ TEST_F(MakerTest, AFailingJobEndsWithItsReasonAndTheOthersAreMade) {
     struct Row {
         const char* name;
         std::function<void(fakes::FakePageBehaviour&)> breakPage;
-        bool servePicture;
+        Served served;
         Failure failure;
         std::string detail;
         std::chrono::milliseconds endsBy;  // simulated time
     };
     const std::vector<Row> rows = {
-        {"does not load", [](auto& page) { page.loads = false; }, true, Failure::PageDidNotLoad, "", 1s},
-        {"no third field", [](auto& page) { page.missingField = "Id==text3"; }, true, Failure::NoField,
-         "Id==text3", 1s},
-        {"no make button", [](auto& page) { page.hasMakeButton = false; }, true, Failure::NoMakeButton, "",
+        {"does not load", [](auto& page) { page.loads = false; }, Served::Picture, Failure::PageDidNotLoad,
+         "", 1s},
+        {"no third field", [](auto& page) { page.missingField = "Id==text3"; }, Served::Picture,
+         Failure::NoField, "Id==text3", 1s},
+        {"no make button", [](auto& page) { page.hasMakeButton = false; }, Served::Picture,
+         Failure::NoMakeButton, "", 1s},
+        {"never shows its preview", [](auto& page) { page.showsPreview = false; }, Served::Picture,
+         Failure::NoPreview, "", 15100ms},
+        {"picture not served", [](auto&) {}, Served::Nothing, Failure::DownloadFailed, "", 1s},
+        {"picture answered 404", [](auto&) {}, Served::NotFound, Failure::DownloadFailed, "HTTP/1.1 404 Fake",
          1s},
-        {"never shows its preview", [](auto& page) { page.showsPreview = false; }, true, Failure::NoPreview,
-         "", 15100ms},
-        {"picture not served", [](auto&) {}, false, Failure::DownloadFailed, "", 1s},
-        {"stops answering", [](auto& page) { page.answers = false; }, true, Failure::PageUnanswering, "",
-         15100ms},
+        {"a page where the picture should be", [](auto&) {}, Served::HtmlPage, Failure::NotAPicture, "", 1s},
+        {"500 behind a head larger than the header copy", [](auto&) {}, Served::ErrorBehindBigHead,
+         Failure::DownloadFailed, "HTTP 500", 1s},
+        {"stops answering", [](auto& page) { page.answers = false; }, Served::Picture,
+         Failure::PageUnanswering, "", 15100ms},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -128,10 +160,11 @@ TEST_F(MakerTest, AFailingJobEndsWithItsReasonAndTheOthersAreMade) {
         endTimes.clear();
         browsers.behaviour.clear();
         web.pages.clear();
+        web.extraHead.clear();
         row.breakPage(browsers.BehaviourOf(kPageA));
         const auto start = timers.Now();
         auto maker = MakeMaker(2);
-        Add(*maker, kPageA, {"bad", "", "", ""}, row.servePicture);
+        Add(*maker, kPageA, {"bad", "", "", ""}, row.served);
         for (const char* line : {"g1", "g2", "g3"}) Add(*maker, kPageB, {line, "", "", ""});
 
         timers.RunUntilIdle();
