@@ -437,7 +437,10 @@ bool EnterOwnMountNamespace() {
     } else if (::unshare(CLONE_NEWNS) != 0) {
         return false;
     }
-    return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    // In a chroot "/" is no mount point and cannot be made private; what the test mounts then
+    // stays under its own folder, which TearDown clears of any mount left behind.
+    ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr);
+    return true;
 }
 
 constexpr int kNoNamespace = 100;
@@ -455,8 +458,13 @@ int InOwnMountNamespace(const std::function<int()>& body) {
 TEST_F(PosixFilesTest, AFullDiskFailsTheSaveAndKeepsThePreviousFile) {
     const fs::path disk = folder_ / "disk";
     const std::string link = LinkTo(disk / "plakaru", "program");
+    // A home of its own: a save that wrongly fell back would land here, not in the tester's.
+    const fs::path home = folder_ / "home";
+    fs::create_directories(home);
     // Each step that goes wrong exits with its own number.
     const int outcome = InOwnMountNamespace([&] {
+        ::setenv("HOME", home.c_str(), 1);
+        ::unsetenv("XDG_CONFIG_HOME");
         const MountedTmpfs tmpfs(disk, "size=64k,mode=0755");
         if (!tmpfs.mounted()) return 1;
         WriteFile(disk / "【模板】.gif", "old");
@@ -464,15 +472,15 @@ TEST_F(PosixFilesTest, AFullDiskFailsTheSaveAndKeepsThePreviousFile) {
         PosixFiles files(link);
         if (SaveRun(files, "模板", Bytes(std::string(1 << 20, 'n'))).Save() != Text(texts::kSaveFailed))
             return 2;
-        if (Contents(disk) != before) return 3;
+        if (Contents(disk) != before || !fs::is_empty(home)) return 3;
         // The space the half-written temporary file took is free again: a small picture fits.
         if (SaveRun(files, "模板", Bytes(std::string(16 * 1024, 's'))).Save() != Text(texts::kSaveSucceeded))
             return 4;
         return 0;
     });
     if (outcome == kNoNamespace) GTEST_SKIP() << "this system gives the test no mount namespace of its own";
-    EXPECT_EQ(outcome, 0)
-        << "1: no tmpfs, 2: the save did not fail, 3: the disk changed, 4: a small save failed";
+    EXPECT_EQ(outcome, 0) << "1: no tmpfs, 2: the save did not fail, 3: the disk or the home folder changed, "
+                             "4: a small save failed";
 }
 
 }  // namespace
