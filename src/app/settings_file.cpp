@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "text/byte_order_mark.h"
 #include "text/system_texts.h"
 #include "web/ascii_case.h"
 
@@ -12,7 +13,6 @@ namespace {
 using web::EqualsIgnoringCase;
 using web::StartsWithIgnoringCase;
 
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view kSectionHeader = "[plakaru]";
 constexpr int kHighestPort = 65535;
 
@@ -66,7 +66,7 @@ std::optional<std::string_view> GeneratorHomeFault(std::string_view value) {
 std::variant<Settings, SettingsFileFault> ParseSettingsFile(std::string_view bytes,
                                                             const Settings& compiled) {
     if (bytes.size() > kMaxSettingsFileBytes) return SettingsFileFault{0, texts::kSettingsTooLarge};
-    if (bytes.starts_with(kByteOrderMark)) bytes.remove_prefix(kByteOrderMark.size());
+    bytes = WithoutByteOrderMark(bytes);
     std::optional<std::string_view> site;
     std::optional<std::string_view> generatorHome;
     int number = 0;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include "text/byte_order_mark.h"
+
 namespace plakaru::maker {
 
 namespace {
@@ -153,7 +155,7 @@ std::variant<CommandOptions, InputError> ParseCommandLine(const std::vector<std:
 }
 
 std::variant<std::vector<BatchLine>, InputError> ParseBatchFile(std::string_view content) {
-    if (content.starts_with("\xEF\xBB\xBF")) content.remove_prefix(3);
+    content = WithoutByteOrderMark(content);
     std::vector<BatchLine> lines;
     int number = 0;
     std::size_t start = 0;
