@@ -16,6 +16,7 @@
 #include "platform/gbk_codec.h"
 #include "platform/linux/memory_module_loader.h"
 #include "platform/linux/posix_files.h"
+#include "platform/linux/user_dirs.h"
 #include "platform/qt/browser_cookies.h"
 #include "platform/qt/browser_registry.h"
 #include "platform/qt/hidden_pages.h"
@@ -43,18 +44,10 @@ void StartupMessages(QtMsgType type, const QMessageLogContext&, const QString&) 
 // $XDG_CONFIG_HOME/plakaru/plakaru.ini, ~/.config/plakaru/plakaru.ini by default. Absent when
 // there is no such file; a file that exists but cannot be read comes without content.
 std::optional<app::SettingsFile> FindSettingsFile() {
-    const char* configHome = std::getenv("XDG_CONFIG_HOME");
-    const char* home = std::getenv("HOME");
-    std::string folder;
-    // A relative XDG_CONFIG_HOME is invalid and is ignored, as the base directory rules say.
-    if (configHome != nullptr && configHome[0] == '/') {
-        folder = configHome;
-    } else if (home != nullptr && home[0] != '\0') {
-        folder = std::string(home) + "/.config";
-    } else {
-        return std::nullopt;
-    }
-    const std::string path = folder + "/plakaru/plakaru.ini";
+    const std::optional<std::string> folder =
+        platform::ConfigFolder(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+    if (!folder) return std::nullopt;
+    const std::string path = *folder + "/plakaru/plakaru.ini";
     std::error_code error;
     const std::filesystem::file_status status = std::filesystem::status(path, error);
     if (status.type() == std::filesystem::file_type::not_found) return std::nullopt;

@@ -40,5 +40,27 @@ TEST(UserDirs, ThePicturesLineNamesAFolderUnderTheHomeOrAnAbsoluteOne) {
     }
 }
 
+// Where the settings file and user-dirs.dirs are looked for.
+TEST(UserDirs, TheConfigFolderIsAnAbsoluteXdgConfigHomeOrTheHomesDotConfig) {
+    const struct {
+        const char* xdgConfigHome;
+        const char* home;
+        std::optional<std::string> folder;
+    } rows[] = {
+        {"/etc/xdg-user", "/home/ann", "/etc/xdg-user"},
+        {nullptr, "/home/ann", "/home/ann/.config"},
+        {"relative/config", "/home/ann", "/home/ann/.config"},
+        {"", "/home/ann", "/home/ann/.config"},
+        {"/etc/xdg-user", nullptr, "/etc/xdg-user"},
+        {nullptr, nullptr, std::nullopt},
+        {"relative/config", "", std::nullopt},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.xdgConfigHome ? row.xdgConfigHome : "(unset)") + " | " +
+                     (row.home ? row.home : "(unset)"));
+        EXPECT_EQ(ConfigFolder(row.xdgConfigHome, row.home), row.folder);
+    }
+}
+
 }  // namespace
 }  // namespace plakaru::platform

@@ -122,10 +122,8 @@ std::optional<std::string> Environment(const char* name) {
 // itself need not exist yet.
 std::optional<std::string> PicturesFolder() {
     const std::optional<std::string> home = Environment("HOME");
-    std::optional<std::string> config = Environment("XDG_CONFIG_HOME");
-    // A relative XDG_CONFIG_HOME is invalid and is ignored, as the base directory rules say.
-    if (!config || !config->starts_with('/'))
-        config = home ? std::optional(*home + "/.config") : std::nullopt;
+    const std::optional<std::string> config =
+        ConfigFolder(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
     if (config) {
         std::ifstream in(*config + "/user-dirs.dirs", std::ios::binary);
         const std::string file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

@@ -53,4 +53,10 @@ std::optional<std::string> PicturesFolderFromUserDirs(std::string_view file, std
     return found;
 }
 
+std::optional<std::string> ConfigFolder(const char* xdgConfigHome, const char* home) {
+    if (xdgConfigHome != nullptr && xdgConfigHome[0] == '/') return std::string(xdgConfigHome);
+    if (home != nullptr && home[0] != '\0') return std::string(home) + "/.config";
+    return std::nullopt;
+}
+
 }  // namespace plakaru::platform

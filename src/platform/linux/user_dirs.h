@@ -14,4 +14,9 @@ namespace plakaru::platform {
 [[nodiscard]] std::optional<std::string> PicturesFolderFromUserDirs(std::string_view file,
                                                                     std::string_view home);
 
+// The user's configuration folder from the values of $XDG_CONFIG_HOME and $HOME (null when
+// unset): XDG_CONFIG_HOME when it is an absolute path (a relative one is invalid and ignored, as
+// the base directory rules say), else HOME/.config; absent when neither gives one.
+[[nodiscard]] std::optional<std::string> ConfigFolder(const char* xdgConfigHome, const char* home);
+
 }  // namespace plakaru::platform
