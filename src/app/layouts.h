@@ -14,6 +14,11 @@ inline constexpr std::string_view kTimer = "时钟1";
 // The button beside 保存 that opens every template at once, as the picture box's menu does.
 inline constexpr std::string_view kAllTemplatesButton = "按钮_所有模板";
 
+// The version this program is, as the main window shows it (标签_当前版本) and as the site's
+// version record is compared with it, by the program and by plakaru-make alike. A protocol
+// value: the project's own version moves on without it.
+inline constexpr std::string_view kProgramVersion = "1.0";
+
 // Embedded artwork, by resource name.
 inline constexpr std::string_view kIconResource = "icon.png";
 inline constexpr std::string_view kSamplePhotoResource = "sample_photo.jpg";

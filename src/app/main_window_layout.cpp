@@ -201,7 +201,7 @@ std::vector<platform::ControlRow> VersionPanel() {
          .kind = label,
          .parent = kVersionGroup,
          .geometry = {192, 16, 24, 16},
-         .text = "1.0",
+         .text = kProgramVersion,
          .textColor = kRed},
         {.name = "标签10",
          .kind = label,

@@ -8,9 +8,6 @@
 
 namespace plakaru::catalogue {
 
-// The version this program is, as the main window shows it.
-inline constexpr std::string_view kProgramVersion = "1.0";
-
 // The four fields of the version record, each ended by "←".
 struct VersionRecord {
     Text version;

@@ -10,6 +10,7 @@
 #include <optional>
 #include <sstream>
 
+#include "app/layouts.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/version_check.h"
 #include "maker/batch_input.h"
@@ -62,7 +63,8 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
 }
 
 // Writes the bytes to folder/name so that the name shows the whole file or nothing.
-bool WritePicture(CommandPlatform& platform, const fs::path& folder, const std::string& name, const Bytes& picture) {
+bool WritePicture(CommandPlatform& platform, const fs::path& folder, const std::string& name,
+                  const Bytes& picture) {
     return platform.Files().WriteFileReplacing(platform.Folder(Utf8Of(folder)), FromUtf8(name), picture);
 }
 
@@ -104,10 +106,7 @@ struct Failed {
 class Progress {
 public:
     Progress(std::size_t total, std::size_t skipped, bool terminal)
-        : total_(total),
-          skipped_(skipped),
-          terminal_(terminal),
-          start_(std::chrono::steady_clock::now()) {
+        : total_(total), skipped_(skipped), terminal_(terminal), start_(std::chrono::steady_clock::now()) {
         if (terminal_) Draw();
     }
 
@@ -179,8 +178,8 @@ bool RunJobs(CommandPlatform& platform, std::vector<maker::Job> jobs, int pages,
     maker::Settings settings;
     settings.pages = pages;
     auto maker = std::make_unique<maker::Maker>(
-        maker::Services{platform.Browsers(), platform.Timers(), platform.Internet(), platform.Events()}, settings,
-        onResult, [&platform] { platform.Stop(); });
+        maker::Services{platform.Browsers(), platform.Timers(), platform.Internet(), platform.Events()},
+        settings, onResult, [&platform] { platform.Stop(); });
     for (maker::Job& job : jobs) maker->Add(std::move(job));
     if (maker->Ended() < maker->Added() && !maker->Cancelled()) {
         platform.RunUntilStopped([&] {
@@ -222,8 +221,8 @@ int MakeOne(CommandPlatform& platform, const maker::CommandOptions& options,
         }
         return kStatusMade;
     }
-    fs::path file = PathOf(options.output ? *options.output
-                                          : maker::FileNamePart(title) + ExtensionOf(outcome->picture));
+    fs::path file =
+        PathOf(options.output ? *options.output : maker::FileNamePart(title) + ExtensionOf(outcome->picture));
     const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
     if (!WritePicture(platform, folder, Utf8Of(file.filename()), outcome->picture)) {
         Complain("cannot write " + Utf8Of(file));
@@ -314,7 +313,7 @@ int RunMake(const std::vector<std::string>& arguments, const Settings& settings,
         return kStatusFailed;
     }
     const catalogue::VersionRecord version = catalogue::ReadVersionRecord(record);
-    if (version.version.view() != catalogue::kProgramVersion) {
+    if (version.version.view() != app::kProgramVersion) {
         std::string message = Utf8(catalogue::ExpiryMessage(version));
         std::fprintf(stderr, "%s\n", message.c_str());
         return kStatusExpired;

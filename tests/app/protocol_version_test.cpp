@@ -37,6 +37,8 @@ TEST(ProtocolVersion, TheRecordIsComparedWithOnePointZeroWhateverTheProjectVersi
             Bytes(std::string(texts::kMarkerVersion) + row.published + std::string(texts::kFieldEnd)));
         Context ctx = fakes.context();
         EXPECT_EQ(fakes.form.GetText({kMainWindow, "标签_当前版本"}), Text("1.0"));
+        EXPECT_EQ(kProgramVersion, "1.0")
+            << "plakaru-make compares the record with the value the window shows";
 
         catalogue::CheckVersion(ctx);
 
