@@ -8,7 +8,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(elf_image url_parts text_routines header_block gbk_codec skin_reader catalogue_rows version_check save_title)
+  targets=(elf_image url_parts text_routines header_block gbk_codec skin_reader catalogue_rows version_check save_title
+    batch_input)
 fi
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
