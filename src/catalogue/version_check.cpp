@@ -20,13 +20,33 @@ Text Field(const Text& page, std::string_view marker) {
     return TextBetween(page, marker, texts::kFieldEnd);
 }
 
-// Names the site the request went to, host and port, as the request used them.
-Text UnreachableMessage(const Text& address) {
-    return Text(texts::kSiteUnreachableHead) + web::UrlHost(address) + ":" +
-           Text(std::to_string(web::UrlPort(address))) + texts::kSiteUnreachableTail;
+bool IsErrorStatus(int status) {
+    return status >= 400 && status <= 599;
 }
 
 }  // namespace
+
+VersionAnswer FetchVersionRecord(platform::InternetClient& internet, platform::EventLoop& events,
+                                 const Text& address, const platform::Clock* clock) {
+    int status = 0;
+    web::FetchOptions options;
+    options.responseStatus = &status;
+    options.clock = clock;
+    const std::optional<Bytes> fetched = web::HttpFetchOutcome(internet, events, address, options);
+    if (!fetched) return {};
+    if (IsErrorStatus(status)) return {std::nullopt, status};
+    return {Text::FromBytes(*fetched), 0};
+}
+
+// Names the site the request went to, host and port, as the request used them.
+Text UnreachableMessage(const Text& address, int errorStatus) {
+    Text message = Text(texts::kSiteUnreachableHead) + web::UrlHost(address) + ":" +
+                   Text(std::to_string(web::UrlPort(address)));
+    if (errorStatus != 0)
+        message = message + texts::kSiteAnsweredStatusHead + Text(std::to_string(errorStatus)) +
+                  texts::kSiteAnsweredStatusTail;
+    return message + texts::kSiteUnreachableTail;
+}
 
 VersionRecord ReadVersionRecord(const Text& page) {
     return {Field(page, texts::kMarkerVersion), Field(page, texts::kMarkerNotice),
@@ -45,19 +65,19 @@ Text ExpiryMessage(const VersionRecord& record) {
 
 void CheckVersion(Context& ctx) {
     const Text address = VersionRecordAddress(ctx.settings);
-    const std::optional<Bytes> fetched = web::HttpFetchOutcome(ctx, address);
+    const VersionAnswer answer = FetchVersionRecord(ctx.internet, ctx.events, address, &ctx.clock);
     platform::Form& form = ctx.form;
 
     // Without the page the version cannot be checked, and the program cannot go on; but an
     // unreachable site is not a newer version, so the user is told which site failed instead.
     // A window closed during the request has ended the program already.
-    if (!fetched) {
+    if (!answer.page) {
         if (!form.WindowExists(kMainWindow)) return;
-        ctx.messages.Show(UnreachableMessage(address), texts::kExpiredTitle);
+        ctx.messages.Show(UnreachableMessage(address, answer.errorStatus), texts::kExpiredTitle);
         form.DestroyWindow(kMainWindow);
         return;
     }
-    const Text page = Text::FromBytes(*fetched);
+    const Text& page = *answer.page;
 
     form.SetText(kOfficialVersion, Field(page, texts::kMarkerVersion));
     form.SetText(kNotice, Field(page, texts::kMarkerNotice));

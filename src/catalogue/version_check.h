@@ -2,6 +2,7 @@
 // The version gate: shows the site's version record and ends the program when the published
 // version is not exactly this program's own.
 
+#include <optional>
 #include <string_view>
 
 #include "platform/context.h"
@@ -20,6 +21,24 @@ VersionRecord ReadVersionRecord(const Text& page);
 
 // Where the version record is on the program's own web site.
 Text VersionRecordAddress(const Settings& settings);
+
+// The version page as the site answered it. Without a page the site could not be read: no
+// answer came, the body was cut short, or the answer carried an HTTP error status (4xx, 5xx),
+// whose page is a server's or a proxy's error page and says nothing about the version. A page
+// answered with any other status is the record, even when it holds no marker.
+struct VersionAnswer {
+    std::optional<Text> page;
+    int errorStatus = 0;  // the HTTP error status that is why there is no page; 0 for any other reason
+};
+
+// The one rule for the program and for plakaru-make; `clock` measures the request's time limit
+// (the steady clock when null).
+VersionAnswer FetchVersionRecord(platform::InternetClient& internet, platform::EventLoop& events,
+                                 const Text& address, const platform::Clock* clock = nullptr);
+
+// The unreachable-site message: the site as the request named it, host and port, and the HTTP
+// error status when that is why.
+Text UnreachableMessage(const Text& address, int errorStatus);
 
 // The message that tells the user this version has expired.
 Text ExpiryMessage(const VersionRecord& record);

@@ -122,19 +122,25 @@ TEST_F(CheckVersionTest, AnEmptyPageShowsTheExpiryMessageWithEmptyValues) {
     EXPECT_FALSE(fakes.form.WindowExists(kMainWindow));
 }
 
-// A version page that cannot be fetched at all is no verdict on the version: the box names the
-// site that failed and where to look, never the expiry message, and the program still ends.
+// A version page that cannot be fetched at all, or that comes with an HTTP error status (a
+// proxy's 502 page, a 404), is no verdict on the version: the box names the site that failed,
+// the status when one came, and where to look, never the expiry message, and the program still
+// ends.
 TEST_F(CheckVersionTest, AnUnreachableSiteIsNamedInsteadOfTheExpiryMessage) {
     struct Row {
         const char* name;
         std::string siteHost;
         bool servedButCutShort;
-        std::string site;  // as the message names it
+        int status;        // the answer's status when served; 0 when nothing answers
+        std::string site;  // as the message names it, with the status when one came
     };
     const Row rows[] = {
-        {"nothing answers", "site.test", false, "site.test:80"},
-        {"own port, host in capitals", "Other.Test:8081", false, "other.test:8081"},
-        {"the transfer fails", "site.test", true, "site.test:80"},
+        {"nothing answers", "site.test", false, 0, "site.test:80"},
+        {"own port, host in capitals", "Other.Test:8081", false, 0, "other.test:8081"},
+        {"the transfer fails", "site.test", true, 200, "site.test:80"},
+        {"a proxy whose site is down", "site.test", false, 502, "site.test:80\xa3\xa8\xcd\xf8\xd5\xbe\xbb\xd8\xb4\xf0 HTTP 502\xa3\xa9"},
+        {"no such page", "site.test", false, 404, "site.test:80\xa3\xa8\xcd\xf8\xd5\xbe\xbb\xd8\xb4\xf0 HTTP 404\xa3\xa9"},
+        {"the server's own failure", "site.test", false, 500, "site.test:80\xa3\xa8\xcd\xf8\xd5\xbe\xbb\xd8\xb4\xf0 HTTP 500\xa3\xa9"},
     };
     // "，无法检查软件版本" in GBK, written out: the message goes on after the site.
     constexpr std::string_view kAfterSite =
@@ -147,9 +153,10 @@ TEST_F(CheckVersionTest, AnUnreachableSiteIsNamedInsteadOfTheExpiryMessage) {
         ctx.settings.siteHost = Text(row.siteHost);
         Text panelAtMessage;
         fakes.messages.onShow = [&](const auto&) { panelAtMessage = Control("标签_官方版本").text; };
-        fakes.web.Serve(kVersionPage, Bytes(Field(texts::kMarkerVersion, "1.0")));
+        // An error page that even holds this version's own record is still an error page.
+        fakes.web.Serve(kVersionPage, Bytes(Field(texts::kMarkerVersion, "1.0")), row.status);
         fakes.web.failReads = row.servedButCutShort;
-        if (!row.servedButCutShort) fakes.web.pages.clear();
+        if (row.status == 0) fakes.web.pages.clear();
 
         CheckVersion(ctx);
 
