@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "web/ascii_case.h"
@@ -100,6 +101,20 @@ bool FitsFileNaming(FileNaming naming, const Text& name) {
             return FitsWindowsNaming(name.view());
     }
     return false;
+}
+
+Text FittedFileName(const Text& name) {
+    std::string fitted;
+    AllCharacters(name.view(), [&fitted](std::string_view character) {
+        fitted += IsWindowsForbiddenCharacter(character) ? std::string_view("_") : character;
+        return true;
+    });
+    for (std::size_t at = fitted.size(); at > 0 && (fitted[at - 1] == '.' || fitted[at - 1] == ' '); --at) {
+        // A trailing dot or blank byte is always that character: no GBK character ends in one.
+        fitted[at - 1] = '_';
+    }
+    if (fitted.empty() || fitted.front() == '.' || IsWindowsDeviceName(fitted)) fitted.insert(0, "_");
+    return Text(fitted);
 }
 
 bool AcceptsSaveName(const Text& title, std::string_view extension, const platform::Files& files) {

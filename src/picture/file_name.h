@@ -28,6 +28,12 @@ enum class FileNaming {
 // stands. Names longer than the file system allows are left to the write to refuse.
 bool FitsFileNaming(FileNaming naming, const Text& name);
 
+// `name` (GBK, one part of a path) made fit for every kind of file system, so that a name made
+// on one system is the same on the other: each character the Windows rules refuse becomes "_",
+// and so does a trailing dot or blank; a device name, or a name that starts with a dot (hidden,
+// or a folder step), gets "_" in front; an empty name is "_". Any other name comes back as it is.
+[[nodiscard]] Text FittedFileName(const Text& name);
+
 // True when saving may write the title with the extension: the title is a plain file name and
 // the platform's files accept the whole name. 保存 and "另存为…" both ask this.
 bool AcceptsSaveName(const Text& title, std::string_view extension, const platform::Files& files);

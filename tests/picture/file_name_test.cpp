@@ -49,5 +49,43 @@ TEST(FileNaming, EachFileSystemHoldsItsOwnNames) {
     }
 }
 
+// The one rule for names the program makes itself (plakaru-make's pictures): what any file
+// system refuses is mended, the same way on both systems, and every name that comes out is one
+// both kinds of file system hold; a name both hold already, and that shows, is left alone.
+TEST(FileNaming, AMadeNameFitsEveryFileSystem) {
+    const struct {
+        const char* name;
+        const char* fitted;
+    } rows[] = {
+        {"\xB0\xD7\xBF\xA8\xBE\xD9\xC5\xC6", "\xB0\xD7\xBF\xA8\xBE\xD9\xC5\xC6"},  // 白卡举牌
+        {"a b.c", "a b.c"},
+        {"A/B", "A_B"},
+        {"A\\B", "A_B"},
+        {"a:b?c*d\"e<f>g|h", "a_b_c_d_e_f_g_h"},
+        {"tab\there\x1F", "tab_here_"},
+        {"title.", "title_"},
+        {"title. .", "title___"},
+        {"", "_"},
+        {".", "_"},
+        {"..", "__"},
+        {".hidden", "_.hidden"},
+        {"../up", "_.._up"},
+        {"CON", "_CON"},
+        {"com1.tar", "_com1.tar"},
+        {"CONSOLE", "CONSOLE"},
+        // GBK characters whose second byte is the byte of '\' or '|' (乗, 亅) stay whole.
+        {"\x81\x5C\x81\x7C", "\x81\x5C\x81\x7C"},
+        // A lone lead byte is followed by a character of its own.
+        {"\x81:", "\x81_"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Text fitted = FittedFileName(Text(row.name));
+        EXPECT_EQ(fitted, Text(row.fitted));
+        EXPECT_TRUE(FitsFileNaming(FileNaming::Windows, fitted));
+        EXPECT_TRUE(FitsFileNaming(FileNaming::Posix, fitted));
+    }
+}
+
 }  // namespace
 }  // namespace plakaru::picture
