@@ -95,15 +95,22 @@ TEST_F(HiddenPagesTest, APageInNoWindowIsDrivenAndShowsItsNewPreviewOnceThePictu
     EXPECT_TRUE(Answer([&](auto done) { page->SetInputValue(Text("Id==text1"), Text("abc"), done); }));
     EXPECT_FALSE(Answer([&](auto done) { page->SetInputValue(Text("Id==text9"), Text("x"), done); }));
     EXPECT_FALSE(Answer([&](auto done) { page->ClickImage(Text("no-such-button"), done); }));
+    site.Hold(QStringLiteral("/slow/pic-abc.gif"));
     EXPECT_TRUE(Answer([&](auto done) { page->ClickImage(Text("btnmake"), done); }));
 
+    // The new preview's address is there, but its picture is still on its way: not loaded.
     const Text expected(site.Url("/slow/pic-abc.gif").toStdString());
+    ASSERT_TRUE(WaitUntil([&] { return site.Requested().contains(QStringLiteral("/slow/pic-abc.gif")); }));
+    const ImageState waiting = Preview();
+    EXPECT_EQ(waiting.src, expected);
+    EXPECT_FALSE(waiting.loaded) << "reported loaded before the picture arrived";
+
+    site.LetGo(QStringLiteral("/slow/pic-abc.gif"));
     ImageState after;
     EXPECT_TRUE(WaitUntil([&] {
         after = Preview();
         return after.src == expected && after.loaded;
     }));
-    EXPECT_TRUE(site.Requested().contains(QStringLiteral("/slow/pic-abc.gif")));
     EXPECT_FALSE(Preview().src == before.src);
 }
 

@@ -34,6 +34,26 @@ void LoopbackPages::Answer(QTcpSocket* socket) {
     const QList<QByteArray> requestLine = socket->readLine().trimmed().split(' ');
     const QString path = requestLine.size() >= 2 ? QString::fromLatin1(requestLine[1]) : QString();
     requested_ << path;
+    if (const auto held = held_.find(path); held != held_.end()) {
+        held->second << socket;
+        return;
+    }
+    Send(socket, path);
+}
+
+void LoopbackPages::Hold(const QString& path) {
+    held_[path];
+}
+
+void LoopbackPages::LetGo(const QString& path) {
+    const auto held = held_.find(path);
+    if (held == held_.end()) return;
+    const QList<QTcpSocket*> waiting = held->second;
+    held_.erase(held);
+    for (QTcpSocket* socket : waiting) Send(socket, path);
+}
+
+void LoopbackPages::Send(QTcpSocket* socket, const QString& path) {
     auto it = responses_.find(path);
     socket->write(
         it != responses_.end()

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTcpServer>
+#include <QList>
 #include <map>
 
 namespace plakaru::testing {
@@ -20,15 +21,21 @@ public:
     void Serve(const QString& path, const QByteArray& body,
                const QByteArray& contentType = "text/html; charset=utf-8");
 
+    // Requests for a held path wait, unanswered, until it is let go: a slow picture.
+    void Hold(const QString& path);
+    void LetGo(const QString& path);
+
     [[nodiscard]] QString Url(const QString& path) const;
     [[nodiscard]] quint16 Port() const { return server_.serverPort(); }
     [[nodiscard]] const QStringList& Requested() const { return requested_; }
 
 private:
     void Answer(class QTcpSocket* socket);
+    void Send(class QTcpSocket* socket, const QString& path);
 
     QTcpServer server_;
     std::map<QString, QByteArray> responses_;
+    std::map<QString, QList<class QTcpSocket*>> held_;  // held paths, with the requests waiting
     QStringList requested_;
 };
 
