@@ -45,6 +45,10 @@ public:
         static_cast<void>(name);
         return std::nullopt;
     }
+    // Removes the temporary files that writes into the folder left behind when their process was
+    // killed half-way (a second Ctrl+C, a power cut): only this program's own, and only those no
+    // writer still holds open. Nothing is reported: a file that stays is only clutter.
+    virtual void RemoveLeftoverTemporaryFiles(const NativeFolder& folder) { static_cast<void>(folder); }
     // The folder's path as a GBK text to show the user; characters without a GBK form become
     // the codec's substitute.
     [[nodiscard]] virtual Text FolderDisplayName(const NativeFolder& folder) const {

@@ -1,7 +1,9 @@
 #include "platform/linux/posix_files.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sched.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -9,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -18,7 +21,10 @@
 #include <iterator>
 #include <map>
 #include <optional>
+#include <set>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 #include "fakes/fake_platform.h"
 #include "picture/saving.h"
@@ -192,6 +198,61 @@ TEST_F(PosixFilesTest, ReplacesAnExistingFile) {
 
 // The new file keeps the permissions of the one it replaces, whatever the umask gives a new
 // file; a file marked read-only (its owner may not write it, though root could) stays as it was.
+// A writer killed half-way through a picture (a second Ctrl+C, say) leaves the earlier picture
+// whole under its name, never a cut one; what it did leave, its temporary file, goes with the
+// next cleanup of the folder, which leaves alone what a live writer holds, what is not ours and
+// what is too new to tell.
+TEST_F(PosixFilesTest, AWriterKilledHalfWayLeavesTheOldPictureAndTheCleanupTakesWhatItLeft) {
+    WriteFile(folder_ / "picture.gif", "the earlier picture");
+    const pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        PosixFiles files;
+        files.WriteFileReplacing(Folder(), Text("picture.gif"), Bytes(std::string(std::size_t{256} << 20, 'x')));
+        ::_exit(0);
+    }
+    // Killed once its bytes have started to land anywhere in the folder.
+    const auto landed = [this] {
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(folder_, error)) {
+            const std::uintmax_t size = fs::file_size(entry.path(), error);
+            if (error) continue;  // gone again meanwhile
+            if (entry.path().filename() == "picture.gif" ? size != 19 : size > 0) return true;
+        }
+        return false;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!landed() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    ::kill(writer, SIGKILL);
+    ::waitpid(writer, nullptr, 0);
+    ASSERT_TRUE(ReadFile(folder_ / "picture.gif") == "the earlier picture") << "a cut picture took its place";
+    std::vector<fs::path> left;
+    for (const auto& entry : fs::directory_iterator(folder_))
+        if (entry.path().filename() != "picture.gif") left.push_back(entry.path());
+    ASSERT_EQ(left.size(), 1U) << "the killed write leaves its temporary file";
+
+    // The killed writer's file, made a minute ago; a live writer's; newer leftovers; others'.
+    const auto aMinuteAgo = fs::file_time_type::clock::now() - std::chrono::minutes(1);
+    fs::last_write_time(left[0], aMinuteAgo);
+    WriteFile(folder_ / ".plakaru-77.tmp", "held by a writer");
+    fs::last_write_time(folder_ / ".plakaru-77.tmp", aMinuteAgo);
+    const int held = ::open((folder_ / ".plakaru-77.tmp").c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    WriteFile(folder_ / ".plakaru-78.tmp", "just made");
+    for (const char* others : {".plakaru-x.tmp", "other.tmp", ".plakaru-79.gif", "a.plakaru-80.tmp"}) {
+        WriteFile(folder_ / others, "not ours");
+        fs::last_write_time(folder_ / others, aMinuteAgo);
+    }
+
+    files_.RemoveLeftoverTemporaryFiles(Folder());
+    ::close(held);
+
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder_)) names.insert(entry.path().filename());
+    EXPECT_EQ(names, (std::set<std::string>{"picture.gif", ".plakaru-77.tmp", ".plakaru-78.tmp", ".plakaru-x.tmp",
+                                            "other.tmp", ".plakaru-79.gif", "a.plakaru-80.tmp"}));
+}
+
 TEST_F(PosixFilesTest, AReplacedFileKeepsItsModeAndAReadOnlyFileIsNotReplaced) {
     const mode_t umask = ::umask(022);
     const struct {

@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/win32/owned_win32_handle.h"
 #include "platform/win32/wide_text.h"
@@ -68,6 +70,28 @@ TEST_F(FilesTest, ReplacesTheWholeFileAndLeavesNothingElseBehind) {
     EXPECT_EQ(ReadWhole(WidePathOf("\xA1\xBEpicture\xA1\xBF.gif")), fresh);
     ASSERT_EQ(Entries().size(), 1U);
     EXPECT_EQ(Entries()[0], L"\u3010picture\u3011.gif");
+}
+
+// What a write killed half-way left (its temporary file) goes with the next cleanup; a file a
+// writer still holds open stays, as DeleteFileW documents: it fails for a file that is open
+// and not shared for deleting (the writer shares nothing). Files not named as ours stay too.
+TEST_F(FilesTest, TheCleanupTakesWhatAKilledWriteLeftAndNothingElse) {
+    for (const wchar_t* name : {L".plakaru-123.tmp", L".plakaru-77.tmp", L".plakaru-x.tmp", L".plakaru-5.tmp.gif",
+                                L"other.tmp", L"a.plakaru-6.tmp"}) {
+        const OwnedHandle file(CreateFileW((folder_ + L"\\" + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                           FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_NE(file.get(), INVALID_HANDLE_VALUE);
+    }
+    const OwnedHandle held(CreateFileW((folder_ + L"\\.plakaru-77.tmp").c_str(), GENERIC_WRITE, 0, nullptr,
+                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_NE(held.get(), INVALID_HANDLE_VALUE);
+
+    files.RemoveLeftoverTemporaryFiles(Folder());
+
+    std::vector<std::wstring> left = Entries();
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::wstring>{L".plakaru-5.tmp.gif", L".plakaru-77.tmp", L".plakaru-x.tmp",
+                                               L"a.plakaru-6.tmp", L"other.tmp"}));
 }
 
 // The second byte of 乗 (81 5C) is the byte of '\', that of 亅 (81 7C) the byte of '|'.

@@ -1,18 +1,23 @@
 #include "platform/linux/posix_files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "picture/file_name.h"
 #include "platform/gbk_codec.h"
@@ -36,6 +41,9 @@ public:
             if (!fd_.valid() && errno != EEXIST) break;
         }
         created_ = fd_.valid();
+        // Held while the file is being written: a lock nobody holds marks a leftover of a
+        // writer that was killed (RemoveLeftoverTemporaryFiles).
+        if (created_) ::flock(fd_.get(), LOCK_EX | LOCK_NB);
     }
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
@@ -68,6 +76,26 @@ private:
     bool created_ = false;
     bool renamed_ = false;
 };
+
+// Our own temporary files: ".plakaru-" digits ".tmp".
+bool IsOwnTemporaryName(std::string_view name) {
+    constexpr std::string_view kStart = ".plakaru-";
+    constexpr std::string_view kEnd = ".tmp";
+    if (!name.starts_with(kStart) || !name.ends_with(kEnd)) return false;
+    const std::string_view digits = name.substr(kStart.size(), name.size() - kStart.size() - kEnd.size());
+    return !digits.empty() && digits.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// A leftover when no writer holds its lock. A writer takes the lock just after making the file,
+// so a file younger than a few seconds is left alone as well.
+bool IsLeftover(int folderFd, const char* name) {
+    constexpr time_t kYoungestLeftoverSeconds = 10;
+    const UniqueFd fd(::openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat status {};
+    if (!fd.valid() || ::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
+    if (std::time(nullptr) - status.st_mtime < kYoungestLeftoverSeconds) return false;
+    return ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0;
+}
 
 // Makes the rename itself survive a power cut; the save has succeeded either way.
 void SyncFolder(const std::string& folder) {
@@ -153,6 +181,22 @@ std::optional<NativeFolder> PosixFiles::MakePicturesSubfolder(const Text& name) 
     std::filesystem::create_directories(folder, error);
     if (!std::filesystem::is_directory(folder, error)) return std::nullopt;
     return NativeFolder{folder.native()};
+}
+
+void PosixFiles::RemoveLeftoverTemporaryFiles(const NativeFolder& folder) {
+    const UniqueFd folderFd(
+        ::open(folder.native.empty() ? "/" : folder.native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folderFd.valid()) return;
+    // The listing gets its own descriptor: closedir closes it.
+    DIR* listing = ::fdopendir(::dup(folderFd.get()));
+    if (listing == nullptr) return;
+    std::vector<std::string> leftovers;
+    while (const dirent* entry = ::readdir(listing)) {
+        if (IsOwnTemporaryName(entry->d_name) && IsLeftover(folderFd.get(), entry->d_name))
+            leftovers.emplace_back(entry->d_name);
+    }
+    ::closedir(listing);
+    for (const std::string& name : leftovers) ::unlinkat(folderFd.get(), name.c_str(), 0);
 }
 
 Text PosixFiles::FolderDisplayName(const NativeFolder& folder) const {

@@ -29,6 +29,9 @@ public:
     // Inside the XDG pictures folder ($XDG_CONFIG_HOME/user-dirs.dirs, ~/.config by default),
     // or $HOME when the desktop names none; both are made when missing.
     std::optional<NativeFolder> MakePicturesSubfolder(const Text& name) override;
+    // ".plakaru-<digits>.tmp" files that no writer holds locked (each write locks its own) and
+    // that are older than a few seconds.
+    void RemoveLeftoverTemporaryFiles(const NativeFolder& folder) override;
     [[nodiscard]] Text FolderDisplayName(const NativeFolder& folder) const override;
     // The POSIX naming rules (picture::FileNaming::Posix).
     [[nodiscard]] bool AcceptsFileName(const Text& name) const override;

@@ -197,6 +197,24 @@ std::optional<NativeFolder> Win32Files::MakePicturesSubfolder(const Text& name) 
     return FolderFromWide(folder);
 }
 
+void Win32Files::RemoveLeftoverTemporaryFiles(const NativeFolder& folder) {
+    const std::wstring inFolder = LongPathForm(WideFromFolder(folder));
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = FindFirstFileW((inFolder + L"\\.plakaru-*.tmp").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+        // Only ".plakaru-" digits ".tmp": the pattern also matches longer endings.
+        const std::wstring_view name(found.cFileName);
+        const std::wstring_view digits = name.substr(9, name.size() < 13 ? 0 : name.size() - 13);
+        const bool ours = name.ends_with(L".tmp") && !digits.empty() &&
+                          digits.find_first_not_of(L"0123456789") == std::wstring_view::npos;
+        // A writer holds its file open without sharing it: deleting that one fails, as it should.
+        if (ours && (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+            DeleteFileW((inFolder + L"\\" + std::wstring(name)).c_str());
+    } while (FindNextFileW(search, &found) != FALSE);
+    FindClose(search);
+}
+
 Text Win32Files::FolderDisplayName(const NativeFolder& folder) const {
     return Text(WideToGbk(WideFromFolder(folder)));
 }

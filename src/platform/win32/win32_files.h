@@ -39,6 +39,9 @@ public:
     [[nodiscard]] bool RefusesNewFiles(const NativeFolder& folder) const override;
     // Inside the user's Pictures known folder (FOLDERID_Pictures), made when missing.
     std::optional<NativeFolder> MakePicturesSubfolder(const Text& name) override;
+    // ".plakaru-<digits>.tmp" files; one a writer still holds open (it shares no access) cannot
+    // be deleted and stays.
+    void RemoveLeftoverTemporaryFiles(const NativeFolder& folder) override;
     [[nodiscard]] Text FolderDisplayName(const NativeFolder& folder) const override;
 };
 
