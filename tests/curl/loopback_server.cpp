@@ -122,6 +122,26 @@ void LoopbackServer::AcceptLoop() {
     }
 }
 
+// Writes the repeated bytes until the client goes away or the server stops. Between two writes
+// the connection is watched: a client that closes its end (or sends more) ends the reply at once.
+void LoopbackServer::RepeatUntilGone(int connection, const Reply& reply) {
+    const Socket fd = AsSocket(connection);
+    while (WriteAll(fd, reply.repeat)) {
+        switch (loopback::WaitForStopOrReadable(fd, AsSocket(stopPipe_[0]), reply.interval)) {
+            case loopback::Waited::Stop:
+                return;
+            case loopback::Waited::Timeout:
+                continue;
+            case loopback::Waited::Readable: {
+                char byte = 0;
+                if (loopback::ReceiveSome(fd, &byte, 1) <= 0) ++closedByClient_;
+                return;
+            }
+        }
+    }
+    ++closedByClient_;
+}
+
 bool LoopbackServer::ReadRequest(int connection, std::string& request) const {
     char chunk[4096];
     std::size_t wanted = std::string::npos;
@@ -153,10 +173,7 @@ void LoopbackServer::Serve(int connection) {
         WriteAll(fd, reply.bytes);
         if (reply.shared) WriteAll(fd, *reply.shared);
         if (reply.more) WriteAll(fd, reply.more());
-        if (!reply.repeat.empty()) {
-            while (WriteAll(fd, reply.repeat) && !loopback::StopsWithin(AsSocket(stopPipe_[0]), reply.interval)) {
-            }
-        }
+        if (!reply.repeat.empty()) RepeatUntilGone(fd, reply);
         if (reply.keepOpen) static_cast<void>(WaitReadable(stopPipe_[0]));
         if (reply.reset) {
             loopback::ResetOnClose(fd);

@@ -24,7 +24,8 @@ struct Reply {
     std::function<std::string()> more;          // when set, called after `bytes` are out; its bytes follow
     bool keepOpen;  // at the end leave the connection open and silent until the server stops
     // When set, written again and again after everything above, `interval` apart, until the
-    // client goes away or the server stops: a body or a header block that never ends.
+    // client goes away or the server stops: a body or a header block that never ends, or one
+    // that trickles. A client that closes its end meanwhile is heard at once (ClosedByClient).
     std::string repeat;
     std::chrono::milliseconds interval{0};
     bool reset = false;  // end with a connection reset instead of an orderly close
@@ -49,10 +50,13 @@ public:
     [[nodiscard]] std::vector<std::string> Requests() const;
     // Connections accepted so far, also those that never sent a whole request.
     [[nodiscard]] std::size_t Connections() const { return accepted_.load(); }
+    // Connections whose client closed them while a repeated reply was still being written.
+    [[nodiscard]] std::size_t ClosedByClient() const { return closedByClient_.load(); }
 
 private:
     void AcceptLoop();
     void Serve(int connection);
+    void RepeatUntilGone(int connection, const Reply& reply);
     // Reads one request: the head up to its blank line, then Content-Length body bytes.
     bool ReadRequest(int connection, std::string& request) const;
     [[nodiscard]] bool WaitReadable(int fd) const;
@@ -65,6 +69,7 @@ private:
     std::vector<std::string> requests_;
     std::vector<std::thread> connections_;
     std::atomic<std::size_t> accepted_{0};
+    std::atomic<std::size_t> closedByClient_{0};
     std::thread acceptor_;
 };
 

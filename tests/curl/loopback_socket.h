@@ -80,6 +80,22 @@ inline bool WaitForStop(Socket socket, Socket stop) {
     }
 }
 
+enum class Waited { Stop, Readable, Timeout };
+
+// Waits up to `interval` for `stop` or `socket` to become readable.
+inline Waited WaitForStopOrReadable(Socket socket, Socket stop, std::chrono::milliseconds interval) {
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(socket, &readable);
+    FD_SET(stop, &readable);
+    timeval wait{};
+    wait.tv_sec = static_cast<long>(interval.count() / 1000);
+    wait.tv_usec = static_cast<long>(interval.count() % 1000 * 1000);
+    if (select(0, &readable, nullptr, nullptr, &wait) <= 0) return Waited::Timeout;
+    if (FD_ISSET(stop, &readable) != 0) return Waited::Stop;
+    return Waited::Readable;
+}
+
 // True unless `interval` passes with `stop` silent.
 inline bool StopsWithin(Socket stop, std::chrono::milliseconds interval) {
     fd_set readable;
@@ -140,6 +156,16 @@ inline bool WaitForStop(Socket socket, Socket stop) {
     while (poll(watched, 2, -1) < 0) {
     }
     return (watched[1].revents & POLLIN) != 0;
+}
+
+enum class Waited { Stop, Readable, Timeout };
+
+// Waits up to `interval` for `stop` or `socket` to become readable (a closed or reset socket is).
+inline Waited WaitForStopOrReadable(Socket socket, Socket stop, std::chrono::milliseconds interval) {
+    pollfd watched[2] = {{socket, POLLIN, 0}, {stop, POLLIN, 0}};
+    if (poll(watched, 2, static_cast<int>(interval.count())) <= 0) return Waited::Timeout;
+    if ((watched[1].revents & POLLIN) != 0) return Waited::Stop;
+    return Waited::Readable;
 }
 
 // True unless `interval` passes with `stop` silent.
