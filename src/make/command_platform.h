@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/downloads.h"
 #include "platform/event_loop.h"
 #include "platform/files.h"
 #include "platform/hidden_browsers.h"
@@ -20,6 +21,8 @@ public:
 
     virtual platform::EventLoop& Events() = 0;
     virtual platform::InternetClient& Internet() = 0;
+    // The pictures' downloads: they run beside the event loop, and Ctrl+C ends them at once.
+    virtual platform::Downloads& Downloads() = 0;
     virtual platform::HiddenBrowsers& Browsers() = 0;
     virtual platform::Timers& Timers() = 0;
     virtual platform::Files& Files() = 0;

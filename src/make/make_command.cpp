@@ -178,7 +178,7 @@ bool RunJobs(CommandPlatform& platform, std::vector<maker::Job> jobs, int pages,
     maker::Settings settings;
     settings.pages = pages;
     auto maker = std::make_unique<maker::Maker>(
-        maker::Services{platform.Browsers(), platform.Timers(), platform.Internet(), platform.Events()},
+        maker::Services{platform.Browsers(), platform.Timers(), platform.Downloads()},
         settings, onResult, [&platform] { platform.Stop(); });
     for (maker::Job& job : jobs) maker->Add(std::move(job));
     if (maker->Ended() < maker->Added() && !maker->Cancelled()) {

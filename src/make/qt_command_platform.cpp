@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "make/make_command.h"
+#include "platform/curl/curl_downloads.h"
 #include "platform/curl/curl_internet_client.h"
 #include "platform/linux/posix_files.h"
 #include "platform/qt/browser_cookies.h"
@@ -83,6 +84,7 @@ public:
 
     platform::EventLoop& Events() override { return events_; }
     platform::InternetClient& Internet() override { return internet_; }
+    platform::Downloads& Downloads() override { return downloads_; }
     platform::HiddenBrowsers& Browsers() override { return browsers_; }
     platform::Timers& Timers() override { return timers_; }
     platform::Files& Files() override { return files_; }
@@ -114,6 +116,7 @@ private:
     platform::curl::CurlInternetClient internet_{events_, {}, [this] { return cookies_.CookieFileLines(); }};
     platform::qt::QtHiddenBrowsers browsers_{&cookies_};
     platform::qt::QtTimers timers_;
+    platform::curl::CurlDownloads downloads_{timers_, {}, [this] { return cookies_.CookieFileLines(); }};
     platform::PosixFiles files_;
     QEventLoop* running_ = nullptr;
 };

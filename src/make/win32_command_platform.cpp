@@ -8,6 +8,7 @@
 #include "platform/win32/win32_files.h"
 #include "platform/win32/win32_hidden_pages.h"
 #include "platform/win32/wininet_client.h"
+#include "platform/win32/wininet_downloads.h"
 
 namespace plakaru::make {
 
@@ -30,6 +31,7 @@ class Win32CommandPlatform final : public CommandPlatform {
 public:
     platform::EventLoop& Events() override { return events_; }
     platform::InternetClient& Internet() override { return internet_; }
+    platform::Downloads& Downloads() override { return downloads_; }
     platform::HiddenBrowsers& Browsers() override { return browsers_; }
     platform::Timers& Timers() override { return timers_; }
     platform::Files& Files() override { return files_; }
@@ -66,6 +68,7 @@ private:
     win32::OleSession ole_;  // the browser control needs OLE on the thread
     win32::Win32EventLoop events_;
     win32::WinInetClient internet_{events_};
+    win32::WinInetDownloads downloads_;
     win32::Win32HiddenBrowsers browsers_;
     win32::Win32Timers timers_;
     win32::Win32Files files_;

@@ -4,7 +4,8 @@
 #include <utility>
 
 #include "picture/picture_header.h"
-#include "web/http_fetch.h"
+#include "text/system_texts.h"
+#include "web/header_block.h"
 
 namespace plakaru::maker {
 
@@ -29,12 +30,10 @@ Result Failed(Failure failure, Text detail = {}, Text pictureAddress = {}) {
     return result;
 }
 
-// The response's status line as the header copy has it; the status alone when the copy could
-// not hold the head.
-Text StatusLine(const Text& headers, int status) {
-    const std::string_view block = headers.view();
-    if (block.empty()) return Text("HTTP " + std::to_string(status));
-    return Text(block.substr(0, block.find("\r\n")));
+// The response's status line; the status alone when the download could not name it.
+Text StatusLine(const platform::DownloadOutcome& outcome) {
+    if (outcome.statusLine.empty()) return Text("HTTP " + std::to_string(outcome.status));
+    return outcome.statusLine;
 }
 
 }  // namespace
@@ -79,6 +78,7 @@ struct Maker::Slot {
     std::unique_ptr<platform::Timer> deadline;
     std::unique_ptr<platform::Timer> poll;
     std::unique_ptr<platform::Timer> settle;
+    std::unique_ptr<platform::Download> download;  // the picture's, while it is under way
     bool settled = false;
     bool callPending = false;  // a driver call has not been answered yet
     Text before;               // the preview's address before the click
@@ -123,8 +123,11 @@ Maker::Maker(Services services, Settings settings, ResultHandler onResult, Finis
 
 Maker::~Maker() {
     alive_.reset();
-    // Pages go before their observers.
-    for (auto& slot : slots_) slot->page.reset();
+    // Pages go before their observers; downloads end with the maker.
+    for (auto& slot : slots_) {
+        slot->download.reset();
+        slot->page.reset();
+    }
 }
 
 std::size_t Maker::Add(Job job) {
@@ -274,23 +277,31 @@ void Maker::Fetch(Slot& slot, const Text& address) {
     slot.poll.reset();
     slot.settle.reset();
     const Ticket ticket{alive_, slot.generation};
-    Text headers;
-    int status = 0;
-    web::FetchOptions options;
-    options.responseHeaders = &headers;
-    options.responseStatus = &status;
-    options.limits.totalTime = settings_.bound;
-    // The download lets events run: other slots go on meanwhile, and a cancel may come.
-    Bytes picture = web::HttpFetch(services_.internet, services_.events, address, options);
-    if (!Current(ticket, slot)) return;
+    platform::DownloadRequest request;
+    request.address = address;
+    request.agent = Text(texts::kHttpAgent);
+    request.headers = web::BuildHeaderBlock({Text(), address, false, Text()});
+    request.totalTime = settings_.bound;
+    // The download reports later, from the event loop: other slots go on meanwhile, and a cancel
+    // ends it by letting it go.
+    slot.download = services_.downloads.Start(
+        request, [this, &slot, ticket, address](platform::DownloadOutcome outcome) {
+            if (Current(ticket, slot)) Fetched(slot, address, std::move(outcome));
+        });
+}
+
+void Maker::Fetched(Slot& slot, const Text& address, platform::DownloadOutcome outcome) {
+    slot.download.reset();
+    const int status = outcome.status;
     if (status != 0 && (status < 200 || status > 299)) {
-        End(slot, Failed(Failure::DownloadFailed, StatusLine(headers, status), address), false);
+        End(slot, Failed(Failure::DownloadFailed, StatusLine(outcome), address), false);
         return;
     }
-    if (picture.empty()) {
+    if (!outcome.body || outcome.body->empty()) {
         End(slot, Failed(Failure::DownloadFailed, {}, address), false);
         return;
     }
+    Bytes picture = std::move(*outcome.body);
     // A page from a proxy or a login wall is no picture, whatever its status: it is never made.
     if (picture::SniffPictureFormat(picture) == picture::PictureFormat::Unknown) {
         End(slot, Failed(Failure::NotAPicture, {}, address), false);
@@ -343,6 +354,7 @@ void Maker::End(Slot& slot, Result result, bool replacePage) {
     slot.deadline.reset();
     slot.poll.reset();
     slot.settle.reset();
+    slot.download.reset();
     slot.callPending = false;
     if (replacePage) slot.page.reset();
     ++ended_;
@@ -373,6 +385,7 @@ void Maker::Cancel() {
         slot->deadline.reset();
         slot->poll.reset();
         slot->settle.reset();
+        slot->download.reset();  // its connection closes now, and it never reports
         slot->page.reset();
     }
     if (!finishedReported_) {

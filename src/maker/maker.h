@@ -4,7 +4,8 @@
 // make button, waits (bounded) until the preview shows a new, fully loaded picture, and
 // downloads that picture. Every job ends as a picture or as a failure with its reason; one
 // job's failure never stops the others. Everything runs on the GUI thread, driven by the pages'
-// answers and by timers, so the window or command that owns the maker stays responsive.
+// answers, the downloads' reports and by timers, so the window or command that owns the maker
+// stays responsive; nothing waits inside another job's work, so a cancel ends every job at once.
 
 #include <array>
 #include <chrono>
@@ -14,9 +15,8 @@
 #include <optional>
 #include <vector>
 
-#include "platform/event_loop.h"
+#include "platform/downloads.h"
 #include "platform/hidden_browsers.h"
-#include "platform/internet_client.h"
 #include "text/text.h"
 
 namespace plakaru::maker {
@@ -60,8 +60,7 @@ struct Settings {
 struct Services {
     platform::HiddenBrowsers& browsers;
     platform::Timers& timers;
-    platform::InternetClient& internet;
-    platform::EventLoop& events;
+    platform::Downloads& downloads;  // the pictures, each downloaded once
 };
 
 class Maker {
@@ -79,7 +78,8 @@ public:
 
     // Queues a job; it starts as soon as a page is free. Returns its index.
     std::size_t Add(Job job);
-    // Stops every page and forgets every job that has not ended; no result follows.
+    // Stops every page, ends every download under way and forgets every job that has not ended;
+    // no result follows.
     void Cancel();
 
     [[nodiscard]] std::size_t Ended() const { return ended_; }
@@ -102,6 +102,7 @@ private:
     void Click(Slot& slot);
     void Look(Slot& slot);
     void Fetch(Slot& slot, const Text& address);
+    void Fetched(Slot& slot, const Text& address, platform::DownloadOutcome outcome);
     void End(Slot& slot, Result result, bool replacePage);
     void SchedulePump();
     void CheckFinished();

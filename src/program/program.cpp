@@ -12,6 +12,7 @@
 #include "app/startup.h"
 #include "gallery/all_templates.h"
 #include "picture/main_window_controls.h"
+#include "platform/curl/curl_downloads.h"
 #include "platform/curl/curl_internet_client.h"
 #include "platform/gbk_codec.h"
 #include "platform/linux/memory_module_loader.h"
@@ -106,7 +107,9 @@ int RunPlakaru(const Settings& compiled, const Hooks& hooks, SettingsFileUse set
                 files, clock,  settings, EmbeddedSkin(), fileDialogs};
     platform::qt::QtHiddenBrowsers hiddenBrowsers(&cookies);
     platform::qt::QtTimers timers;
-    gallery::AllTemplates gallery(ctx, {hiddenBrowsers, timers, internet, events});
+    // The gallery's pictures come on the event loop's timers, each with the pages' cookies.
+    platform::curl::CurlDownloads downloads(timers, {}, [&cookies] { return cookies.CookieFileLines(); });
+    gallery::AllTemplates gallery(ctx, {hiddenBrowsers, timers, downloads});
     app::Handlers handlers = FeatureHandlers(ctx);
     gallery::BindAllTemplates(handlers, gallery);
     const int status = app::RunProgram(ctx, handlers);

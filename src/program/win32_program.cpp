@@ -31,6 +31,7 @@
 #include "platform/win32/win32_message_boxes.h"
 #include "platform/win32/win32_page_driver.h"
 #include "platform/win32/wininet_client.h"
+#include "platform/win32/wininet_downloads.h"
 #include "program/feature_handlers.h"
 #include "program/program.h"
 
@@ -122,7 +123,9 @@ int RunPlakaru(const Settings& compiled, const Hooks& hooks, SettingsFileUse set
     // Every template at once, on hidden browser controls of their own.
     win32::Win32HiddenBrowsers hiddenBrowsers;
     win32::Win32Timers timers;
-    gallery::AllTemplates gallery(ctx, {hiddenBrowsers, timers, internet, events});
+    // The gallery's pictures, each on a worker of its own with WinINet's shared cookie store.
+    win32::WinInetDownloads downloads;
+    gallery::AllTemplates gallery(ctx, {hiddenBrowsers, timers, downloads});
     app::Handlers handlers = FeatureHandlers(ctx);
     gallery::BindAllTemplates(handlers, gallery);
     const int status = app::RunProgram(ctx, handlers);

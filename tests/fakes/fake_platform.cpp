@@ -1,5 +1,7 @@
 #include "fakes/fake_platform.h"
 
+#include <algorithm>
+
 namespace plakaru::fakes {
 
 namespace {
@@ -125,6 +127,84 @@ bool FakeWeb::ReadFile(platform::InternetHandle request, char* buffer, std::size
 
 void FakeWeb::CloseHandle(platform::InternetHandle handle) {
     handles_.erase(handle);
+}
+
+struct FakeWeb::PendingDownload {
+    std::string address;
+    Done done;
+    bool ended = false;  // finished or cancelled
+};
+
+class FakeWeb::FakeDownload : public platform::Download {
+public:
+    FakeDownload(FakeWeb& web, std::shared_ptr<PendingDownload> pending)
+        : web_(web), pending_(std::move(pending)) {}
+    ~FakeDownload() override {
+        if (pending_->ended) return;
+        pending_->ended = true;
+        --web_.liveDownloads;
+        web_.downloadsCancelled.push_back(pending_->address);
+    }
+    FakeDownload(const FakeDownload&) = delete;
+    FakeDownload& operator=(const FakeDownload&) = delete;
+
+private:
+    FakeWeb& web_;
+    std::shared_ptr<PendingDownload> pending_;
+};
+
+std::unique_ptr<platform::Download> FakeWeb::Start(const platform::DownloadRequest& request, Done done) {
+    const std::string address(request.address.view());
+    auto pending = std::make_shared<PendingDownload>(PendingDownload{address, std::move(done)});
+    downloadsStarted.push_back(address);
+    mostLiveDownloads = std::max(mostLiveDownloads, ++liveDownloads);
+    pendingDownloads_.push_back(pending);
+    if (timers != nullptr && !heldDownloads.contains(address)) {
+        timers->After(downloadTime, [this, weak = std::weak_ptr(pending)] {
+            if (const auto still = weak.lock()) Finish(still);
+        });
+    }
+    return std::make_unique<FakeDownload>(*this, pending);
+}
+
+std::size_t FakeWeb::FinishDownloads() {
+    const auto under = std::move(pendingDownloads_);
+    pendingDownloads_.clear();
+    std::size_t finished = 0;
+    for (const auto& download : under) {
+        if (download->ended) continue;
+        Finish(download);
+        ++finished;
+    }
+    return finished;
+}
+
+void FakeWeb::Finish(const std::shared_ptr<PendingDownload>& download) {
+    if (download->ended) return;
+    download->ended = true;
+    --liveDownloads;
+    std::erase(pendingDownloads_, download);
+    // The report may destroy its download and others: it runs last, on its own copy.
+    const Done done = download->done;
+    done(Serve(download->address));
+}
+
+// The table's answer at an "http://host[:port]/path" address, as a whole body with its status.
+platform::DownloadOutcome FakeWeb::Serve(const std::string& address) const {
+    std::string rest = address.substr(address.find("//") == std::string::npos ? 0 : address.find("//") + 2);
+    const std::size_t slash = rest.find('/');
+    std::string host = rest.substr(0, slash);
+    const std::string path = slash == std::string::npos ? "/" : rest.substr(slash);
+    if (host.find(':') == std::string::npos) host += ":80";
+    const std::string key = host + path;
+    platform::DownloadOutcome outcome;
+    const auto page = pages.find(key);
+    if (page == pages.end() || failReads) return outcome;
+    const auto status = statuses.find(key);
+    outcome.status = status == statuses.end() ? 200 : status->second;
+    outcome.statusLine = Text("HTTP/1.1 " + std::to_string(outcome.status) + " Fake");
+    outcome.body = page->second;
+    return outcome;
 }
 
 }  // namespace plakaru::fakes

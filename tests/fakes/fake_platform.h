@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "fakes/fake_form.h"
+#include "fakes/fake_hidden_browsers.h"
 #include "platform/context.h"
+#include "platform/downloads.h"
 
 namespace plakaru::fakes {
 
@@ -174,7 +176,12 @@ public:
 // addresses not in the table fail as an unreachable host does: the send and every read fail.
 // A served page's response head is "HTTP/1.1 <status>" with its Content-Length, and any extra
 // header lines given for it, as a real client hands it out.
-class FakeWeb : public platform::InternetClient {
+//
+// It downloads from the same table. A download never ends inside Start: it ends `downloadTime`
+// after its start on `timers` when the test gives them, or when the test finishes it
+// (FinishDownloads); a download of an address in `heldDownloads` ends only then. Destroying a
+// download cancels it, and it never reports.
+class FakeWeb : public platform::InternetClient, public platform::Downloads {
 public:
     struct Request {
         std::string host;
@@ -211,7 +218,26 @@ public:
 
     [[nodiscard]] std::size_t OpenHandles() const { return handles_.size(); }
 
+    std::unique_ptr<platform::Download> Start(const platform::DownloadRequest& request, Done done) override;
+    // Ends every download under way (held ones too), each with what the table serves; returns
+    // how many ended.
+    std::size_t FinishDownloads();
+
+    FakeTimers* timers = nullptr;
+    std::chrono::milliseconds downloadTime{10};
+    std::set<std::string> heldDownloads;          // addresses whose downloads wait for the test
+    std::vector<std::string> downloadsStarted;    // addresses, in the order they started
+    std::vector<std::string> downloadsCancelled;  // addresses of downloads destroyed under way
+    int liveDownloads = 0;                        // under way now
+    int mostLiveDownloads = 0;                    // most under way at one time
+
 private:
+    struct PendingDownload;
+    class FakeDownload;
+    void Finish(const std::shared_ptr<PendingDownload>& download);
+    [[nodiscard]] platform::DownloadOutcome Serve(const std::string& address) const;
+    std::vector<std::shared_ptr<PendingDownload>> pendingDownloads_;
+
     struct HandleState {
         std::string host;
         int port = 0;

@@ -41,6 +41,7 @@ const std::string kTitles[] = {
 class AllTemplatesTest : public picture::testing::PictureTest {
 protected:
     AllTemplatesTest() {
+        web.timers = &timers;
         for (std::size_t i = 0; i < 4; ++i) Control("编辑框" + std::to_string(i + 1)).text = Text(kLines[i]);
         // The main window's events as the program binds them, with the gallery's share.
         app::Handlers handlers;
@@ -95,7 +96,7 @@ protected:
     fakes::FakeTimers timers;
     FakeHiddenBrowsers browsers{timers};
     AllTemplates gallery{
-        ctx, {browsers, timers, web, fakes.events}, {.pages = 2, .bound = 15s, .poll = 100ms}};
+        ctx, {browsers, timers, web}, {.pages = 2, .bound = 15s, .poll = 100ms}};
 };
 
 TEST_F(AllTemplatesTest, MakesEveryTemplateWithEachFailureShownInItsPlace) {
@@ -204,16 +205,31 @@ TEST_F(AllTemplatesTest, ThumbnailsWithoutAPictureChooseNothing) {
 }
 
 TEST_F(AllTemplatesTest, CancelOrClosingStopsEveryPageAndNoResultFollows) {
-    for (const bool byButton : {true, false}) {
-        SCOPED_TRACE(byButton ? "cancel button" : "window closed");
-        if (!byButton) form.DestroyWindow(app::kGalleryWindow);
+    // Stopped while the pages load, and while their pictures are still downloading: the
+    // downloads under way end with the cancel.
+    const struct {
+        const char* name;
+        bool byButton;
+        std::chrono::milliseconds runFor;
+        int downloading;
+    } rows[] = {{"cancel button, pages loading", true, 30ms, 0},
+                {"window closed, pages loading", false, 30ms, 0},
+                {"cancel button, pictures downloading", true, 1s, 2},
+                {"window closed, pictures downloading", false, 1s, 2}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        form.DestroyWindow(app::kGalleryWindow);
         if (form.RowCount({kMainWindow, "超级列表框1"}) == 0) AddTemplates();
+        web.downloadsCancelled.clear();
+        for (const std::string& page : kPages)
+            web.heldDownloads.insert(FakeHiddenBrowsers::PictureAddress(page, kLines));
         OpenAllTemplates();
-        timers.RunFor(30ms);
+        timers.RunFor(row.runFor);
         ASSERT_GT(browsers.live, 0);
+        ASSERT_EQ(web.liveDownloads, row.downloading);
         const std::size_t logged = form.log.size();
 
-        if (byButton) {
+        if (row.byButton) {
             form.Fire(app::kGalleryWindow, app::kGalleryCancel, EventKind::Clicked);
             EXPECT_EQ(Progress(), Text(texts::kGalleryCancelled) + "0/3");
             EXPECT_EQ(CancelCaption(), Text(texts::kGalleryClose));
@@ -221,12 +237,17 @@ TEST_F(AllTemplatesTest, CancelOrClosingStopsEveryPageAndNoResultFollows) {
             form.DestroyWindow(app::kGalleryWindow);
         }
         EXPECT_EQ(browsers.live, 0);
+        EXPECT_EQ(web.liveDownloads, 0);
+        EXPECT_EQ(web.downloadsCancelled.size(), static_cast<std::size_t>(row.downloading));
         const std::size_t afterCancel = form.log.size();
+        EXPECT_EQ(web.FinishDownloads(), 0U);
         timers.RunUntilIdle();
         EXPECT_EQ(form.log.size(), afterCancel);
         EXPECT_GT(afterCancel, logged);
     }
     // Once stopped, the button closes the window.
+    web.heldDownloads.clear();
+    form.DestroyWindow(app::kGalleryWindow);
     OpenAllTemplates();
     timers.RunUntilIdle();
     form.Fire(app::kGalleryWindow, app::kGalleryCancel, EventKind::Clicked);

@@ -26,11 +26,13 @@ enum class Served {
     Nothing,
     NotFound,           // 404, with picture-like bytes: the status alone must fail it
     HtmlPage,           // 200 with a page, as a proxy or a login wall answers
-    ErrorBehindBigHead  // 500 with picture-like bytes, behind a head larger than the header copy
+    ServerError         // 500 with picture-like bytes
 };
 
 class MakerTest : public ::testing::Test {
 protected:
+    MakerTest() { web.timers = &timers; }
+
     // Serves the picture each fake page points at for these lines, and queues the job.
     std::size_t Add(Maker& maker, const std::string& page, const std::vector<std::string>& lines,
                     Served served = Served::Picture) {
@@ -49,9 +51,8 @@ protected:
             case Served::HtmlPage:
                 web.Serve(at, Bytes(std::string("<!DOCTYPE html><html><body>Proxy login</body></html>")));
                 break;
-            case Served::ErrorBehindBigHead:
+            case Served::ServerError:
                 web.Serve(at, Bytes(PictureOf(page, lines)), 500);
-                web.extraHead[at] = "X-Padding: " + std::string(2048, 'p') + "\r\n";
                 break;
         }
         Job job{Text(page), {}};
@@ -68,7 +69,7 @@ protected:
     // A maker whose results are kept here; with `cancelOnResult` it cancels on hearing the first.
     std::unique_ptr<Maker> MakeMaker(int pages, bool cancelOnResult = false) {
         auto maker = std::make_unique<Maker>(
-            Services{browsers, timers, web, events}, Settings{.pages = pages, .bound = 15s, .poll = 100ms},
+            Services{browsers, timers, web}, Settings{.pages = pages, .bound = 15s, .poll = 100ms},
             [this, cancelOnResult](const Result& result) {
                 results.push_back(result);
                 endTimes.push_back(timers.Now());
@@ -79,10 +80,13 @@ protected:
         return maker;
     }
 
+    // Where the job's picture is downloaded from.
+    static std::string PictureAt(const std::string& page, const std::vector<std::string>& lines) {
+        return FakeHiddenBrowsers::PictureAddress(page, lines);
+    }
+
     fakes::FakeTimers timers;
     FakeHiddenBrowsers browsers{timers};
-    fakes::FakeClock clock;
-    fakes::FakeEventLoop events{clock};
     fakes::FakeWeb web;
     std::vector<Result> results;
     std::vector<std::chrono::milliseconds> endTimes;
@@ -149,8 +153,8 @@ TEST_F(MakerTest, AFailingJobEndsWithItsReasonAndTheOthersAreMade) {
         {"picture answered 404", [](auto&) {}, Served::NotFound, Failure::DownloadFailed, "HTTP/1.1 404 Fake",
          1s},
         {"a page where the picture should be", [](auto&) {}, Served::HtmlPage, Failure::NotAPicture, "", 1s},
-        {"500 behind a head larger than the header copy", [](auto&) {}, Served::ErrorBehindBigHead,
-         Failure::DownloadFailed, "HTTP 500", 1s},
+        {"picture answered 500", [](auto&) {}, Served::ServerError, Failure::DownloadFailed,
+         "HTTP/1.1 500 Fake", 1s},
         {"stops answering", [](auto& page) { page.answers = false; }, Served::Picture,
          Failure::PageUnanswering, "", 15100ms},
     };
@@ -160,7 +164,6 @@ TEST_F(MakerTest, AFailingJobEndsWithItsReasonAndTheOthersAreMade) {
         endTimes.clear();
         browsers.behaviour.clear();
         web.pages.clear();
-        web.extraHead.clear();
         row.breakPage(browsers.BehaviourOf(kPageA));
         const auto start = timers.Now();
         auto maker = MakeMaker(2);
@@ -203,35 +206,74 @@ TEST_F(MakerTest, FourEmptyLinesTakeTheUnchangedPreviewOnceItHasSettled) {
 }
 
 TEST_F(MakerTest, CancelStopsEveryPageAndNoResultFollows) {
-    auto maker = MakeMaker(3);
-    for (const char* line : {"c1", "c2", "c3", "c4", "c5"}) Add(*maker, kPageA, {line, "", "", ""});
-    timers.RunFor(30ms);  // the pages are loading or being filled
-    ASSERT_EQ(browsers.live, 3);
-    ASSERT_TRUE(results.empty());
+    // Cancelled while the pages load, and while every page's picture is still downloading.
+    const struct {
+        const char* name;
+        std::chrono::milliseconds runFor;
+        bool downloading;
+    } rows[] = {{"pages loading", 30ms, false}, {"pictures downloading", 1s, true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        results.clear();
+        finished = 0;
+        web.downloadsCancelled.clear();
+        web.mostLiveDownloads = 0;
+        const int made = browsers.made;
+        auto maker = MakeMaker(3);
+        std::vector<std::string> pictures;
+        for (const char* line : {"c1", "c2", "c3", "c4", "c5"}) {
+            Add(*maker, kPageA, {row.name, line, "", ""});
+            pictures.push_back(PictureAt(kPageA, {row.name, line, "", ""}));
+            web.heldDownloads.insert(pictures.back());
+        }
+        timers.RunFor(row.runFor);
+        ASSERT_EQ(browsers.live, 3);
+        ASSERT_TRUE(results.empty());
+        // Each page's download is under way beside the others, none waiting on another.
+        ASSERT_EQ(web.liveDownloads, row.downloading ? 3 : 0);
+        ASSERT_EQ(web.mostLiveDownloads, row.downloading ? 3 : 0);
 
-    maker->Cancel();
+        maker->Cancel();
 
-    EXPECT_EQ(browsers.live, 0);
-    EXPECT_EQ(finished, 1);
-    EXPECT_TRUE(maker->Cancelled());
-    const int opens = browsers.opens;
-    timers.RunUntilIdle();
-    EXPECT_TRUE(results.empty());
-    EXPECT_EQ(browsers.opens, opens);
-    EXPECT_EQ(browsers.made, 3);
-    EXPECT_EQ(finished, 1);
+        EXPECT_EQ(browsers.live, 0);
+        EXPECT_EQ(finished, 1);
+        EXPECT_TRUE(maker->Cancelled());
+        // The downloads under way ended with the cancel: none is left to report.
+        EXPECT_EQ(web.liveDownloads, 0);
+        EXPECT_EQ(web.downloadsCancelled,
+                  row.downloading ? std::vector<std::string>(pictures.begin(), pictures.begin() + 3)
+                                  : std::vector<std::string>());
+        const int opens = browsers.opens;
+        EXPECT_EQ(web.FinishDownloads(), 0U);
+        timers.RunUntilIdle();
+        EXPECT_TRUE(results.empty());
+        EXPECT_EQ(browsers.opens, opens);
+        EXPECT_EQ(browsers.made - made, 3);
+        EXPECT_EQ(finished, 1);
+    }
 }
 
 TEST_F(MakerTest, CancelFromAResultEndsTheRest) {
-    auto maker = MakeMaker(1, true);
-    for (const char* line : {"d1", "d2"}) Add(*maker, kPageA, {line, "", "", ""});
+    auto maker = MakeMaker(2, true);
+    // The second picture is still downloading when the first one's result cancels.
+    const std::string held = PictureAt(kPageB, {"d2", "", "", ""});
+    web.heldDownloads.insert(held);
+    Add(*maker, kPageA, {"d1", "", "", ""});
+    Add(*maker, kPageB, {"d2", "", "", ""});
+    Add(*maker, kPageA, {"d3", "", "", ""});
 
     timers.RunUntilIdle();
 
     ASSERT_EQ(results.size(), 1U);
     EXPECT_EQ(results[0].job, 0U);
+    EXPECT_TRUE(results[0].Made()) << Describe(results[0]);
     EXPECT_EQ(finished, 1);
     EXPECT_EQ(browsers.live, 0);
+    EXPECT_EQ(web.mostLiveDownloads, 2);  // both pictures were downloading at once
+    EXPECT_EQ(web.downloadsCancelled, std::vector<std::string>{held});
+    EXPECT_EQ(web.liveDownloads, 0);
+    EXPECT_EQ(web.FinishDownloads(), 0U);
+    EXPECT_EQ(results.size(), 1U);
 }
 
 TEST_F(MakerTest, ARendererDeathMidJobReplacesThePageAndTheJobRunsAgain) {

@@ -21,15 +21,14 @@ bool IsPlainHostName(const std::string& host) {
     return true;
 }
 
-// Port 0 stands for the protocol's default port.
+}  // namespace
+
 std::optional<std::string> UrlFor(const std::string& host, int port, const std::string& path) {
     if (!IsPlainHostName(host) || port < 0 || port > kHighestPort || path.empty() || path[0] != '/') {
         return std::nullopt;
     }
     return "http://" + host + (port == 0 ? "" : ":" + std::to_string(port)) + path;
 }
-
-}  // namespace
 
 CurlInternetClient::CurlInternetClient(EventLoop& events, InternetClientOptions options,
                                        BrowserCookieLines browserCookies)

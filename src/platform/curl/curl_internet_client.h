@@ -24,6 +24,11 @@ namespace plakaru::platform::curl {
 // The cookies the program's browsers hold now, as Netscape cookie-file lines.
 using BrowserCookieLines = std::function<std::vector<std::string>()>;
 
+// The plain http address libcurl is given for a request to host and port (0 stands for the
+// protocol's default) with this path; none when the host holds anything but a plain name, the
+// port is out of range or the path does not begin with "/", so libcurl cannot read it another way.
+std::optional<std::string> UrlFor(const std::string& host, int port, const std::string& path);
+
 class CurlInternetClient : public InternetClient {
 public:
     // The event loop runs between waits for body data and ends every read once it is ending.
