@@ -1,10 +1,14 @@
 // The picture downloads' cases (tests/curl/download_cases.cpp) on WinINet, each download on a
 // worker thread of its own, its outcome dispatched by the message loop. What the rows rely on,
 // as WinINet documents it:
-// - InternetCloseHandle on a handle cancels the synchronous operations pending on it, and they
-//   return with a failure: the cancel row closes the request, connection and Internet handles
-//   from the GUI thread while the worker waits in InternetReadFile for the next trickled byte,
-//   and the worker then ends.
+// - InternetCloseHandle "terminates pending operations on the handle and discards outstanding
+//   data. If a thread is blocking a call to Wininet.dll, another thread in the application can
+//   call InternetCloseHandle on the Internet handle being used by the first thread to cancel the
+//   operation and unblock the first thread" (InternetCloseHandle, Remarks). The cancel case closes
+//   the request, connection and Internet handles from the GUI thread while the worker waits for
+//   the next trickled byte; the worker then ends and the connection closes. Wine's WinINet does not
+//   unblock the pending call: there the worker ends when the next byte comes (within a second of
+//   the trickle), since it looks at the cancel after every wait; the case holds on both.
 // - HttpQueryInfo with HTTP_QUERY_RAW_HEADERS_CRLF gives the final response's whole header block
 //   (the status line and the 404 row's status).
 // - WinINet follows a redirect by itself within http and https (the redirect row).

@@ -2,6 +2,7 @@
 
 #include <wininet.h>
 
+#include <algorithm>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -70,6 +71,11 @@ struct WinInetDownloads::Shared {
         return handle != nullptr;
     }
 
+    bool Cancelled() {
+        const std::lock_guard lock(mutex);
+        return cancelled;
+    }
+
     // Closes every handle open now; from the GUI thread this cancels the worker's pending call.
     // Called with the mutex held.
     void CloseHandles() {
@@ -95,25 +101,27 @@ struct Work {
 // The whole download, on the worker's thread. Returns the outcome; the caller hands it over.
 DownloadOutcome Fetch(WinInetDownloads::Shared& shared, const Work& work) {
     DownloadOutcome outcome;
-    if (!shared.Keep(0, InternetOpenA(work.agent.c_str(), INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0)))
-        return outcome;
+    // Each handle is kept where a cancel closes it; the worker goes on with its own copy, which
+    // a cancel makes fail.
+    const HINTERNET internet = InternetOpenA(work.agent.c_str(), INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0);
+    if (!shared.Keep(0, internet)) return outcome;
     for (const DWORD option : {INTERNET_OPTION_CONNECT_TIMEOUT, INTERNET_OPTION_SEND_TIMEOUT,
                                INTERNET_OPTION_RECEIVE_TIMEOUT}) {
         DWORD value = work.timeout;
-        InternetSetOptionA(shared.handles[0], option, &value, sizeof value);
+        InternetSetOptionA(internet, option, &value, sizeof value);
     }
-    if (!shared.Keep(1, InternetConnectA(shared.handles[0], work.host.c_str(), static_cast<INTERNET_PORT>(work.port),
-                                         nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0)))
-        return outcome;
+    const HINTERNET connection = InternetConnectA(internet, work.host.c_str(), static_cast<INTERNET_PORT>(work.port),
+                                                  nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0);
+    if (!shared.Keep(1, connection)) return outcome;
     // Never from a cache; the cookies WinINet holds for the address (the browser control's store,
     // shared in the process) go with the request.
     const DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_NO_UI;
-    if (!shared.Keep(2, HttpOpenRequestA(shared.handles[1], "GET", work.path.c_str(), "HTTP/1.1", nullptr, nullptr,
-                                         flags, 0)))
-        return outcome;
-    HINTERNET request = shared.handles[2];
+    const HINTERNET request =
+        HttpOpenRequestA(connection, "GET", work.path.c_str(), "HTTP/1.1", nullptr, nullptr, flags, 0);
+    if (!shared.Keep(2, request)) return outcome;
     if (HttpSendRequestA(request, work.headers.empty() ? nullptr : work.headers.c_str(),
-                         static_cast<DWORD>(work.headers.size()), nullptr, 0) == FALSE) {
+                         static_cast<DWORD>(work.headers.size()), nullptr, 0) == FALSE ||
+        shared.Cancelled()) {
         return outcome;
     }
     const std::string head = HeaderBlockOf(request);
@@ -127,10 +135,17 @@ DownloadOutcome Fetch(WinInetDownloads::Shared& shared, const Work& work) {
     if (length && *length > work.maxBodyBytes) return outcome;
     std::string body;
     if (length) body.reserve(static_cast<std::size_t>(*length));
+    std::string piece(kReadPiece, '\0');
     for (;;) {
-        std::string piece(kReadPiece, '\0');
+        // InternetReadFile waits until it can fill the whole piece; asking first what has arrived
+        // makes each wait end with the next bytes, after which a cancel is looked at. (Where
+        // closing the handles does not end a pending call, as under Wine, the worker so ends with
+        // the next bytes that come.)
+        DWORD available = 0;
+        if (InternetQueryDataAvailable(request, &available, 0, 0) == FALSE || shared.Cancelled()) return outcome;
+        const DWORD wanted = available == 0 ? kReadPiece : std::min(available, kReadPiece);
         DWORD got = 0;
-        if (InternetReadFile(request, piece.data(), kReadPiece, &got) == FALSE) return outcome;
+        if (InternetReadFile(request, piece.data(), wanted, &got) == FALSE || shared.Cancelled()) return outcome;
         if (got == 0) break;
         if (body.size() + got > work.maxBodyBytes) return outcome;
         body.append(piece.data(), got);
