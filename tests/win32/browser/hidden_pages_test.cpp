@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,13 +66,88 @@ public:
     void RendererGone() override {}
 };
 
-TEST(Win32HiddenBrowsers, PagesExistExactlyWhereTheSystemHasAnHtmlEngine) {
+// The HTML document's class registered with another server, for as long as the object lives;
+// the registration found before is put back afterwards. Machine-wide classes live under
+// HKLM\Software\Classes\CLSID\{class}\InprocServer32, whose default value names the DLL (a
+// documented part of HKEY_CLASSES_ROOT's merged view, and the one Wine's COM reads; writing it
+// needs the rights the tests have under Wine).
+class RegisteredDocumentClass {
+public:
+    explicit RegisteredDocumentClass(const std::wstring& server) {
+        created_ = RegCreateKeyExW(HKEY_LOCAL_MACHINE, kServerKey, 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr,
+                                   &key_, nullptr) == ERROR_SUCCESS;
+        if (!created_) return;
+        server_ = Read(nullptr);
+        threading_ = Read(L"ThreadingModel");
+        Write(nullptr, server);
+        Write(L"ThreadingModel", L"Apartment");
+    }
+    ~RegisteredDocumentClass() {
+        if (!created_) return;
+        Restore(nullptr, server_);
+        Restore(L"ThreadingModel", threading_);
+        RegCloseKey(key_);
+    }
+    RegisteredDocumentClass(const RegisteredDocumentClass&) = delete;
+    RegisteredDocumentClass& operator=(const RegisteredDocumentClass&) = delete;
+    [[nodiscard]] bool Created() const { return created_; }
+
+private:
+    static constexpr const wchar_t* kServerKey =
+        L"Software\\Classes\\CLSID\\{25336920-03F9-11CF-8FD0-00AA00686F13}\\InprocServer32";
+
+    std::optional<std::wstring> Read(const wchar_t* name) const {
+        wchar_t value[1024] = {};
+        DWORD size = sizeof value;
+        if (RegGetValueW(key_, nullptr, name, RRF_RT_REG_SZ, nullptr, value, &size) != ERROR_SUCCESS)
+            return std::nullopt;
+        return std::wstring(value);
+    }
+    void Write(const wchar_t* name, const std::wstring& value) const {
+        RegSetValueExW(key_, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                       static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+    }
+    void Restore(const wchar_t* name, const std::optional<std::wstring>& value) const {
+        if (value) {
+            Write(name, *value);
+        } else {
+            RegDeleteValueW(key_, name);
+        }
+    }
+
+    HKEY key_ = nullptr;
+    bool created_ = false;
+    std::optional<std::wstring> server_;
+    std::optional<std::wstring> threading_;
+};
+
+std::wstring BesideThisProgram(const wchar_t* name) {
+    wchar_t path[MAX_PATH] = {};
+    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring folder(path, length);
+    return folder.substr(0, folder.find_last_of(L"\\/") + 1) + name;
+}
+
+// Pages are made exactly where an HTML document can be made, which is how a system with an HTML
+// engine shows itself; the answer is the class's, whatever engine the system has.
+TEST(Win32HiddenBrowsers, PagesExistExactlyWhereAnHtmlDocumentCanBeMade) {
     ASSERT_TRUE(SUCCEEDED(OleInitialize(nullptr)));
-    {
+    const struct {
+        const char* name;
+        std::wstring server;  // the DLL the user's registration names
+        bool engine;
+    } rows[] = {
+        {"a document class that makes documents", BesideThisProgram(STAND_IN_DOCUMENT_DLL), true},
+        {"a document class whose server is missing", BesideThisProgram(L"no-such-server.dll"), false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const RegisteredDocumentClass registration(row.server);
+        ASSERT_TRUE(registration.Created());
+        EXPECT_EQ(SystemHasHtmlEngine(), row.engine);
         Win32HiddenBrowsers browsers;
         SilentObserver observer;
-        const bool engine = SystemHasHtmlEngine();
-        EXPECT_EQ(browsers.MakePage(observer) != nullptr, engine);
+        EXPECT_EQ(browsers.MakePage(observer) != nullptr, row.engine);
     }
     OleUninitialize();
 }
