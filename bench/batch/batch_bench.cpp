@@ -22,6 +22,7 @@
 
 #include "catalogue/catalogue.h"
 #include "maker/maker.h"
+#include "platform/curl/curl_downloads.h"
 #include "platform/curl/curl_internet_client.h"
 #include "platform/gbk_codec.h"
 #include "platform/qt/browser_registry.h"
@@ -115,11 +116,11 @@ void Wait(int ms) {
 }
 
 // The maker with `pages` hidden pages on the jobs.
-void RunMaker(platform::qt::QtEventLoop& events, platform::InternetClient& internet,
-              const std::vector<maker::Job>& jobs, int pages, const std::string& name) {
+void RunMaker(const std::vector<maker::Job>& jobs, int pages, const std::string& name) {
     const int count = static_cast<int>(jobs.size());
     platform::qt::QtHiddenBrowsers browsers;
     platform::qt::QtTimers timers;
+    platform::curl::CurlDownloads downloads(timers);
     PeakMemory memory;
     QEventLoop loop;
     int made = 0;
@@ -129,7 +130,7 @@ void RunMaker(platform::qt::QtEventLoop& events, platform::InternetClient& inter
     clock.start();
     {
         maker::Maker maker(
-            {browsers, timers, internet, events}, settings,
+            {browsers, timers, downloads}, settings,
             [&made](const maker::Result& result) {
                 made += result.Made() ? 1 : 0;
                 if (!result.Made())
@@ -208,14 +209,14 @@ int main(int argc, char* argv[]) {
     for (int i = 1; i <= count; ++i) batch.push_back({page, LinesOf(i)});
     std::vector<int> runs = {1, 2, 4, 8};
     if (argc > 3) runs = {std::atoi(argv[3])};
-    for (const int pages : runs) RunMaker(events, internet, batch, pages, "maker K=" + std::to_string(pages));
+    for (const int pages : runs) RunMaker(batch, pages, "maker K=" + std::to_string(pages));
     if (argc > 3) return 0;
     // Every template at once, as the gallery window makes them (the default K), against one
     // picture of the main window's flow.
     std::vector<maker::Job> gallery;
     for (const catalogue::CatalogueEntry& entry : entries) gallery.push_back({entry.address, LinesOf(1)});
     const int pages = maker::Settings{}.pages;
-    RunMaker(events, internet, gallery, pages, "gallery, " + std::to_string(gallery.size()) + " templates");
+    RunMaker(gallery, pages, "gallery, " + std::to_string(gallery.size()) + " templates");
     RunOnePageFlow(events, internet, page, 1);
     RunOnePageFlow(events, internet, page, count);
     return 0;
