@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # The Debian packages end to end, as a user gets them: builds them (scripts/package.sh --debian),
-# makes a fresh Debian 12 root with debootstrap, installs both packages there with apt, starts
-# the demo site from its package's service file (no systemd runs in the root), runs
-# /usr/bin/plakaru as a normal user on a virtual display, chooses the first template, generates
-# and saves, checks that the picture is in ~/Pictures/Plakaru/ with the bytes the site renders,
-# then purges both packages and checks that nothing of theirs is left.
+# makes a fresh Debian 12 root with debootstrap, installs both packages there with apt, purges
+# the demo site's package before its service ever ran (nothing of it may be left) and installs
+# it again, starts the demo site from its package's service file (no systemd runs in the root),
+# runs /usr/bin/plakaru as a normal user on a virtual display, chooses the first template,
+# generates and saves, checks that the picture is in ~/Pictures/Plakaru/ with the bytes the site
+# renders; then makes what a run of the service under systemd leaves (the dynamic user's cache
+# folder with a file in it, and the link to it), purges both packages and checks that nothing of
+# theirs is left, the service's cache included.
 # Needs root (debootstrap, chroot, mounts) and deb.debian.org. Takes several minutes.
 # Usage: scripts/check-package.sh [work folder]   (default build/check-package)
 set -euo pipefail
@@ -69,6 +72,40 @@ in_root dpkg-query -W plakaru plakaru-demo-site
 [ "$(in_root /usr/bin/plakaru --version)" = "plakaru $version" ] || fail "plakaru --version"
 ours=$(in_root dpkg -L plakaru plakaru-demo-site | sort -u)
 in_root dpkg -L plakaru plakaru-demo-site | sort -u > "$work/files-of-packages.txt"
+site_files=$(in_root dpkg -L plakaru-demo-site | sort -u)
+
+# Fails when a file of the list $2 (dpkg -L) is left in the root, or anything whose name holds
+# $3 outside the users' folders; $1 says after what.
+nothing_left() {
+  local path left=""
+  while read -r path; do
+    [ -n "$path" ] || continue
+    # Folders are shared with other packages (and /lib is a link to one); files must be gone.
+    if { [ -e "$root$path" ] || [ -L "$root$path" ]; } && [ ! -d "$root$path" ]; then left+="$path "; fi
+  done <<< "$2"
+  [ -z "$left" ] || fail "files of the packages left after $1: $left"
+  local found
+  found=$(cd "$root" && find . -xdev \( -path ./proc -o -path ./sys -o -path ./dev -o -path ./tmp -o -path ./home \) -prune -o -iname "*$3*" -print)
+  [ -z "$found" ] || fail "left after $1: $found"
+}
+# Fails when dpkg still has a package of $2...: a purged package is unknown, or known (as a name
+# another package refers to) as not installed.
+purged() {
+  local after=$1 package status
+  shift
+  for package in "$@"; do
+    status=$(in_root dpkg-query -W -f='${db:Status-Status}' "$package" 2> /dev/null || true)
+    [ -z "$status" ] || [ "$status" = not-installed ] || fail "$package is $status after $after"
+  done
+}
+
+# --- a purge of the demo site's package whose service never ran ---------------------------------
+in_root apt-get purge -y -q plakaru-demo-site >> "$work/apt.log" 2>&1 || fail "apt-get purge of plakaru-demo-site before its service ran"
+nothing_left "the purge of plakaru-demo-site before its service ran" "$site_files" plakaru-demo-site
+purged "its purge before its service ran" plakaru-demo-site
+say "purged plakaru-demo-site before its service ran: nothing of it is left; installing it again"
+in_root apt-get install -y -q "/tmp/${debs[1]##*/}" >> "$work/apt.log" 2>&1 ||
+  { tail -30 "$work/apt.log"; fail "apt-get install of plakaru-demo-site after its purge"; }
 
 # --- the demo site, as its service file starts it ------------------------------------------------
 unit=$root/lib/systemd/system/plakaru-demo-site.service
@@ -175,17 +212,23 @@ kill "$program" 2> /dev/null || true
 wait "$program" 2> /dev/null || true
 
 # --- purge ---------------------------------------------------------------------------------------
+# What a run of the service under systemd leaves (systemd does not run here, so the script makes
+# it): for DynamicUser=yes and CacheDirectory=NAME systemd makes /var/cache/private (0700), the
+# cache folder private/NAME owned by the dynamic user, and the link /var/cache/NAME ->
+# private/NAME; the program writes its cache in that folder (XDG_CACHE_HOME). A uid from
+# systemd's range for dynamic users stands in for the one systemd picks.
+grep -qx 'DynamicUser=yes' "$unit" || fail "the service file has no DynamicUser=yes"
+cache_name=$(sed -n 's/^CacheDirectory=//p' "$unit")
+[ -n "$cache_name" ] || fail "no CacheDirectory in the service file"
+dynamic_user=61184
+install -d -m 0700 "$root/var/cache/private"
+install -d -m 0755 -o "$dynamic_user" -g "$dynamic_user" "$root/var/cache/private/$cache_name"
+ln -s "private/$cache_name" "$root/var/cache/$cache_name"
+install -m 0644 -o "$dynamic_user" -g "$dynamic_user" /dev/null "$root/var/cache/private/$cache_name/cache-file"
+say "the service's cache as systemd leaves it: /var/cache/$cache_name -> $(readlink "$root/var/cache/$cache_name"), holding $(ls "$root/var/cache/private/$cache_name")"
 in_root apt-get purge -y -q plakaru plakaru-demo-site >> "$work/apt.log" 2>&1 || fail "apt-get purge"
-left=""
-while read -r path; do
-  [ -n "$path" ] || continue
-  # Folders are shared with other packages (and /lib is a link to one); files must be gone.
-  if { [ -e "$root$path" ] || [ -L "$root$path" ]; } && [ ! -d "$root$path" ]; then left+="$path "; fi
-done <<< "$ours"
-[ -z "$left" ] || fail "files of the packages left after purge: $left"
-found=$(cd "$root" && find . -xdev \( -path ./proc -o -path ./sys -o -path ./dev -o -path ./tmp -o -path ./home \) -prune -o -iname '*plakaru*' -print)
-[ -z "$found" ] || fail "left after purge: $found"
-in_root dpkg-query -W plakaru plakaru-demo-site > /dev/null 2>&1 && fail "packages still known to dpkg"
-say "purged; nothing of the packages is left (the user's pictures stay in their home)"
+nothing_left purge "$ours" plakaru
+purged purge plakaru plakaru-demo-site
+say "purged; nothing of the packages is left, the service's cache included (the user's pictures stay in their home)"
 awk -v s="$started" -v i="$installed" -v p="$picture_at" 'BEGIN {
   printf "install to picture: %.1f s (apt-get install %.1f s, program start to saved picture %.1f s)\n", p - s, i - s, p - i }'
