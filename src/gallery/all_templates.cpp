@@ -156,11 +156,27 @@ void AllTemplates::Choose() {
     form.SelectItem(catalogue::kTemplateCombo, entry.row + 1);
     picture::ChooseTemplate(ctx_);
     chosenAddress_ = entry.address;
+    chosenEntry_ = static_cast<std::size_t>(index);
+    ++choices_;
+    ShowChosen(entry);
+    form.SetVisible({kMainWindow, {}}, true);
+}
+
+void AllTemplates::ShowChosen(const Entry& entry) {
+    platform::Form& form = ctx_.form;
     form.SetPicture(picture::kPictureBox, entry.picture);
     form.SetVisible(picture::kPictureBox, true);
     form.SetVisible(picture::kBusyAnimation, false);
     form.SetText(picture::kStatusLine, texts::kStatusRead);
-    form.SetVisible({kMainWindow, {}}, true);
+}
+
+void AllTemplates::RunBeforeALaterChoice(const std::function<void()>& run) {
+    const std::uint64_t choicesBefore = choices_;
+    run();
+    if (choices_ == choicesBefore || !chosenAddress_ || !ctx_.form.WindowExists(kMainWindow)) return;
+    // The gallery may have been opened again meanwhile, with entries of its own.
+    if (chosenEntry_ >= entries_.size() || entries_[chosenEntry_].address != *chosenAddress_) return;
+    ShowChosen(entries_[chosenEntry_]);
 }
 
 void AllTemplates::PreviewTimerTick() {
@@ -171,7 +187,7 @@ void AllTemplates::PreviewTimerTick() {
         form.SetTimerPeriod(picture::kPollingTimer, 0);
         return;
     }
-    picture::PreviewTimerTick(ctx_);
+    RunBeforeALaterChoice([this] { picture::PreviewTimerTick(ctx_); });
 }
 
 void AllTemplates::ForgetChosenPicture() {
@@ -181,11 +197,12 @@ void AllTemplates::ForgetChosenPicture() {
 void BindAllTemplates(app::Handlers& handlers, gallery::AllTemplates& gallery) {
     handlers.showAllTemplates = [&gallery] { gallery.Open(); };
     handlers.previewTimerTick = [&gallery] { gallery.PreviewTimerTick(); };
-    // A choice, make or read of the user's own comes after the chosen picture: it wins.
+    // A choice, make or read of the user's own comes after the chosen picture: it wins. A
+    // thumbnail chosen while a make or read still runs comes after that: it wins in turn.
     for (app::Handler* own : {&handlers.chooseTemplate, &handlers.generatePicture, &handlers.readPreview}) {
         *own = [&gallery, run = *own] {
             gallery.ForgetChosenPicture();
-            app::Call(run);
+            gallery.RunBeforeALaterChoice([&run] { app::Call(run); });
         };
     }
 }

@@ -4,6 +4,8 @@
 // Choosing a thumbnail chooses its template in the main window and shows its picture there,
 // ready for 保存 and the picture menu, as if 生成 had made it.
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -31,6 +33,10 @@ public:
     // The user's own choice, make or read forgets the chosen picture.
     void PreviewTimerTick();
     void ForgetChosenPicture();
+    // Runs a make or read of the main window's. Its waits and its download let events through,
+    // so a thumbnail may be chosen meanwhile: that choice came later, and wins. Its picture is
+    // shown again once the run is over, in place of what the run read from the page.
+    void RunBeforeALaterChoice(const std::function<void()>& run);
 
 private:
     struct Entry {
@@ -45,6 +51,7 @@ private:
     void CancelOrClose();
     void OnWindowGone();
     void ShowProgress();
+    void ShowChosen(const Entry& entry);
 
     Context& ctx_;
     maker::Services services_;
@@ -55,6 +62,8 @@ private:
     std::size_t failed_ = 0;
     bool finished_ = false;
     std::optional<Text> chosenAddress_;  // of the template whose picture chosen here is shown
+    std::size_t chosenEntry_ = 0;        // its entry, while chosenAddress_ is set
+    std::uint64_t choices_ = 0;          // thumbnails chosen so far
 };
 
 // Offers "所有模板…" and lets the main window's polling, choice, make and read know about a

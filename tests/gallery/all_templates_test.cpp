@@ -175,6 +175,55 @@ TEST_F(AllTemplatesTest, AfterAChoiceOfTheUsersOwnThePageLoadReadsAsBefore) {
     }
 }
 
+// A thumbnail chosen while a make or read of the main window still runs (its 2 s wait, its
+// download) comes later than that make or read: the earlier one, reading the page the choice
+// has just sent the browser to, does not replace the chosen picture, and 保存 writes the chosen
+// picture under its own title.
+TEST_F(AllTemplatesTest, AThumbnailChosenDuringAMakeOrReadWins) {
+    AddTemplates();
+    OpenAllTemplates();
+    timers.RunUntilIdle();
+    page.imageSrc = "http://generator.test/sample.gif";
+    web.Serve("generator.test:80/sample.gif", Bytes(std::string("GIF89a the page's own sample")));
+    const struct {
+        const char* name;
+        std::function<void()> act;
+    } cases[] = {
+        {"during the make's wait",
+         [this] {
+             fakes.events.Post([this] { ChooseThumbnail(2); });
+             Fire("按钮1", EventKind::Clicked);
+         }},
+        {"during the read's download",
+         [this] {
+             web.onRead = [this] {
+                 web.onRead = nullptr;
+                 ChooseThumbnail(2);
+             };
+             Fire("按钮5", EventKind::Clicked);
+         }},
+        {"during the polling's read",
+         [this] {
+             form.Choose(kMainWindow, "组合框1", 1);
+             web.onRead = [this] {
+                 web.onRead = nullptr;
+                 ChooseThumbnail(2);
+             };
+             MainPageLoads(kPages[0]);
+         }},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        fakes.files.files.clear();
+        row.act();
+        EXPECT_EQ(Control("图片框1").picture, PictureOf(2));
+        EXPECT_EQ(Control("标签15").text, Text(texts::kStatusRead));
+        Fire("按钮3", EventKind::Clicked);
+        EXPECT_EQ(fakes.files.files,
+                  (std::map<std::string, Bytes>{{"/opt/plakaru/" + kTitles[2] + ".gif", PictureOf(2)}}));
+    }
+}
+
 TEST_F(AllTemplatesTest, ThumbnailsWithoutAPictureChooseNothing) {
     AddTemplates();
     browsers.BehaviourOf(kPages[1]).loads = false;
