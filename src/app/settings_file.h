@@ -1,6 +1,6 @@
 #pragma once
 // The optional settings file, plakaru.ini: plain "key=value" lines that override the compiled-in
-// site and generator home. The platform finds and reads the file; reading what it holds, and
+// site and generator home. The platform finds and reads the file (platform/settings_file_lookup.h); reading what it holds, and
 // what happens when it is wrong, is decided here.
 //
 // The file is UTF-8 text; a UTF-8 byte order mark at its start (as Windows editors write one) is
@@ -20,16 +20,12 @@
 
 #include "platform/context.h"
 #include "platform/message_boxes.h"
+#include "platform/settings_file_lookup.h"
 
 namespace plakaru::app {
 
-// A settings file is a few lines; anything larger is refused without being read whole.
-inline constexpr std::size_t kMaxSettingsFileBytes = 64 * 1024;
-
-struct SettingsFile {
-    Text displayName;              // its path as a GBK text, for the user
-    std::optional<Bytes> content;  // absent: it exists but cannot be read
-};
+using platform::kMaxSettingsFileBytes;
+using platform::SettingsFile;
 
 struct SettingsFileFault {
     int line = 0;             // 1-based; 0 for the file as a whole

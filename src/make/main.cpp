@@ -1,4 +1,5 @@
-// plakaru-make: the command-line picture maker, with the compiled-in site.
+// plakaru-make: the command-line picture maker, with the compiled-in site, which the user's
+// settings file overrides as it does for the program.
 
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +9,8 @@
 #include "make/make_command.h"
 #include "make/qt_command_platform.h"
 #include "platform/gbk_codec.h"
+#include "platform/linux/posix_files.h"
+#include "platform/settings_file_lookup.h"
 
 namespace {
 
@@ -31,7 +34,10 @@ int main(int argc, char* argv[]) {
     const plakaru::Settings settings{plakaru::Text(Utf8ToGbk(PLAKARU_SITE_HOST)),
                                      plakaru::Text(Utf8ToGbk(PLAKARU_GENERATOR_HOME))};
     const std::vector<std::string> arguments(argv + 1, argv + argc);
-    const int status = plakaru::make::RunMake(arguments, settings, plakaru::make::MakeQtCommandPlatform);
+    const int status = plakaru::make::RunMake(arguments, settings, plakaru::make::MakeQtCommandPlatform, [] {
+        const plakaru::platform::PosixFiles files;
+        return plakaru::platform::FindSettingsFile(files);
+    });
     commandFinished = true;
     return status;
 }

@@ -11,10 +11,12 @@
 #include <sstream>
 
 #include "app/layouts.h"
+#include "app/settings_file.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/version_check.h"
 #include "maker/batch_input.h"
 #include "maker/maker.h"
+#include "picture/file_name.h"
 #include "picture/picture_format.h"
 #include "platform/gbk_codec.h"
 #include "web/http_fetch.h"
@@ -36,6 +38,18 @@ Text FromUtf8(const std::string& text) {
 void Complain(const std::string& message) {
     std::fprintf(stderr, "plakaru-make: %s\n", message.c_str());
 }
+
+// The program's message boxes, on the console: the text as UTF-8 on standard error, its line
+// ends as the console's own.
+class ConsoleMessages final : public platform::MessageBoxes {
+public:
+    void Show(const Text& text, const Text& title) override {
+        std::string message = Utf8(title) + ": " + Utf8(text);
+        for (std::size_t at = message.find("\r\n"); at != std::string::npos; at = message.find("\r\n", at))
+            message.erase(at, 1);
+        Complain(message);
+    }
+};
 
 int BadInput(const std::string& message) {
     Complain(message);
@@ -221,8 +235,8 @@ int MakeOne(CommandPlatform& platform, const maker::CommandOptions& options,
         }
         return kStatusMade;
     }
-    fs::path file =
-        PathOf(options.output ? *options.output : maker::FileNamePart(title) + ExtensionOf(outcome->picture));
+    fs::path file = PathOf(options.output ? *options.output
+                                          : Utf8(picture::FittedFileName(entry.title)) + ExtensionOf(outcome->picture));
     const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
     if (!WritePicture(platform, folder, Utf8Of(file.filename()), outcome->picture)) {
         Complain("cannot write " + Utf8Of(file));
@@ -241,15 +255,21 @@ int MakeBatch(CommandPlatform& platform, const maker::CommandOptions& options,
     if (error || !fs::is_directory(folder, error)) {
         return BadInput("cannot make the folder " + Utf8Of(folder) + (error ? ": " + error.message() : ""));
     }
+    // A run killed half-way through a write (a second Ctrl+C) left its temporary file here.
+    platform.Files().RemoveLeftoverTemporaryFiles(platform.Folder(Utf8Of(folder)));
 
     std::vector<Planned> planned;
     std::vector<maker::Job> jobs;
     std::size_t skipped = 0;
-    const int lastLine = lines.back().number;
     for (const maker::BatchLine& line : lines) {
-        for (const std::size_t index : chosen) {
+        for (std::size_t k = 0; k < chosen.size(); ++k) {
+            const std::size_t index = chosen[k];
             const std::string title = Utf8(entries[index].title);
-            const std::string stem = maker::BatchPictureStem(line.number, lastLine, title);
+            const int sameTitleIndex = static_cast<int>(
+                std::count_if(chosen.begin(), chosen.begin() + static_cast<std::ptrdiff_t>(k),
+                              [&](std::size_t earlier) { return entries[earlier].title == entries[index].title; }));
+            const std::string stem =
+                Utf8(maker::BatchPictureStem(line.number, entries[index].title, sameTitleIndex, line.fields));
             if (!options.force && AnyPictureExists(folder, PathOf(stem))) {
                 ++skipped;
                 continue;
@@ -281,8 +301,8 @@ int MakeBatch(CommandPlatform& platform, const maker::CommandOptions& options,
 
 }  // namespace
 
-int RunMake(const std::vector<std::string>& arguments, const Settings& settings,
-            const CommandPlatformMaker& makePlatform) {
+int RunMake(const std::vector<std::string>& arguments, const Settings& compiled,
+            const CommandPlatformMaker& makePlatform, const SettingsFileFinder& findSettingsFile) {
     const auto parsed = maker::ParseCommandLine(arguments);
     if (const auto* problem = std::get_if<maker::InputError>(&parsed)) return BadInput(problem->message);
     const maker::CommandOptions& options = std::get<maker::CommandOptions>(parsed);
@@ -301,18 +321,23 @@ int RunMake(const std::vector<std::string>& arguments, const Settings& settings,
         lines = std::get<std::vector<maker::BatchLine>>(batch);
     }
 
+    ConsoleMessages console;
+    const Settings settings =
+        findSettingsFile ? app::SettingsForRun(compiled, findSettingsFile(), console) : compiled;
+
     const std::unique_ptr<CommandPlatform> platform = makePlatform();
     platform::EventLoop& events = platform->Events();
     platform::InternetClient& internet = platform->Internet();
 
     // The same gate as the program's: any version but this one's ends here.
     const Text versionAddress = catalogue::VersionRecordAddress(settings);
-    const Text record = Text::FromBytes(web::HttpFetch(internet, events, versionAddress));
-    if (record.empty()) {
-        Complain("cannot read the version record at " + Utf8(versionAddress));
+    const catalogue::VersionAnswer answer = catalogue::FetchVersionRecord(internet, events, versionAddress);
+    if (!answer.page) {
+        Complain("cannot read the version record at " + Utf8(versionAddress) +
+                 (answer.errorStatus != 0 ? " (HTTP " + std::to_string(answer.errorStatus) + ")" : ""));
         return kStatusFailed;
     }
-    const catalogue::VersionRecord version = catalogue::ReadVersionRecord(record);
+    const catalogue::VersionRecord version = catalogue::ReadVersionRecord(*answer.page);
     if (version.version.view() != app::kProgramVersion) {
         std::string message = Utf8(catalogue::ExpiryMessage(version));
         std::fprintf(stderr, "%s\n", message.c_str());

@@ -12,7 +12,7 @@ function(plakaru_add_make_command target site_host generator_home output_dir)
   # The manifest is read by the resource compiler through the .rc file.
   set_property(SOURCE ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/plakaru-make.rc APPEND PROPERTY OBJECT_DEPENDS
                ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/plakaru-make.manifest)
-  target_link_libraries(${target} PRIVATE plakaru_make_win32 plakaru_gbk shell32)
+  target_link_libraries(${target} PRIVATE plakaru_make_win32 plakaru_win32 plakaru_gbk shell32)
   target_compile_definitions(${target} PRIVATE
     "PLAKARU_SITE_HOST=\"${site_host}\""
     "PLAKARU_GENERATOR_HOME=\"${generator_home}\"")

@@ -1,5 +1,5 @@
-// plakaru-make.exe: the command-line picture maker with the compiled-in site, a console
-// program. Arguments arrive as UTF-16 and go to the command as UTF-8; the console shows UTF-8,
+// plakaru-make.exe: the command-line picture maker with the compiled-in site (which the
+// user's settings file overrides, as for the program), a console program. Arguments arrive as UTF-16 and go to the command as UTF-8; the console shows UTF-8,
 // and standard output carries a picture's bytes unchanged (-o -).
 
 // clang-format off
@@ -17,7 +17,9 @@
 #include "make/make_command.h"
 #include "make/win32_command_platform.h"
 #include "platform/gbk_codec.h"
+#include "platform/settings_file_lookup.h"
 #include "platform/win32/wide_text.h"
+#include "platform/win32/win32_files.h"
 
 namespace {
 
@@ -38,5 +40,8 @@ int main() {
     using plakaru::platform::Utf8ToGbk;
     const plakaru::Settings settings{plakaru::Text(Utf8ToGbk(PLAKARU_SITE_HOST)),
                                      plakaru::Text(Utf8ToGbk(PLAKARU_GENERATOR_HOME))};
-    return plakaru::make::RunMake(Utf8Arguments(), settings, plakaru::make::MakeWin32CommandPlatform);
+    return plakaru::make::RunMake(Utf8Arguments(), settings, plakaru::make::MakeWin32CommandPlatform, [] {
+        const plakaru::platform::win32::Win32Files files;
+        return plakaru::platform::FindSettingsFile(files);
+    });
 }

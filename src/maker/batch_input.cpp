@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
+#include <cstdio>
 
+#include "picture/file_name.h"
 #include "text/byte_order_mark.h"
 
 namespace plakaru::maker {
@@ -212,20 +215,23 @@ std::vector<std::size_t> ResolveTemplates(std::string_view choice, const std::ve
     return chosen;
 }
 
-std::string FileNamePart(std::string_view title) {
-    std::string part(title);
-    for (char& c : part) {
-        if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20) c = '_';
-    }
-    if (part.empty() || part.front() == '.') part.insert(part.begin(), '_');
-    return part;
-}
-
-std::string BatchPictureStem(int lineNumber, int lastLineNumber, std::string_view title) {
-    const std::size_t width = std::max<std::size_t>(4, std::to_string(lastLineNumber).size());
-    std::string number = std::to_string(lineNumber);
-    if (number.size() < width) number.insert(0, width - number.size(), '0');
-    return number + "-" + FileNamePart(title);
+Text BatchPictureStem(int lineNumber, const Text& title, int sameTitleIndex,
+                      const std::array<std::string, 4>& fields) {
+    // FNV-1a, 64 bits, over each part followed by a zero byte (no part holds one), so that no
+    // two different sets of parts run together into the same bytes.
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    const auto add = [&hash](std::string_view part) {
+        for (const char c : part) hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
+        hash *= 0x100000001b3ULL;  // the zero byte that ends the part
+    };
+    add(title.view());
+    add(std::to_string(sameTitleIndex));
+    for (const std::string& field : fields) add(field);
+    char stem[32];
+    std::snprintf(stem, sizeof stem, "%04d-", lineNumber);
+    char fingerprint[16];
+    std::snprintf(fingerprint, sizeof fingerprint, "-%08x", static_cast<unsigned>(hash ^ (hash >> 32)));
+    return Text(std::string_view(stem)) + picture::FittedFileName(title) + Text(std::string_view(fingerprint));
 }
 
 }  // namespace plakaru::maker

@@ -9,6 +9,8 @@
 #include <variant>
 #include <vector>
 
+#include "text/text.h"
+
 namespace plakaru::maker {
 
 inline constexpr int kDefaultJobs = 4;
@@ -54,12 +56,14 @@ std::variant<std::vector<BatchLine>, InputError> ParseBatchFile(std::string_view
 std::vector<std::size_t> ResolveTemplates(std::string_view choice, const std::vector<std::string>& titles,
                                           bool allowAll);
 
-// A title as it can stand in a file name: path separators, control characters and a leading dot
-// become "_".
-std::string FileNamePart(std::string_view title);
-
-// The name of a batch picture without its extension: the line number, zero-padded to the width
-// of the last line's number (at least four digits), and the template's title.
-std::string BatchPictureStem(int lineNumber, int lastLineNumber, std::string_view title);
+// The name of a batch picture, without its extension (a GBK text): the line number (at least four
+// digits), the template's title as every file system holds it, and a fingerprint of what the
+// picture is made from: the title as the catalogue gives it, which of the templates of that title
+// it is (from 0, in catalogue order), and the line's four fields. So two pictures of one run never
+// share a name (titles that become the same name, equal titles, titles that differ only in letter
+// case), a name does not depend on the rest of the file, and a line that has changed gets a new
+// name, so that resuming makes its picture again.
+Text BatchPictureStem(int lineNumber, const Text& title, int sameTitleIndex,
+                      const std::array<std::string, 4>& fields);
 
 }  // namespace plakaru::maker

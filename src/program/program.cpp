@@ -3,8 +3,6 @@
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 
@@ -17,7 +15,6 @@
 #include "platform/gbk_codec.h"
 #include "platform/linux/memory_module_loader.h"
 #include "platform/linux/posix_files.h"
-#include "platform/linux/user_dirs.h"
 #include "platform/qt/browser_cookies.h"
 #include "platform/qt/browser_registry.h"
 #include "platform/qt/hidden_pages.h"
@@ -27,6 +24,7 @@
 #include "platform/qt/qt_form.h"
 #include "platform/qt/qt_message_boxes.h"
 #include "platform/qt/sealed_browser.h"
+#include "platform/settings_file_lookup.h"
 #include "program/feature_handlers.h"
 #include "text/system_texts.h"
 
@@ -40,30 +38,6 @@ void StartupMessages(QtMsgType type, const QMessageLogContext&, const QString&) 
     std::fputs("plakaru: cannot open a window: no display is available\n", stderr);
     std::fflush(stderr);
     std::_Exit(EXIT_FAILURE);
-}
-
-// $XDG_CONFIG_HOME/plakaru/plakaru.ini, ~/.config/plakaru/plakaru.ini by default. Absent when
-// there is no such file; a file that exists but cannot be read comes without content.
-std::optional<app::SettingsFile> FindSettingsFile() {
-    const std::optional<std::string> folder =
-        platform::ConfigFolder(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
-    if (!folder) return std::nullopt;
-    const std::string path = *folder + "/plakaru/plakaru.ini";
-    std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(path, error);
-    if (status.type() == std::filesystem::file_type::not_found) return std::nullopt;
-    // Only a regular file is opened: opening a FIFO at that path would wait for a writer before
-    // any window shows.
-    if (status.type() != std::filesystem::file_type::regular)
-        return app::SettingsFile{Text(platform::Utf8ToGbk(path)), std::nullopt};
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return app::SettingsFile{Text(platform::Utf8ToGbk(path)), std::nullopt};
-    // One byte past the limit is enough to tell a file that is too large.
-    std::string content(app::kMaxSettingsFileBytes + 1, '\0');
-    in.read(content.data(), static_cast<std::streamsize>(content.size()));
-    if (in.bad()) return app::SettingsFile{Text(platform::Utf8ToGbk(path)), std::nullopt};
-    content.resize(static_cast<std::size_t>(in.gcount()));
-    return app::SettingsFile{Text(platform::Utf8ToGbk(path)), Bytes(std::move(content))};
 }
 
 }  // namespace
@@ -80,10 +54,11 @@ int RunPlakaru(const Settings& compiled, const Hooks& hooks, SettingsFileUse set
 
     platform::qt::QtEventLoop events;
     platform::qt::QtMessageBoxes messages(events);
+    platform::PosixFiles files;
     if (hooks.started) hooks.started();
     // Before any window: the browser opens the generator home when it is made.
     const Settings settings = settingsFile == SettingsFileUse::Read
-                                  ? app::SettingsForRun(compiled, FindSettingsFile(), messages)
+                                  ? app::SettingsForRun(compiled, platform::FindSettingsFile(files), messages)
                                   : compiled;
     platform::qt::SystemClock clock;
     platform::qt::BrowserRegistry browsers;
@@ -94,7 +69,6 @@ int RunPlakaru(const Settings& compiled, const Hooks& hooks, SettingsFileUse set
     form.SetBrowserReopenedNotice(std::string(picture::kStatusLine.control),
                                   Text(texts::kStatusBrowserReopened));
     platform::curl::CurlInternetClient internet(events, {}, [&cookies] { return cookies.CookieFileLines(); });
-    platform::PosixFiles files;
     platform::qt::QtFileDialogs fileDialogs;
 
     // The two process-wide objects: the library loader first, then the page driver. At the

@@ -8,8 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -45,15 +47,21 @@ void WriteFile(const fs::path& path, const std::string& content) {
 }
 
 // The command on the site, started in `folder`; standard output and error go to files there.
+// Its settings folder is folder/config, so no settings file of the tester's own is read.
 class Command {
 public:
     Command(const SiteProcess& site, const fs::path& folder, const std::vector<std::string>& arguments)
+        : Command(site.hostAndPort(), folder, arguments) {}
+    // With `compiledSite` (host:port) as the site the command is built with.
+    Command(const std::string& compiledSite, const fs::path& folder, const std::vector<std::string>& arguments)
         : outPath_(folder / ".out"), errPath_(folder / ".err") {
-        std::vector<std::string> argv = {PLAKARU_MAKE_AT, site.hostAndPort()};
+        std::vector<std::string> argv = {PLAKARU_MAKE_AT, compiledSite};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
+        const std::string configHome = (folder / "config").string();
         pid_ = fork();
         if (pid_ == 0) {
             if (chdir(folder.c_str()) != 0) _exit(126);
+            setenv("XDG_CONFIG_HOME", configHome.c_str(), 1);
             const int out = open(outPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             const int err = open(errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             dup2(out, STDOUT_FILENO);
@@ -152,10 +160,13 @@ std::string BatchFile(const std::vector<std::vector<std::string>>& lines) {
     return content;
 }
 
-std::string PictureName(int line) {
-    char name[64];
-    std::snprintf(name, sizeof name, "%04d-白卡举牌.jpg", line);
-    return name;
+// A batch picture of the white card: its line, the title, a fingerprint of eight hex digits.
+bool IsPictureNameOfLine(const std::string& name, int line) {
+    char start[64];
+    std::snprintf(start, sizeof start, "%04d-白卡举牌-", line);
+    const std::string fingerprint = name.substr(std::min(name.size(), std::strlen(start)));
+    return name.starts_with(start) && fingerprint.size() == 8 + 4 && fingerprint.ends_with(".jpg") &&
+           fingerprint.find_first_not_of("0123456789abcdef") == 8;
 }
 
 class MakeCommandTest : public ::testing::Test {
@@ -180,7 +191,7 @@ protected:
             const int line = std::stoi(name.substr(0, 4));
             ASSERT_GE(line, 1);
             ASSERT_LE(line, static_cast<int>(lines.size()));
-            EXPECT_EQ(name, PictureName(line));
+            EXPECT_TRUE(IsPictureNameOfLine(name, line)) << name;
             const std::string expected = SitePicture(site_, lines[static_cast<std::size_t>(line - 1)]);
             ASSERT_FALSE(expected.empty());
             EXPECT_TRUE(ReadFile(out / name) == expected) << "not the site's picture for line " << line;
@@ -266,6 +277,33 @@ TEST_F(MakeCommandTest, AnInterruptedBatchKeepsWholePicturesOnlyAndResumes) {
     ExpectSitePictures(out, lines);
 }
 
+// A line changed since its picture was made is made again on the next run, under a new name;
+// the unchanged lines are skipped, and the earlier picture stays where it was.
+TEST_F(MakeCommandTest, ALineChangedSinceItsPictureWasMadeIsMadeAgain) {
+    std::vector<std::vector<std::string>> lines = {{"一", "", "", ""}, {"二", "", "", ""}, {"三", "", "", ""}};
+    WriteFile(folder_ / "names.txt", BatchFile(lines));
+    const Outcome first = Run({"--template", "1", "--batch", "names.txt", "--out", "pictures"});
+    ASSERT_EQ(first.status, 0) << first.out << first.err;
+    const std::set<std::string> before = Listing(folder_ / "pictures");
+    ASSERT_EQ(before.size(), 3U);
+
+    lines[1][0] = "二改";
+    WriteFile(folder_ / "names.txt", BatchFile(lines));
+    const Outcome second = Run({"--template", "1", "--batch", "names.txt", "--out", "pictures"});
+
+    EXPECT_EQ(second.status, 0) << second.out << second.err;
+    EXPECT_NE(second.out.find("made 1, skipped 2, failed 0"), std::string::npos) << second.out;
+    const std::set<std::string> after = Listing(folder_ / "pictures");
+    std::set<std::string> added;
+    for (const std::string& name : after)
+        if (before.count(name) == 0) added.insert(name);
+    ASSERT_EQ(added.size(), 1U);
+    const std::string& remade = *added.begin();
+    EXPECT_TRUE(IsPictureNameOfLine(remade, 2)) << remade;
+    EXPECT_TRUE(ReadFile(folder_ / "pictures" / remade) == SitePicture(site_, lines[1]));
+    EXPECT_TRUE(std::includes(after.begin(), after.end(), before.begin(), before.end()));
+}
+
 TEST_F(MakeCommandTest, BadInputGetsStatusTwoAndNothingWritten) {
     WriteFile(folder_ / "good.txt", "甲\t乙\n");
     WriteFile(folder_ / "latin1.txt", "ok\nna\xefve\n");
@@ -313,6 +351,54 @@ TEST_F(MakeCommandTest, AnotherPublishedVersionPrintsTheExpiryTextAndEndsWithSta
     EXPECT_TRUE(outcome.out.empty()) << outcome.out;
     for (const char* part : {"2.0", "请更新", "新模板"})
         EXPECT_NE(outcome.err.find(part), std::string::npos) << outcome.err;
+}
+
+// The version record answered with an HTTP error status (the site cannot open its record, as a
+// proxy whose site is down answers 502) is a site that could not be read, not another version.
+TEST_F(MakeCommandTest, AVersionRecordAnsweredWithAnErrorStatusIsASiteThatCouldNotBeRead) {
+    const SiteProcess broken({"--version-file", (folder_ / "no-such-record.txt").string()});
+    ASSERT_NE(broken.port(), 0);
+    Command command(broken, folder_, {"--list"});
+    const Outcome outcome = command.Wait();
+    EXPECT_EQ(outcome.status, 1) << outcome.err;
+    EXPECT_NE(outcome.err.find("cannot read the version record at http://" + broken.hostAndPort()),
+              std::string::npos)
+        << outcome.err;
+    EXPECT_NE(outcome.err.find("(HTTP 500)"), std::string::npos) << outcome.err;
+    EXPECT_TRUE(outcome.out.empty()) << outcome.out;
+}
+
+// plakaru-make reads the user's plakaru.ini as the program does: the site named there is the
+// one it asks, whatever it was built with, and a bad file is named on standard error with its
+// line and changes nothing.
+TEST_F(MakeCommandTest, TheSettingsFileNamesTheSiteAsItDoesForTheProgram) {
+    struct Row {
+        const char* name;
+        std::string compiledSite;
+        std::string settingsFile;
+        std::string inError;  // a part of standard error; empty: nothing there
+    };
+    const fs::path settingsPath = folder_ / "config" / "plakaru" / "plakaru.ini";
+    const Row rows[] = {
+        {"the file's site", "127.0.0.1:1", "[plakaru]\nsite=" + site_.hostAndPort() + "\n", ""},
+        {"a bad file", site_.hostAndPort(), "[plakaru]\nsite " + site_.hostAndPort() + "\n",
+         settingsPath.string()},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::create_directories(settingsPath.parent_path());
+        WriteFile(settingsPath, row.settingsFile);
+        Command command(row.compiledSite, folder_, {"--list"});
+        const Outcome outcome = command.Wait();
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
+        EXPECT_EQ(outcome.out.substr(0, outcome.out.find('\n')), "1\t白卡举牌");
+        if (row.inError.empty()) {
+            EXPECT_TRUE(outcome.err.empty()) << outcome.err;
+        } else {
+            EXPECT_NE(outcome.err.find(row.inError), std::string::npos) << outcome.err;
+            EXPECT_NE(outcome.err.find("第 2"), std::string::npos) << "the line is named: " << outcome.err;
+        }
+    }
 }
 
 }  // namespace

@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <map>
 #include <string>
 #include <vector>
+
+#include "picture/file_name.h"
 
 namespace plakaru::maker {
 namespace {
@@ -65,12 +69,47 @@ TEST(BatchInputTest, ATemplateIsChosenByNumberOrTitleAndAllOnlyForABatch) {
     }
 }
 
-TEST(BatchInputTest, APictureNameShowsItsLineAndATitleThatStaysInTheFolder) {
-    EXPECT_EQ(BatchPictureStem(7, 20, "白卡举牌"), "0007-白卡举牌");
-    EXPECT_EQ(BatchPictureStem(7, 12345, "a"), "00007-a");
-    EXPECT_EQ(BatchPictureStem(3, 9, "../up/\\x"), "0003-_.._up__x");
-    EXPECT_EQ(FileNamePart(".hidden"), "_.hidden");
-    EXPECT_EQ(FileNamePart(""), "_");
+// A batch picture's name: its line, its title as every file system holds it, and a fingerprint
+// of what it is made from. Names never depend on the file's length; two pictures of one run
+// never share one; the same line and template always give the same name (resume), and a
+// changed line gives another (it is made again).
+TEST(BatchInputTest, APictureNameIsItsLineItsTitleAndWhatItIsMadeFrom) {
+    const Text white("\xB0\xD7\xBF\xA8\xBE\xD9\xC5\xC6");  // 白卡举牌
+    const std::array<std::string, 4> fields = {"甲", "乙", "", ""};
+    const std::string seven = BatchPictureStem(7, white, 0, fields).str();
+    EXPECT_TRUE(seven.starts_with("0007-\xB0\xD7\xBF\xA8\xBE\xD9\xC5\xC6-")) << seven;
+    EXPECT_EQ(seven.size(), std::string("0007-").size() + white.view().size() + 9);
+    EXPECT_EQ(BatchPictureStem(7, white, 0, fields), BatchPictureStem(7, white, 0, fields));
+    EXPECT_TRUE(BatchPictureStem(12345, white, 0, fields).str().starts_with("12345-"));
+    EXPECT_TRUE(BatchPictureStem(3, Text("../up/\\x"), 0, fields).str().starts_with("0003-_.._up__x-"));
+
+    // Pictures of one line that must not share a name.
+    struct Row {
+        const char* name;
+        const char* title;
+        int sameTitleIndex;
+        std::array<std::string, 4> fields;
+    };
+    const Row rows[] = {
+        {"a title with a slash", "A/B", 0, fields},
+        {"a title with a backslash", "A\\B", 0, fields},
+        {"the title both become", "A_B", 0, fields},
+        {"the same title, the catalogue's second", "A_B", 1, fields},
+        {"letter case only", "a_b", 0, fields},
+        {"a changed field", "A_B", 0, {"甲", "乙", "丙", ""}},
+        {"a field moved", "A_B", 0, {"", "甲", "乙", ""}},
+        {"a tab cannot join two fields", "A_B", 0, {"甲乙", "", "", ""}},
+    };
+    std::map<std::string, std::string> seen;  // lower-cased name, as a Windows folder compares them
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Text stem = BatchPictureStem(1, Text(row.title), row.sameTitleIndex, row.fields);
+        EXPECT_TRUE(picture::FitsFileNaming(picture::FileNaming::Windows, stem + Text(".gif")));
+        std::string folded = stem.str();
+        for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const auto [earlier, added] = seen.emplace(folded, row.name);
+        EXPECT_TRUE(added) << "the same name as: " << earlier->second;
+    }
 }
 
 TEST(BatchInputTest, CommandLinesThatMakeNoSenseAreRefused) {
