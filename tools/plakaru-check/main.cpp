@@ -34,6 +34,7 @@
 #include "platform/win32/win32_hidden_pages.h"
 #include "platform/win32/win32_page_driver.h"
 #include "platform/win32/wininet_client.h"
+#include "platform/win32/wininet_downloads.h"
 #include "site_argument.h"
 #include "web/http_fetch.h"
 #include "web/url_parts.h"
@@ -333,11 +334,12 @@ private:
         };
         win32::Win32HiddenBrowsers browsers;
         win32::Win32Timers timers;
+        win32::WinInetDownloads downloads;
         std::vector<std::optional<maker::Result>> results(jobs.size());
         bool finished = false;
         FocusUsersField();
         maker::Maker make(
-            {browsers, timers, internet_, events_}, {},
+            {browsers, timers, downloads}, {},
             [&](const maker::Result& result) { results.at(result.job) = result; }, [&] { finished = true; });
         for (const GalleryJob& job : jobs) {
             maker::Job made{Text(site_ + job.path), {}};

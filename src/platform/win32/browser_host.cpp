@@ -11,6 +11,7 @@
 
 #include "platform/win32/com_ptr.h"
 #include "platform/win32/focus_refusal.h"
+#include "platform/win32/program_path.h"
 #include "platform/win32/ole_session.h"
 #include "platform/win32/ole_site.h"
 #include "platform/win32/window_owner.h"
@@ -23,16 +24,7 @@ constexpr wchar_t kHostClass[] = L"PlakaruBrowserHost";
 
 // The executable's file name, as the control looks its document mode up.
 std::wstring ExecutableName() {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (length == 0) return {};
-        if (length < path.size()) {
-            path.resize(length);
-            break;
-        }
-        path.resize(path.size() * 2);
-    }
+    const std::wstring path = ProgramFilePath().value_or(std::wstring());
     const size_t slash = path.find_last_of(L"\\/");
     return slash == std::wstring::npos ? path : path.substr(slash + 1);
 }

@@ -12,13 +12,11 @@
 #include <vector>
 
 #include "platform/win32/wide_text.h"
+#include "platform/win32/program_path.h"
 #include "platform/win32/win32_files.h"
 
 namespace plakaru::platform::win32 {
 namespace {
-
-// The longest path Windows hands out (32767 UTF-16 units and the terminating zero).
-constexpr std::size_t kLongestPath = 32768;
 
 struct CoTaskFreer {
     void operator()(wchar_t* text) const { ::CoTaskMemFree(text); }

@@ -14,14 +14,13 @@
 
 #include "picture/file_name.h"
 #include "platform/win32/owned_win32_handle.h"
+#include "platform/win32/program_path.h"
 #include "platform/win32/wide_text.h"
 
 namespace plakaru::platform::win32 {
 namespace {
 
 constexpr int kNameAttempts = 16;
-// The longest path Windows hands out (32767 UTF-16 units and the terminating zero).
-constexpr std::size_t kLongestPath = 32768;
 
 // The attributes a replacing file takes over from the file it replaces.
 constexpr DWORD kKeptAttributes =
@@ -125,20 +124,11 @@ std::wstring WideFromFolder(const NativeFolder& folder) {
 }
 
 std::optional<NativeFolder> Win32Files::ProgramFolder() const {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (length == 0) return std::nullopt;
-        if (length < path.size()) {
-            path.resize(length);
-            break;
-        }
-        if (path.size() >= kLongestPath) return std::nullopt;  // cut short even at the longest
-        path.resize(path.size() * 2);
-    }
-    const std::size_t slash = path.find_last_of(L"\\/");
+    const std::optional<std::wstring> path = ProgramFilePath();
+    if (!path) return std::nullopt;
+    const std::size_t slash = path->find_last_of(L"\\/");
     if (slash == std::wstring::npos) return std::nullopt;  // not a path at all
-    return FolderFromWide(std::wstring_view(path).substr(0, slash));
+    return FolderFromWide(std::wstring_view(*path).substr(0, slash));
 }
 
 bool Win32Files::WriteFileReplacing(const NativeFolder& folder, const Text& name, const Bytes& content) {

@@ -130,7 +130,7 @@ class FakeNode final : public tests::DispatchStub {
 public:
     enum class Kind { Document, Collection, Element };
     FakeNode(FakeWindow& window, Kind kind, std::wstring tag = {})
-        : window_(window), kind_(kind), tag(std::move(tag)) {}
+        : tag(std::move(tag)), window_(window), kind_(kind) {}
 
     STDMETHODIMP QueryInterface(REFIID id, void** object) override {
         *object = id == IID_IUnknown || id == IID_IDispatch ? static_cast<IDispatch*>(this) : nullptr;
