@@ -104,17 +104,19 @@ bool FitsFileNaming(FileNaming naming, const Text& name) {
 }
 
 Text FittedFileName(const Text& name) {
-    std::string fitted;
+    // Room for a "_" in front, should the name need one.
+    std::string fitted = "_";
     AllCharacters(name.view(), [&fitted](std::string_view character) {
         fitted += IsWindowsForbiddenCharacter(character) ? std::string_view("_") : character;
         return true;
     });
-    for (std::size_t at = fitted.size(); at > 0 && (fitted[at - 1] == '.' || fitted[at - 1] == ' '); --at) {
+    for (std::size_t at = fitted.size(); at > 1 && (fitted[at - 1] == '.' || fitted[at - 1] == ' '); --at) {
         // A trailing dot or blank byte is always that character: no GBK character ends in one.
         fitted[at - 1] = '_';
     }
-    if (fitted.empty() || fitted.front() == '.' || IsWindowsDeviceName(fitted)) fitted.insert(0, "_");
-    return Text(fitted);
+    const std::string_view named = std::string_view(fitted).substr(1);
+    const bool needsFront = named.empty() || named.front() == '.' || IsWindowsDeviceName(named);
+    return Text(needsFront ? std::string_view(fitted) : named);
 }
 
 bool AcceptsSaveName(const Text& title, std::string_view extension, const platform::Files& files) {

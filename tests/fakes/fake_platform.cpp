@@ -77,7 +77,7 @@ platform::InternetHandle FakeWeb::Open(const Text&, platform::AccessType, const 
 }
 
 platform::InternetHandle FakeWeb::Connect(platform::InternetHandle, const Text& host, int port) {
-    handles_[next_] = HandleState{host.str(), port, {}, {}, {}, 0, false};
+    handles_[next_] = HandleState{host.str(), port, {}, {}, {}, 0, false, {}};
     return next_++;
 }
 
