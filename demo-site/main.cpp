@@ -1,11 +1,13 @@
 // plakaru-demo-site: the bundled generator site on the loopback interface.
 //
 //   plakaru-demo-site [--port N] [--version-file PATH] [--print-port]
+//   plakaru-demo-site --version
 
 #include <QCommandLineParser>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 
 #include "site_server.h"
@@ -24,6 +26,7 @@ std::optional<Options> ParseOptions(const QCoreApplication& app) {
     parser.setApplicationDescription(
         QStringLiteral("The bundled generator site of Plakaru, on 127.0.0.1 only."));
     parser.addHelpOption();
+    parser.addVersionOption();
     const QCommandLineOption port(QStringLiteral("port"),
                                   QStringLiteral("Port to listen on; 0 picks a free one."),
                                   QStringLiteral("N"), QString::number(PLAKARU_DEMO_SITE_DEFAULT_PORT));
@@ -48,10 +51,16 @@ std::optional<Options> ParseOptions(const QCoreApplication& app) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    // `plakaru-demo-site --version` answers before anything of Qt starts.
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("plakaru-demo-site %s\n", PLAKARU_VERSION);
+        return 0;
+    }
     // Painting text needs a platform plugin; the site has no windows, so none is needed on screen.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("plakaru-demo-site"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(PLAKARU_VERSION));
     const std::optional<Options> options = ParseOptions(app);
     if (!options) return 2;
     if (!QFontDatabase::families().contains(QStringLiteral("Noto Sans CJK SC"))) {

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,11 @@ void ReportEngineExit() {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    // `plakaru-make --version` answers before the settings, the site or the browser engine.
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("plakaru-make %s\n", PLAKARU_VERSION);
+        return 0;
+    }
     std::atexit(ReportEngineExit);
     using plakaru::platform::Utf8ToGbk;
     const plakaru::Settings settings{plakaru::Text(Utf8ToGbk(PLAKARU_SITE_HOST)),

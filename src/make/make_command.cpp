@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -68,12 +69,35 @@ std::string Utf8Of(const fs::path& path) {
     return std::string(utf8.begin(), utf8.end());
 }
 
-std::optional<std::string> ReadWholeFile(const std::string& path) {
+// The whole stream, or nothing when a read fails (the stream's buffer may report that by
+// throwing).
+std::optional<std::string> ReadAll(std::istream& in) {
+    try {
+        std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (in.bad()) return std::nullopt;
+        return content;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+struct BatchFileRead {
+    std::optional<std::string> content;
+    std::string problem;  // why there is no content
+};
+
+// The batch file's bytes: "-" is standard input; anything but a regular file (a folder, a FIFO
+// that might never be written) is refused before it is opened.
+BatchFileRead ReadBatchFile(const std::string& path) {
+    const std::string cannot = "cannot read the batch file " + path;
+    if (path == "-") return {ReadAll(std::cin), cannot};
+    std::error_code error;
+    const fs::file_type type = fs::status(PathOf(path), error).type();
+    if (type == fs::file_type::directory) return {std::nullopt, "the batch file " + path + " is a folder"};
+    if (type != fs::file_type::regular && type != fs::file_type::not_found)
+        return {std::nullopt, "the batch file " + path + " is not a regular file"};
     std::ifstream file(PathOf(path), std::ios::binary);
-    if (!file) return std::nullopt;
-    std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad()) return std::nullopt;
-    return content;
+    return {file ? ReadAll(file) : std::nullopt, cannot};
 }
 
 // Writes the bytes to folder/name so that the name shows the whole file or nothing.
@@ -313,9 +337,9 @@ int RunMake(const std::vector<std::string>& arguments, const Settings& compiled,
 
     std::vector<maker::BatchLine> lines;
     if (options.batchFile) {
-        const std::optional<std::string> content = ReadWholeFile(*options.batchFile);
-        if (!content) return BadInput("cannot read the batch file " + *options.batchFile);
-        const auto batch = maker::ParseBatchFile(*content);
+        const BatchFileRead read = ReadBatchFile(*options.batchFile);
+        if (!read.content) return BadInput(read.problem);
+        const auto batch = maker::ParseBatchFile(*read.content);
         if (const auto* problem = std::get_if<maker::InputError>(&batch))
             return BadInput(*options.batchFile + ": " + problem->message);
         lines = std::get<std::vector<maker::BatchLine>>(batch);

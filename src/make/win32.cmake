@@ -14,6 +14,7 @@ function(plakaru_add_make_command target site_host generator_home output_dir)
                ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/plakaru-make.manifest)
   target_link_libraries(${target} PRIVATE plakaru_make_win32 plakaru_win32 plakaru_gbk shell32)
   target_compile_definitions(${target} PRIVATE
+    "PLAKARU_VERSION=\"${PROJECT_VERSION}\""
     "PLAKARU_SITE_HOST=\"${site_host}\""
     "PLAKARU_GENERATOR_HOME=\"${generator_home}\"")
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${output_dir})

@@ -37,10 +37,16 @@ std::vector<std::string> Utf8Arguments() {
 int main() {
     SetConsoleOutputCP(CP_UTF8);
     _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stdin), _O_BINARY);  // --batch - reads the bytes as they come
+    const std::vector<std::string> arguments = Utf8Arguments();
+    if (arguments.size() == 1 && arguments[0] == "--version") {
+        std::printf("plakaru-make %s\n", PLAKARU_VERSION);
+        return 0;
+    }
     using plakaru::platform::Utf8ToGbk;
     const plakaru::Settings settings{plakaru::Text(Utf8ToGbk(PLAKARU_SITE_HOST)),
                                      plakaru::Text(Utf8ToGbk(PLAKARU_GENERATOR_HOME))};
-    return plakaru::make::RunMake(Utf8Arguments(), settings, plakaru::make::MakeWin32CommandPlatform, [] {
+    return plakaru::make::RunMake(arguments, settings, plakaru::make::MakeWin32CommandPlatform, [] {
         const plakaru::platform::win32::Win32Files files;
         return plakaru::platform::FindSettingsFile(files);
     });

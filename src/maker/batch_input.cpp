@@ -14,6 +14,7 @@ namespace {
 
 constexpr std::string_view kUsage =
     "Usage:\n"
+    "  plakaru-make --version\n"
     "  plakaru-make --list\n"
     "  plakaru-make --template N|TITLE [--line1 TEXT] [--line2 TEXT] [--line3 TEXT] [--line4 TEXT] [-o "
     "FILE|-]\n"
@@ -25,7 +26,8 @@ constexpr std::string_view kUsage =
     "  --line1..4      the lines on the sign (UTF-8)\n"
     "  -o FILE         where the picture goes; \"-\" writes it to standard output.\n"
     "                  Without -o: the template's title with the picture's extension\n"
-    "  --batch FILE    one picture a line, up to four tab-separated fields (UTF-8)\n"
+    "  --batch FILE    one picture a line, up to four tab-separated fields (UTF-8);\n"
+    "                  \"-\" reads standard input\n"
     "  --out DIR       the folder for the batch's pictures (made when missing)\n"
     "  --jobs K        pictures made at once, 1 to 16 (default 4)\n"
     "  --force         make pictures again that already exist (default: skip them)\n"

@@ -5,6 +5,7 @@
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -53,7 +54,9 @@ public:
     Command(const SiteProcess& site, const fs::path& folder, const std::vector<std::string>& arguments)
         : Command(site.hostAndPort(), folder, arguments) {}
     // With `compiledSite` (host:port) as the site the command is built with.
-    Command(const std::string& compiledSite, const fs::path& folder, const std::vector<std::string>& arguments)
+    // With `input` as its standard input when given.
+    Command(const std::string& compiledSite, const fs::path& folder, const std::vector<std::string>& arguments,
+            const fs::path& input = {})
         : outPath_(folder / ".out"), errPath_(folder / ".err") {
         std::vector<std::string> argv = {PLAKARU_MAKE_AT, compiledSite};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
@@ -66,6 +69,7 @@ public:
             const int err = open(errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             dup2(out, STDOUT_FILENO);
             dup2(err, STDERR_FILENO);
+            if (!input.empty()) dup2(open(input.c_str(), O_RDONLY), STDIN_FILENO);
             std::vector<char*> raw;
             for (auto& argument : argv) raw.push_back(argument.data());
             raw.push_back(nullptr);
@@ -304,11 +308,25 @@ TEST_F(MakeCommandTest, ALineChangedSinceItsPictureWasMadeIsMadeAgain) {
     EXPECT_TRUE(std::includes(after.begin(), after.end(), before.begin(), before.end()));
 }
 
+// "--batch -" reads the batch from standard input.
+TEST_F(MakeCommandTest, ABatchFromStandardInput) {
+    const std::vector<std::vector<std::string>> lines = {{"甲", "", "", ""}, {"乙", "二", "", ""}};
+    WriteFile(folder_ / "names.txt", BatchFile(lines));
+    Command command(site_.hostAndPort(), folder_, {"--template", "1", "--batch", "-", "--out", "pictures"},
+                    folder_ / "names.txt");
+    const Outcome outcome = command.Wait();
+    EXPECT_EQ(outcome.status, 0) << outcome.out << outcome.err;
+    EXPECT_EQ(Listing(folder_ / "pictures").size(), 2U);
+    ExpectSitePictures(folder_ / "pictures", lines);
+}
+
 TEST_F(MakeCommandTest, BadInputGetsStatusTwoAndNothingWritten) {
     WriteFile(folder_ / "good.txt", "甲\t乙\n");
     WriteFile(folder_ / "latin1.txt", "ok\nna\xefve\n");
     WriteFile(folder_ / "five.txt", "a\tb\tc\td\n1\t2\t3\t4\t5\n");
     WriteFile(folder_ / "a-file", "not a folder");
+    fs::create_directories(folder_ / "a-folder");
+    ASSERT_EQ(::mkfifo((folder_ / "a-fifo").c_str(), 0600), 0);
     struct Row {
         std::vector<std::string> arguments;
         std::string message;
@@ -317,6 +335,9 @@ TEST_F(MakeCommandTest, BadInputGetsStatusTwoAndNothingWritten) {
         {{"--template", "1", "--frobnicate"}, "unknown option --frobnicate"},
         {{"--template", "1", "--batch", "missing.txt", "--out", "out"},
          "cannot read the batch file missing.txt"},
+        {{"--template", "1", "--batch", "a-folder", "--out", "out"}, "the batch file a-folder is a folder"},
+        // Opening a FIFO would wait for a writer that may never come.
+        {{"--template", "1", "--batch", "a-fifo", "--out", "out"}, "the batch file a-fifo is not a regular file"},
         {{"--template", "1", "--batch", "latin1.txt", "--out", "out"}, "line 2 is not UTF-8"},
         {{"--template", "1", "--batch", "five.txt", "--out", "out"}, "line 2 has more than four fields"},
         {{"--template", "无此模板", "--batch", "good.txt", "--out", "out"}, "no template \"无此模板\""},
