@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -112,6 +113,13 @@ TEST(BatchInputTest, APictureNameIsItsLineItsTitleAndWhatItIsMadeFrom) {
     }
 }
 
+// The options an accepted command line gives: the defaults, with what `set` changes.
+CommandOptions Accepted(const std::function<void(CommandOptions&)>& set) {
+    CommandOptions options;
+    set(options);
+    return options;
+}
+
 TEST(BatchInputTest, CommandLinesThatMakeNoSenseAreRefused) {
     struct Row {
         std::vector<std::string> arguments;
@@ -119,16 +127,30 @@ TEST(BatchInputTest, CommandLinesThatMakeNoSenseAreRefused) {
         CommandOptions accepted = {};  // what an accepted line gives
     };
     const std::vector<Row> rows = {
-        {{"--list"}, "", {.list = true}},
+        {{"--list"}, "", Accepted([](CommandOptions& o) { o.list = true; })},
         {{"--template", "1", "--line2", "乙", "-o", "-"},
          "",
-         {.templateChoice = "1", .lines = {"", "乙", "", ""}, .output = "-"}},
+         Accepted([](CommandOptions& o) {
+             o.templateChoice = "1";
+             o.lines = {"", "乙", "", ""};
+             o.output = "-";
+         })},
         {{"--template=all", "--batch", "f", "--out", "d", "--jobs", "8", "--force"},
          "",
-         {.templateChoice = "all", .batchFile = "f", .outFolder = "d", .jobs = 8, .force = true}},
+         Accepted([](CommandOptions& o) {
+             o.templateChoice = "all";
+             o.batchFile = "f";
+             o.outFolder = "d";
+             o.jobs = 8;
+             o.force = true;
+         })},
         {{"--template", "2", "--batch", "f", "--out", "d"},
          "",
-         {.templateChoice = "2", .batchFile = "f", .outFolder = "d", .jobs = kDefaultJobs}},
+         Accepted([](CommandOptions& o) {
+             o.templateChoice = "2";
+             o.batchFile = "f";
+             o.outFolder = "d";
+         })},
         {{"--template", "1", "--bogus"}, "unknown option --bogus"},
         {{"--template"}, "option --template needs a value"},
         {{"--list", "--template", "1"}, "--list takes no other option"},
