@@ -163,22 +163,24 @@ public:
         if (terminal_) {
             Draw();
         } else {
-            std::printf("failed line %d, %s: %s\n", failure.line, failure.title.c_str(),
-                        failure.reason.c_str());
-            std::fflush(stdout);
+            std::fprintf(stderr, "failed line %d, %s: %s\n", failure.line, failure.title.c_str(),
+                         failure.reason.c_str());
+            std::fflush(stderr);
         }
     }
 
+    // On standard error, with the failures: standard output carries the made pictures only.
     void Summary(bool interrupted) {
         if (terminal_) std::fputs("\n", stderr);
         const std::size_t notMade = total_ - made_ - failures_.size();
-        std::printf("%smade %zu, skipped %zu, failed %zu", interrupted ? "interrupted: " : "", made_,
-                    skipped_, failures_.size());
-        if (interrupted) std::printf(", not made %zu", notMade);
-        std::printf("\n");
+        std::fprintf(stderr, "%smade %zu, skipped %zu, failed %zu", interrupted ? "interrupted: " : "", made_,
+                     skipped_, failures_.size());
+        if (interrupted) std::fprintf(stderr, ", not made %zu", notMade);
+        std::fputs("\n", stderr);
         for (const auto& failure : failures_)
-            std::printf("  line %d, %s: %s\n", failure.line, failure.title.c_str(), failure.reason.c_str());
-        std::fflush(stdout);
+            std::fprintf(stderr, "  line %d, %s: %s\n", failure.line, failure.title.c_str(),
+                         failure.reason.c_str());
+        std::fflush(stderr);
     }
 
     [[nodiscard]] std::size_t FailedCount() const { return failures_.size(); }
@@ -327,12 +329,16 @@ int MakeBatch(CommandPlatform& platform, const maker::CommandOptions& options,
 
 int RunMake(const std::vector<std::string>& arguments, const Settings& compiled,
             const CommandPlatformMaker& makePlatform, const SettingsFileFinder& findSettingsFile) {
+    if (arguments.empty()) {
+        std::fputs(maker::ShortUsage().data(), stderr);
+        return kStatusBadInput;
+    }
     const auto parsed = maker::ParseCommandLine(arguments);
     if (const auto* problem = std::get_if<maker::InputError>(&parsed)) return BadInput(problem->message);
     const maker::CommandOptions& options = std::get<maker::CommandOptions>(parsed);
-    if (options.help || arguments.empty()) {
-        std::fputs(maker::Usage().data(), arguments.empty() ? stderr : stdout);
-        return arguments.empty() ? kStatusBadInput : kStatusMade;
+    if (options.help) {
+        std::fputs(maker::Usage().data(), stdout);
+        return kStatusMade;
     }
 
     std::vector<maker::BatchLine> lines;

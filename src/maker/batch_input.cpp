@@ -48,6 +48,12 @@ std::string_view Usage() {
     return kUsage;
 }
 
+std::string_view ShortUsage() {
+    return "Usage: plakaru-make --list | --template N|TITLE [--line1..4 TEXT] [-o FILE|-]\n"
+           "       plakaru-make --template N|TITLE|all --batch FILE|- --out DIR\n"
+           "plakaru-make --help tells more.\n";
+}
+
 bool IsUtf8(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size()) {

@@ -38,6 +38,8 @@ struct InputError {
 std::variant<CommandOptions, InputError> ParseCommandLine(const std::vector<std::string>& arguments);
 
 std::string_view Usage();
+// A few lines for a command given nothing at all.
+std::string_view ShortUsage();
 
 struct BatchLine {
     int number = 0;  // counted from 1 in the file

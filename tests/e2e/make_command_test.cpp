@@ -244,7 +244,13 @@ TEST_F(MakeCommandTest, ABatchOfTwentyLinesIsWhatTheSitePaintsForEachLine) {
         Run({"--template", "1", "--batch", "names.txt", "--out", "pictures", "--jobs", "4"});
 
     EXPECT_EQ(outcome.status, 0) << outcome.out << outcome.err;
-    EXPECT_NE(outcome.out.find("made 20, skipped 0, failed 0"), std::string::npos) << outcome.out;
+    EXPECT_NE(outcome.err.find("made 20, skipped 0, failed 0"), std::string::npos) << outcome.err;
+    // Standard output carries the made pictures only, a line each; the summary is on standard error.
+    std::istringstream out(outcome.out);
+    int madeLines = 0;
+    for (std::string line; std::getline(out, line); ++madeLines)
+        EXPECT_TRUE(line.starts_with("made pictures/")) << line;
+    EXPECT_EQ(madeLines, 20);
     const auto names = Listing(folder_ / "pictures");
     EXPECT_EQ(names.size(), 20U);
     ExpectSitePictures(folder_ / "pictures", lines);
@@ -263,7 +269,7 @@ TEST_F(MakeCommandTest, AnInterruptedBatchKeepsWholePicturesOnlyAndResumes) {
         command.Interrupt();
         const Outcome interrupted = command.Wait();
         EXPECT_EQ(interrupted.status, 130) << interrupted.out << interrupted.err;
-        EXPECT_NE(interrupted.out.find("interrupted: made "), std::string::npos) << interrupted.out;
+        EXPECT_NE(interrupted.err.find("interrupted: made "), std::string::npos) << interrupted.err;
     }
     const std::size_t kept = Listing(out).size();
     ASSERT_GE(kept, 3U);
@@ -273,7 +279,7 @@ TEST_F(MakeCommandTest, AnInterruptedBatchKeepsWholePicturesOnlyAndResumes) {
     const Outcome resumed = Run({"--template", "1", "--batch", "names.txt", "--out", "pictures"});
 
     EXPECT_EQ(resumed.status, 0) << resumed.out << resumed.err;
-    EXPECT_NE(resumed.out.find("made " + std::to_string(20 - kept) + ", skipped " + std::to_string(kept) +
+    EXPECT_NE(resumed.err.find("made " + std::to_string(20 - kept) + ", skipped " + std::to_string(kept) +
                                ", failed 0"),
               std::string::npos)
         << resumed.out;
@@ -296,7 +302,7 @@ TEST_F(MakeCommandTest, ALineChangedSinceItsPictureWasMadeIsMadeAgain) {
     const Outcome second = Run({"--template", "1", "--batch", "names.txt", "--out", "pictures"});
 
     EXPECT_EQ(second.status, 0) << second.out << second.err;
-    EXPECT_NE(second.out.find("made 1, skipped 2, failed 0"), std::string::npos) << second.out;
+    EXPECT_NE(second.err.find("made 1, skipped 2, failed 0"), std::string::npos) << second.err;
     const std::set<std::string> after = Listing(folder_ / "pictures");
     std::set<std::string> added;
     for (const std::string& name : after)
@@ -347,6 +353,7 @@ TEST_F(MakeCommandTest, BadInputGetsStatusTwoAndNothingWritten) {
         {{"--template", "1", "--batch", "good.txt", "--out", "out", "--jobs", "0"}, "--jobs wants a number"},
         {{"--template", "all", "--line1", "x"}, "--template all needs --batch"},
         {{"--batch", "good.txt", "--out", "out"}, "say which template"},
+        {{}, "plakaru-make --help tells more"},
     };
     const std::set<std::string> before = Listing(folder_);
     for (const Row& row : rows) {
