@@ -15,6 +15,7 @@
 #include "app/settings_file.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/version_check.h"
+#include "make/console.h"
 #include "maker/batch_input.h"
 #include "maker/maker.h"
 #include "picture/file_name.h"
@@ -186,22 +187,38 @@ public:
     [[nodiscard]] std::size_t FailedCount() const { return failures_.size(); }
 
 private:
+    // One line, redrawn in place: within the terminal's width (less one column, so that the
+    // cursor never wraps), the bar shortened first and the counts cut last.
     void Draw() const {
-        constexpr int kWidth = 30;
+        constexpr std::size_t kLongestBar = 30;
+        constexpr std::size_t kShortestBar = 5;
         const std::size_t done = made_ + failures_.size();
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
         const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0.0;
-        const int filled = total_ == 0 ? kWidth : static_cast<int>(kWidth * done / total_);
-        std::string bar(static_cast<std::size_t>(filled), '#');
-        bar.resize(kWidth, '-');
         std::string left = "--:--";
         if (rate > 0) left = Clock(static_cast<double>(total_ - done) / rate);
-        std::fprintf(stderr, "\r[%s] %zu/%zu  %.1f/s  %s left  ", bar.c_str(), done, total_, rate,
-                     left.c_str());
+        char counts[128];
+        std::snprintf(counts, sizeof counts, "%zu/%zu  %.1f/s  %s left", done, total_, rate, left.c_str());
+        const std::size_t columns = static_cast<std::size_t>(std::max(columns_, 0));
+        const std::size_t room = columns > 0 ? columns - 1 : 80;
+        std::string line = counts;
+        const std::size_t barRoom = room > line.size() + 3 ? room - line.size() - 3 : 0;
+        const std::size_t barWidth = std::min(kLongestBar, barRoom);
+        if (barWidth >= kShortestBar) {
+            std::string bar(total_ == 0 ? barWidth : barWidth * done / total_, '#');
+            bar.resize(barWidth, '-');
+            line = "[" + bar + "] " + line;
+        }
+        if (line.size() > room) line.resize(room);
+        // Blanks over what a longer earlier line left.
+        std::fprintf(stderr, "\r%-*s", static_cast<int>(std::min(room, drawn_)), line.c_str());
+        drawn_ = std::max(drawn_, line.size());
         std::fflush(stderr);
     }
 
+    int columns_ = StandardErrorColumns();
+    mutable std::size_t drawn_ = 0;  // the longest line drawn so far
     std::size_t total_;
     std::size_t skipped_;
     std::size_t made_ = 0;
@@ -340,6 +357,10 @@ int RunMake(const std::vector<std::string>& arguments, const Settings& compiled,
         std::fputs(maker::Usage().data(), stdout);
         return kStatusMade;
     }
+
+    if (options.output && *options.output == "-" && StandardOutputIsTerminal())
+        return BadInput("-o - writes the picture's bytes to standard output, which is a terminal here; "
+                        "send it to a file or a pipe");
 
     std::vector<maker::BatchLine> lines;
     if (options.batchFile) {

@@ -4,6 +4,8 @@
 
 #include <curl/curl.h>
 #include <fcntl.h>
+#include <pty.h>
+#include <sys/ioctl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -312,6 +314,78 @@ TEST_F(MakeCommandTest, ALineChangedSinceItsPictureWasMadeIsMadeAgain) {
     EXPECT_TRUE(IsPictureNameOfLine(remade, 2)) << remade;
     EXPECT_TRUE(ReadFile(folder_ / "pictures" / remade) == SitePicture(site_, lines[1]));
     EXPECT_TRUE(std::includes(after.begin(), after.end(), before.begin(), before.end()));
+}
+
+// The command with standard output or standard error on a terminal of `columns` columns: what
+// the terminal showed, and the exit status.
+struct OnTerminal {
+    int status = -1;
+    std::string shown;
+};
+OnTerminal RunOnTerminal(const std::string& site, const fs::path& folder, const std::vector<std::string>& arguments,
+                         int terminalFd, unsigned short columns) {
+    int master = -1;
+    int slave = -1;
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = columns;
+    if (::openpty(&master, &slave, nullptr, nullptr, &size) != 0) return {};
+    std::vector<std::string> argv = {PLAKARU_MAKE_AT, site};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(folder.c_str()) != 0) _exit(126);
+        setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
+        const int quiet = open("/dev/null", O_WRONLY);
+        dup2(quiet, STDOUT_FILENO);
+        dup2(quiet, STDERR_FILENO);
+        dup2(slave, terminalFd);
+        std::vector<char*> raw;
+        for (auto& argument : argv) raw.push_back(argument.data());
+        raw.push_back(nullptr);
+        execv(raw[0], raw.data());
+        _exit(127);
+    }
+    ::close(slave);
+    OnTerminal result;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(master, buffer, sizeof buffer)) > 0;) result.shown.append(buffer, got);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ::close(master);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+    return result;
+}
+
+// A picture's bytes never go to a terminal; the progress bar fits the terminal it is drawn on.
+TEST_F(MakeCommandTest, OnATerminal) {
+    {
+        SCOPED_TRACE("-o - on a terminal");
+        const OnTerminal refused = RunOnTerminal(site_.hostAndPort(), folder_, {"--template", "1", "-o", "-"},
+                                                 STDOUT_FILENO, 80);
+        EXPECT_EQ(refused.status, 2);
+    }
+    WriteFile(folder_ / "names.txt", BatchFile({{"一", "", "", ""}, {"二", "", "", ""}, {"三", "", "", ""}}));
+    for (const unsigned short columns : {24, 40, 120}) {
+        SCOPED_TRACE(std::to_string(columns) + " columns");
+        fs::remove_all(folder_ / "pictures");
+        const OnTerminal batch =
+            RunOnTerminal(site_.hostAndPort(), folder_, {"--template", "1", "--batch", "names.txt", "--out", "pictures"},
+                          STDERR_FILENO, columns);
+        EXPECT_EQ(batch.status, 0) << batch.shown;
+        EXPECT_NE(batch.shown.find("3/3"), std::string::npos) << batch.shown;
+        // Each drawing of the bar (it starts with a carriage return and redraws its line) stays
+        // within the width, less the cursor's column.
+        int drawings = 0;
+        for (std::size_t at = batch.shown.find('\r'); at != std::string::npos; at = batch.shown.find('\r', at + 1)) {
+            const std::size_t end = batch.shown.find_first_of("\r\n", at + 1);
+            const std::string drawn = batch.shown.substr(at + 1, end == std::string::npos ? end : end - at - 1);
+            if (drawn.empty()) continue;  // the terminal's own CR before its LF
+            ++drawings;
+            EXPECT_LT(drawn.size(), static_cast<std::size_t>(columns)) << drawn;
+        }
+        EXPECT_GE(drawings, 1);
+    }
 }
 
 // "--batch -" reads the batch from standard input.
