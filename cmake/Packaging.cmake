@@ -59,7 +59,7 @@ if(WIN32)
   endif()
   return()
 endif()
-if(NOT TARGET plakaru OR NOT TARGET plakaru-demo-site)
+if(NOT TARGET plakaru OR NOT TARGET plakaru-make OR NOT TARGET plakaru-demo-site)
   return()
 endif()
 
@@ -72,19 +72,19 @@ set(app_id org.plakaru.Plakaru)
 configure_file(${packaging}/${app_id}.desktop.in ${staged}/${app_id}.desktop @ONLY)
 configure_file(${packaging}/${app_id}.metainfo.xml.in ${staged}/${app_id}.metainfo.xml @ONLY)
 configure_file(${packaging}/copyright.in ${staged}/copyright @ONLY)
-foreach(page plakaru plakaru-demo-site)
+foreach(page plakaru plakaru-make plakaru-demo-site)
   configure_file(${packaging}/${page}.1.in ${staged}/${page}.1 @ONLY)
 endforeach()
 foreach(PLAKARU_DEB_PACKAGE plakaru plakaru-demo-site)
   configure_file(${packaging}/changelog.in ${staged}/${PLAKARU_DEB_PACKAGE}/changelog @ONLY)
 endforeach()
 # gzip -n: no name or time stamp in the archive, so the same tree gives the same package.
-foreach(file plakaru.1 plakaru-demo-site.1 plakaru/changelog plakaru-demo-site/changelog)
+foreach(file plakaru.1 plakaru-make.1 plakaru-demo-site.1 plakaru/changelog plakaru-demo-site/changelog)
   execute_process(COMMAND gzip -9nc ${staged}/${file} OUTPUT_FILE ${staged}/${file}.gz COMMAND_ERROR_IS_FATAL ANY)
 endforeach()
 
 # --- plakaru -------------------------------------------------------------------------------------
-install(TARGETS plakaru RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT plakaru)
+install(TARGETS plakaru plakaru-make RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT plakaru)
 install(FILES ${staged}/${app_id}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT plakaru)
 install(FILES ${staged}/${app_id}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT plakaru)
 foreach(size 16 22 24 32 48 64 128 256)
@@ -92,7 +92,8 @@ foreach(size 16 22 24 32 48 64 128 256)
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME plakaru.png
           COMPONENT plakaru)
 endforeach()
-install(FILES ${staged}/plakaru.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT plakaru)
+install(FILES ${staged}/plakaru.1.gz ${staged}/plakaru-make.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+        COMPONENT plakaru)
 install(FILES ${staged}/copyright ${staged}/plakaru/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/plakaru COMPONENT plakaru)
 

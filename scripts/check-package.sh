@@ -70,6 +70,8 @@ installed=$(date +%s.%N)
 in_root dpkg-query -W plakaru plakaru-demo-site
 [ -x "$root/usr/bin/plakaru" ] || fail "no /usr/bin/plakaru"
 [ "$(in_root /usr/bin/plakaru --version)" = "plakaru $version" ] || fail "plakaru --version"
+[ "$(in_root /usr/bin/plakaru-make --version)" = "plakaru-make $version" ] || fail "plakaru-make --version"
+[ -f "$root/usr/share/man/man1/plakaru-make.1.gz" ] || fail "no manual page for plakaru-make"
 ours=$(in_root dpkg -L plakaru plakaru-demo-site | sort -u)
 in_root dpkg -L plakaru plakaru-demo-site | sort -u > "$work/files-of-packages.txt"
 site_files=$(in_root dpkg -L plakaru-demo-site | sort -u)
