@@ -18,7 +18,7 @@ set(PLAKARU_SCREENSHOT_URL "${PLAKARU_HOMEPAGE}screenshots/main-window.png"
 # every build when makensis (Debian's nsis) is installed.
 if(WIN32)
   find_program(PLAKARU_MAKENSIS makensis)
-  if(NOT PLAKARU_MAKENSIS OR NOT TARGET plakaru)
+  if(NOT PLAKARU_MAKENSIS OR NOT TARGET plakaru OR NOT TARGET plakaru-make)
     return()
   endif()
   if(CMAKE_SIZEOF_VOID_P EQUAL 8)
@@ -37,12 +37,13 @@ if(WIN32)
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${stage}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${stage}
     COMMAND ${CMAKE_STRIP} -o ${stage}/plakaru.exe $<TARGET_FILE:plakaru>
+    COMMAND ${CMAKE_STRIP} -o ${stage}/plakaru-make.exe $<TARGET_FILE:plakaru-make>
     COMMAND ${CMAKE_COMMAND} -E copy ${icon} ${stage}/plakaru.ico
     COMMAND ${PLAKARU_MAKENSIS} -V2 -INPUTCHARSET UTF8 -DVERSION=${PROJECT_VERSION} -DARCH=${arch}
             -DSTAGE=${stage} -DOUTFILE=${PLAKARU_INSTALLER} ${nsis_script}
     COMMAND ${CMAKE_COMMAND} -E rm -f ${PLAKARU_ZIP}
-    COMMAND ${CMAKE_COMMAND} -E chdir ${stage} ${CMAKE_COMMAND} -E tar cf ${PLAKARU_ZIP} --format=zip plakaru.exe
-    DEPENDS plakaru ${nsis_script} ${icon}
+    COMMAND ${CMAKE_COMMAND} -E chdir ${stage} ${CMAKE_COMMAND} -E tar cf ${PLAKARU_ZIP} --format=zip plakaru.exe plakaru-make.exe
+    DEPENDS plakaru plakaru-make ${nsis_script} ${icon}
     COMMENT "Windows installer and zip: ${PLAKARU_INSTALLER}"
     VERBATIM)
   add_custom_target(plakaru_windows_packages ALL DEPENDS ${PLAKARU_INSTALLER} ${PLAKARU_ZIP})

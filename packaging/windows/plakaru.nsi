@@ -1,6 +1,7 @@
 ; The Windows installer of Plakaru, made by scripts/package.sh with makensis:
 ;   makensis -INPUTCHARSET UTF8 -DVERSION=x.y.z -DARCH=win64|win32 -DSTAGE=<folder> -DOUTFILE=<setup.exe> plakaru.nsi
-; STAGE holds plakaru.exe and plakaru.ico. The installer puts plakaru.exe into Program Files,
+; STAGE holds plakaru.exe, plakaru-make.exe and plakaru.ico. The installer puts both programs into
+; Program Files,
 ; a Start menu entry for all users, and an uninstaller registered in Apps & features; /S runs
 ; either without questions.
 
@@ -84,6 +85,7 @@ FunctionEnd
 Section "Plakaru"
   SetOutPath "$INSTDIR"
   File "${STAGE}\plakaru.exe"
+  File "${STAGE}\plakaru-make.exe"
   WriteUninstaller "$INSTDIR\uninstall.exe"
   CreateShortcut "${START_MENU_LINK}" "$INSTDIR\plakaru.exe"
 
@@ -103,6 +105,7 @@ SectionEnd
 Section "Uninstall"
   Delete "${START_MENU_LINK}"
   Delete "$INSTDIR\plakaru.exe"
+  Delete "$INSTDIR\plakaru-make.exe"
   Delete "$INSTDIR\uninstall.exe"
   ; Only when empty: a picture saved next to the program stays with its folder.
   RMDir "$INSTDIR"

@@ -1,9 +1,9 @@
 #!/bin/sh
 # The 64-bit installer under Wine, in a prefix of its own, as a user with administrator rights
 # uses it:
-#   1. `setup.exe /S` installs plakaru.exe and uninstall.exe into Program Files, the Start menu
-#      link under the 64-bit program's own name, and the uninstall entry of Apps & features
-#      with its values;
+#   1. `setup.exe /S` installs plakaru.exe, plakaru-make.exe (which answers --version) and
+#      uninstall.exe into Program Files, the Start menu link under the 64-bit program's own
+#      name, and the uninstall entry of Apps & features with its values;
 #   2. the installed program, pointed at the demo site by %APPDATA%\Plakaru\plakaru.ini, starts
 #      and shows the catalogue and the version panel;
 #   3. with the install folder read-only, a save lands in the user's pictures folder;
@@ -49,6 +49,10 @@ WINEPREFIX=$prefix xvfb-run -a sh -c '"$1" "$2" "$3" /S; WINEPREFIX="$2" "$4" -w
     "$source_dir/cmake/wine-run.sh" "$prefix" "$setup" "$server" || fail "the installer ended with an error"
 [ -f "$folder/plakaru.exe" ] || fail "no plakaru.exe in Program Files"
 [ -f "$folder/uninstall.exe" ] || fail "no uninstall.exe in Program Files"
+[ -f "$folder/plakaru-make.exe" ] || fail "no plakaru-make.exe in Program Files"
+made_version=$(xvfb-run -a "$source_dir/cmake/wine-run.sh" "$prefix" "$folder/plakaru-make.exe" --version 2> /dev/null |
+    tr -d '\r')
+[ "$made_version" = "plakaru-make $version" ] || fail "the installed plakaru-make.exe answered --version with \"$made_version\""
 [ -f "$link" ] || fail "no Start menu link \"$(basename "$link")\": $(ls "$programs" 2> /dev/null)"
 links=$(cd "$programs" && ls Plakaru*.lnk 2> /dev/null)
 [ "$links" = "$(basename "$link")" ] || fail "Start menu links of Plakaru other than its own: $links"
