@@ -42,16 +42,7 @@ TEST(GalleryCancel, CancelWhilePicturesTrickleEndsTheirDownloadsAndGivesTheWindo
     hooks.started = [&] {
         auto cancel = [] { return Control<QPushButton>("GalleryWindow", "按钮_取消"); };
         std::vector<Step> steps = {
-            {"the catalogue",
-             [] {
-                 return Window("MainWindow") && QApplication::activeWindow() == Window("MainWindow") &&
-                        Caption("标签_图片数量") != "0";
-             },
-             [&] {
-                 for (std::size_t i = 0; i < lines.size(); ++i)
-                     Type(("编辑框" + std::to_string(i + 1)).c_str(), lines[i]);
-                 QTest::keyClick(Window("MainWindow"), Qt::Key_T, Qt::ControlModifier);
-             }},
+            OpenGalleryStep(lines),
             {"two pictures trickling in", [&] { return front.Trickling() >= 2 && cancel(); },
              [&] {
                  trickling = front.Trickling();

@@ -110,4 +110,17 @@ std::vector<Step> MakePictureSteps(int item, const Lines& lines) {
     };
 }
 
+Step OpenGalleryStep(const Lines& lines) {
+    return {"the catalogue",
+            [] {
+                return Window("MainWindow") && QApplication::activeWindow() == Window("MainWindow") &&
+                       Caption("标签_图片数量") != "0";
+            },
+            [lines] {
+                for (std::size_t i = 0; i < lines.size(); ++i)
+                    Type(("编辑框" + std::to_string(i + 1)).c_str(), lines[i]);
+                QTest::keyClick(Window("MainWindow"), Qt::Key_T, Qt::ControlModifier);
+            }};
+}
+
 }  // namespace plakaru::testing

@@ -70,4 +70,8 @@ using Lines = std::array<QString, 4>;
 // `item`, wait for its preview, type the four lines and press "生成".
 std::vector<Step> MakePictureSteps(int item, const Lines& lines);
 
+// Opening the gallery as a user does: wait for the main window with its catalogue, type the
+// four lines and press Ctrl+T.
+Step OpenGalleryStep(const Lines& lines);
+
 }  // namespace plakaru::testing

@@ -160,16 +160,7 @@ TEST(UserLoop, EveryTemplateAtOnceThenChooseOneAndSave) {
     hooks.started = [&] {
         auto grid = [] { return Control<QListWidget>("GalleryWindow", "缩略图框1"); };
         std::vector<Step> steps = {
-            {"the catalogue",
-             [] {
-                 return Window("MainWindow") && QApplication::activeWindow() == Window("MainWindow") &&
-                        Caption("标签_图片数量") != "0";
-             },
-             [&] {
-                 for (std::size_t i = 0; i < lines.size(); ++i)
-                     Type(("编辑框" + std::to_string(i + 1)).c_str(), lines[i]);
-                 QTest::keyClick(Window("MainWindow"), Qt::Key_T, Qt::ControlModifier);
-             }},
+            OpenGalleryStep(lines),
             {"every thumbnail made",
              [&] {
                  auto* label = Control<QLabel>("GalleryWindow", "标签_进度");
