@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
@@ -354,6 +355,72 @@ TEST(UserLoop, AnUnreachableSiteIsNamedAndEndsTheProgram) {
     ASSERT_EQ(user->messages().size(), 3U);
     EXPECT_EQ(user->messages()[2].title, QStringLiteral("Tarvix网络"));
     EXPECT_EQ(user->messages()[2].text, UnreachableMessage(closed.hostAndPort()));
+}
+
+// The site gone in the middle of a session, after a picture was made: a read says it cannot
+// reach the site and leaves the box empty, 保存 then says what to do first, and 按钮4 says the
+// site cannot be reached while the window, the typed lines and the chosen template stay.
+TEST(UserLoop, TheSiteGoneMidSessionSaysWhyAndKeepsTheWindow) {
+    SiteProcess site;
+    ASSERT_NE(site.port(), 0) << "the demo site did not start";
+    const std::string hostAndPort = site.hostAndPort();
+    const demosite::Template& chosen = demosite::Templates().front();
+    const Lines lines{QStringLiteral("举牌"), QStringLiteral("two"), QStringLiteral("three"), QStringLiteral("four")};
+    const std::string expected = SitePicture(site, chosen, lines);
+    ASSERT_GT(expected.size(), 1000U);
+
+    std::unique_ptr<User> user;
+    QString status, typed;
+    std::string pictureAfterRead;
+    int chosenItem = -1;
+    bool stayed = false;
+    program::Hooks hooks;
+    hooks.started = [&] {
+        std::vector<Step> steps = MakePictureSteps(1, lines);
+        steps.insert(steps.end(),
+                     {
+                         {"the generated picture", [&] { return PictureBytes() == expected; },
+                          [&] {
+                              site.Stop();
+                              Press("按钮5");
+                          }},
+                         {"the read that found no site",
+                          [] { return Caption("标签15") != QStringLiteral("正在读取……耐心等待……"); },
+                          [&] {
+                              status = Caption("标签15");
+                              pictureAfterRead = PictureBytes();
+                              Press("按钮3");
+                          }},
+                         {"the save box", [&] { return user->messages().size() == 3; }, [] { Press("按钮4"); }},
+                         {"the unreachable-site box",
+                          [&] { return user->messages().size() == 4; },
+                          [&] {
+                              stayed = Window("MainWindow") != nullptr && Window("MainWindow")->isVisible();
+                              typed = Control<QLineEdit>("MainWindow", "编辑框1")->text();
+                              chosenItem = Control<QComboBox>("MainWindow", "组合框1")->currentIndex();
+                              Window("MainWindow")->close();
+                          }},
+                     });
+        user = std::make_unique<User>(std::move(steps), kPatienceMs);
+    };
+
+    const int exitStatus = program::RunPlakaru(site.settings(), hooks);
+
+    EXPECT_EQ(user->stuckAt(), "");
+    EXPECT_EQ(exitStatus, 0);
+    EXPECT_EQ(status, QStringLiteral("读取失败……无法连接生成图片的网站"));
+    EXPECT_TRUE(pictureAfterRead.empty());
+    ASSERT_EQ(user->messages().size(), 4U);
+    EXPECT_EQ(user->messages()[2].title, QStringLiteral("保存提示"));
+    EXPECT_EQ(user->messages()[2].text, QStringLiteral("还没有图片可以保存：请先选择模板，再点击“生成”。"));
+    EXPECT_EQ(user->messages()[3].title, QStringLiteral("Tarvix网络"));
+    EXPECT_EQ(user->messages()[3].text,
+              QStringLiteral("无法连接本软件的网站 %1，这次无法检查软件版本，程序照常使用。\n"
+                             "请检查网络连接，稍后再点击“检测最新版本”。")
+                  .arg(QString::fromStdString(hostAndPort)));
+    EXPECT_TRUE(stayed) << "the main window closed after the failed re-check";
+    EXPECT_EQ(typed, lines[0]);
+    EXPECT_EQ(chosenItem, 1);
 }
 
 // A run of a program built for a site that refuses connections, with the user's plakaru.ini
