@@ -81,8 +81,9 @@ void RunVersionCheck(Context& ctx, CheckMoment moment) {
     if (!answer.page) {
         if (!form.WindowExists(kMainWindow)) return;
         if (moment == CheckMoment::OnRequest) {
-            ctx.messages.Show(UnreachableMessage(address, answer.errorStatus, texts::kSiteUnreachableRecheckTail),
-                              texts::kExpiredTitle);
+            ctx.messages.Show(
+                UnreachableMessage(address, answer.errorStatus, texts::kSiteUnreachableRecheckTail),
+                texts::kExpiredTitle);
             return;
         }
         ctx.messages.Show(UnreachableMessage(address, answer.errorStatus), texts::kExpiredTitle);

@@ -39,7 +39,8 @@ VersionAnswer FetchVersionRecord(platform::InternetClient& internet, platform::E
 
 // The unreachable-site message: the site as the request named it, host and port, and the HTTP
 // error status when that is why; `tail` says what follows (at start-up: the program ends).
-Text UnreachableMessage(const Text& address, int errorStatus, std::string_view tail = texts::kSiteUnreachableTail);
+Text UnreachableMessage(const Text& address, int errorStatus,
+                        std::string_view tail = texts::kSiteUnreachableTail);
 
 // The message that tells the user this version has expired.
 Text ExpiryMessage(const VersionRecord& record);

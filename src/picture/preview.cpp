@@ -25,7 +25,8 @@ void ShowReading(platform::Form& form, bool reading, const Text& status) {
 
 // The status line after a read: success only when a picture came; otherwise why none came, so
 // that a failed read is never reported as a success.
-std::string_view ReadOutcome(const platform::Form& form, const Text& address, const std::optional<Bytes>& fetched) {
+std::string_view ReadOutcome(const platform::Form& form, const Text& address,
+                             const std::optional<Bytes>& fetched) {
     if (fetched && SniffPictureFormat(*fetched) != PictureFormat::Unknown) return texts::kStatusRead;
     if (!ChosenTemplateRow(form)) return texts::kStatusReadNoTemplate;
     if (address.empty()) return texts::kStatusReadNoPicture;

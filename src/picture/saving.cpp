@@ -48,7 +48,8 @@ struct Placed {
 Placed PlaceKeepingOthers(platform::Files& files, const platform::NativeFolder& folder, const Text& title,
                           const Bytes& picture) {
     for (int number = 1; number <= kLastNameNumber; ++number) {
-        const platform::Files::NewFile outcome = files.WriteNewFile(folder, NumberedName(title, number), picture);
+        const platform::Files::NewFile outcome =
+            files.WriteNewFile(folder, NumberedName(title, number), picture);
         if (outcome != platform::Files::NewFile::OtherContent) return {outcome, number};
     }
     return {};
@@ -100,7 +101,8 @@ void SavePicture(Context& ctx) {
     if (!saved.written) {
         ctx.messages.Show(texts::kSaveFailed, texts::kSaveTitle);
     } else if (saved.elsewhere) {
-        const Text numbered = saved.numberedName ? texts::kSavedInPicturesNumbered + *saved.numberedName : Text();
+        const Text numbered =
+            saved.numberedName ? texts::kSavedInPicturesNumbered + *saved.numberedName : Text();
         ctx.messages.Show(Text(texts::kSavedInPicturesHead) + ctx.files.FolderDisplayName(*saved.elsewhere) +
                               numbered + texts::kSavedInPicturesTail,
                           texts::kSaveTitle);

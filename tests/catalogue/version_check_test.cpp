@@ -230,7 +230,8 @@ TEST_F(CheckVersionTest, ARecheckThatCannotReachTheSiteKeepsTheSession) {
         }
         EXPECT_EQ(text.rfind(std::string(texts::kSiteUnreachableHead) + "site.test:80", 0), 0U) << text;
         EXPECT_NE(text.find(kGoesOn), std::string::npos) << text;
-        EXPECT_TRUE(fakes.form.log.empty()) << "nothing on the window changed, first: " << fakes.form.log.front();
+        EXPECT_TRUE(fakes.form.log.empty())
+            << "nothing on the window changed, first: " << fakes.form.log.front();
         EXPECT_EQ(Control("编辑框_公告").text, Text("notice"));
     }
 }

@@ -108,7 +108,8 @@ public:
     }
     platform::Files::NewFile WriteNewFile(const platform::NativeFolder& in, const Text& name,
                                           const Bytes& content) override {
-        if (failWrites || refusingFolders.contains(in.native) || !AcceptsFileName(name)) return NewFile::Failed;
+        if (failWrites || refusingFolders.contains(in.native) || !AcceptsFileName(name))
+            return NewFile::Failed;
         const auto [file, made] = files.try_emplace(in.native + "/" + name.str(), content);
         if (made) return NewFile::Written;
         return file->second == content ? NewFile::SameContent : NewFile::OtherContent;

@@ -49,7 +49,8 @@ void WriteFile(const fs::path& path, std::string_view content) {
 std::map<std::string, std::string> Contents(const fs::path& folder) {
     std::map<std::string, std::string> contents;
     for (const auto& entry : fs::directory_iterator(folder))
-        contents[entry.path().filename().native()] = entry.is_directory() ? "<folder>" : ReadFile(entry.path());
+        contents[entry.path().filename().native()] =
+            entry.is_directory() ? "<folder>" : ReadFile(entry.path());
     return contents;
 }
 
@@ -267,8 +268,9 @@ TEST_F(PosixFilesTest, WritersRacingForANameNeverReplaceEachOther) {
                 char go = 0;
                 static_cast<void>(::read(start[0], &go, 1));  // all of them at once
                 PosixFiles files;
-                const Files::NewFile outcome = files.WriteNewFile(
-                    {folder.native()}, Text("p.gif"), Bytes(std::string(64 * 1024, static_cast<char>('a' + writer))));
+                const Files::NewFile outcome =
+                    files.WriteNewFile({folder.native()}, Text("p.gif"),
+                                       Bytes(std::string(64 * 1024, static_cast<char>('a' + writer))));
                 ::_exit(static_cast<int>(outcome));
             }
             writers.push_back(child);
@@ -287,7 +289,8 @@ TEST_F(PosixFilesTest, WritersRacingForANameNeverReplaceEachOther) {
         }
         EXPECT_EQ(outcomes, (std::map<Files::NewFile, int>{{Files::NewFile::Written, 1},
                                                            {Files::NewFile::OtherContent, kWriters - 1}}));
-        EXPECT_EQ(Contents(folder), (std::map<std::string, std::string>{{"p.gif", std::string(64 * 1024, winner)}}));
+        EXPECT_EQ(Contents(folder),
+                  (std::map<std::string, std::string>{{"p.gif", std::string(64 * 1024, winner)}}));
     }
 }
 
@@ -297,16 +300,19 @@ TEST_F(PosixFilesTest, SavingADifferentPictureKeepsTheEarlierOne) {
     PosixFiles files(LinkTo(folder_ / "plakaru", "program"));
     const Bytes first(std::string_view("GIF89a first"));
     const Bytes second(std::string_view("GIF89a second"));
-    const Text numbered = Text(texts::kSavedNumberedHead) + Text(Utf8ToGbk("【模板】(2).gif")) +
-                          texts::kSavedNumberedTail;
+    const Text numbered =
+        Text(texts::kSavedNumberedHead) + Text(Utf8ToGbk("【模板】(2).gif")) + texts::kSavedNumberedTail;
     const struct {
         const Bytes& picture;
         Text message;
-    } saves[] = {{first, Text(texts::kSaveSucceeded)}, {second, numbered}, {second, numbered}, {first, Text(texts::kSaveSucceeded)}};
+    } saves[] = {{first, Text(texts::kSaveSucceeded)},
+                 {second, numbered},
+                 {second, numbered},
+                 {first, Text(texts::kSaveSucceeded)}};
     for (const auto& save : saves) EXPECT_EQ(SaveRun(files, "模板", save.picture).Save(), save.message);
-    EXPECT_EQ(Contents(folder_), (std::map<std::string, std::string>{{"program", ""},
-                                                                     {"【模板】.gif", "GIF89a first"},
-                                                                     {"【模板】(2).gif", "GIF89a second"}}));
+    EXPECT_EQ(Contents(folder_),
+              (std::map<std::string, std::string>{
+                  {"program", ""}, {"【模板】.gif", "GIF89a first"}, {"【模板】(2).gif", "GIF89a second"}}));
 }
 
 // The new file keeps the permissions of the one it replaces, whatever the umask gives a new

@@ -210,21 +210,37 @@ TEST_F(SavingTest, AnotherPictureUnderTheNameIsKeptAndTheNewOneNumbered) {
         const char* name;
         std::map<std::string, Bytes> before;  // files there before the save
         bool programFolderRefuses;
-        std::string written;  // the file the picture went to, new or found holding it
+        std::string written;   // the file the picture went to, new or found holding it
         std::string numbered;  // the name the box gives; empty: the title's own name
     };
     const Row rows[] = {
         {"the name is free", {}, false, here + ".gif", ""},
         {"the same picture saved again", {{here + ".gif", kPicture}}, false, here + ".gif", ""},
-        {"another picture under the name", {{here + ".gif", other}}, false, here + "(2).gif", red + "(2).gif"},
-        {"another under (2) too", {{here + ".gif", other}, {here + "(2).gif", other}}, false, here + "(3).gif",
+        {"another picture under the name",
+         {{here + ".gif", other}},
+         false,
+         here + "(2).gif",
+         red + "(2).gif"},
+        {"another under (2) too",
+         {{here + ".gif", other}, {here + "(2).gif", other}},
+         false,
+         here + "(3).gif",
          red + "(3).gif"},
-        {"the same picture already under (2)", {{here + ".gif", other}, {here + "(2).gif", kPicture}}, false,
-         here + "(2).gif", red + "(2).gif"},
-        {"a free number before a taken one", {{here + ".gif", other}, {here + "(3).gif", other}}, false,
-         here + "(2).gif", red + "(2).gif"},
+        {"the same picture already under (2)",
+         {{here + ".gif", other}, {here + "(2).gif", kPicture}},
+         false,
+         here + "(2).gif",
+         red + "(2).gif"},
+        {"a free number before a taken one",
+         {{here + ".gif", other}, {here + "(3).gif", other}},
+         false,
+         here + "(2).gif",
+         red + "(2).gif"},
         {"the pictures folder, its name free", {{here + ".gif", other}}, true, there + ".gif", ""},
-        {"the pictures folder, another picture there", {{there + ".gif", other}}, true, there + "(2).gif",
+        {"the pictures folder, another picture there",
+         {{there + ".gif", other}},
+         true,
+         there + "(2).gif",
          red + "(2).gif"},
     };
     for (const Row& row : rows) {
@@ -244,7 +260,9 @@ TEST_F(SavingTest, AnotherPictureUnderTheNameIsKeptAndTheNewOneNumbered) {
         const Text numbered = row.numbered.empty() ? Text() : Text(row.numbered);
         if (row.programFolderRefuses) {
             const Text named = numbered.empty() ? Text() : texts::kSavedInPicturesNumbered + numbered;
-            ExpectMessage((Text(texts::kSavedInPicturesHead) + Text(pictures) + named + texts::kSavedInPicturesTail).str());
+            ExpectMessage(
+                (Text(texts::kSavedInPicturesHead) + Text(pictures) + named + texts::kSavedInPicturesTail)
+                    .str());
         } else if (!numbered.empty()) {
             ExpectMessage((Text(texts::kSavedNumberedHead) + numbered + texts::kSavedNumberedTail).str());
         } else {

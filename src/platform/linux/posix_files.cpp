@@ -178,7 +178,8 @@ bool HoldsExactly(const std::string& path, std::string_view content) {
         if (got < 0) return false;
         if (got == 0) return compared == content.size();
         const auto size = static_cast<std::size_t>(got);
-        if (size > content.size() - compared || content.compare(compared, size, std::string_view(piece, size)) != 0)
+        if (size > content.size() - compared ||
+            content.compare(compared, size, std::string_view(piece, size)) != 0)
             return false;
         compared += size;
     }
@@ -199,7 +200,8 @@ Files::NewFile PosixFiles::WriteNewFile(const NativeFolder& folder, const Text& 
     TemporaryFile temporary(inFolder);
     if (!temporary.WriteDurably(content.view(), std::nullopt)) return NewFile::Failed;
     // A writer that made the file since the look above keeps it too.
-    if (!temporary.MoveToNewName(target)) return errno == EEXIST ? Taken(target, content.view()) : NewFile::Failed;
+    if (!temporary.MoveToNewName(target))
+        return errno == EEXIST ? Taken(target, content.view()) : NewFile::Failed;
     SyncFolder(inFolder);
     return NewFile::Written;
 }

@@ -161,11 +161,13 @@ namespace {
 
 // True when `path` is a file (not a folder) that holds exactly `content`.
 bool HoldsExactly(const std::wstring& path, std::string_view content) {
-    const OwnedHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    const OwnedHandle file(CreateFileW(path.c_str(), GENERIC_READ,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (file.get() == INVALID_HANDLE_VALUE) return false;
     LARGE_INTEGER size{};
-    if (GetFileSizeEx(file.get(), &size) == FALSE || static_cast<std::uint64_t>(size.QuadPart) != content.size())
+    if (GetFileSizeEx(file.get(), &size) == FALSE ||
+        static_cast<std::uint64_t>(size.QuadPart) != content.size())
         return false;
     static constexpr DWORD kPiece = 64 * 1024;
     std::string piece(kPiece, '\0');
@@ -174,7 +176,8 @@ bool HoldsExactly(const std::wstring& path, std::string_view content) {
         DWORD got = 0;
         if (ReadFile(file.get(), piece.data(), kPiece, &got, nullptr) == FALSE) return false;
         if (got == 0) return compared == content.size();
-        if (got > content.size() - compared || content.compare(compared, got, std::string_view(piece.data(), got)) != 0)
+        if (got > content.size() - compared ||
+            content.compare(compared, got, std::string_view(piece.data(), got)) != 0)
             return false;
         compared += got;
     }
