@@ -118,18 +118,28 @@ TEST_F(FilesTest, ANewFileNeverReplacesWhatIsUnderItsName) {
     }
 }
 
+// One writer of the race below: waits for the start, then writes its own bytes under the name.
+struct Writer {
+    NativeFolder folder;
+    std::string content;
+    HANDLE start = nullptr;
+    Files::NewFile outcome = Files::NewFile::Failed;
+
+    static DWORD WINAPI Write(void* argument) {
+        auto* writer = static_cast<Writer*>(argument);
+        WaitForSingleObject(writer->start, INFINITE);
+        Win32Files own;
+        writer->outcome = own.WriteNewFile(writer->folder, Text("p.gif"), Bytes(writer->content));
+        return 0;
+    }
+};
+
 // Writers racing for one name (threads of this process, each its own write): exactly one gets
 // it, every other one is told the name is taken by other bytes, and the file holds the winner's
 // picture whole.
 TEST_F(FilesTest, WritersRacingForANameNeverReplaceEachOther) {
     constexpr int kRounds = 10;
     constexpr int kWriters = 6;
-    struct Writer {
-        NativeFolder folder;
-        std::string content;
-        HANDLE start = nullptr;
-        Files::NewFile outcome = Files::NewFile::Failed;
-    };
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE(round);
         const OwnedHandle start(CreateEventW(nullptr, TRUE, FALSE, nullptr));
@@ -137,16 +147,7 @@ TEST_F(FilesTest, WritersRacingForANameNeverReplaceEachOther) {
         std::vector<HANDLE> threads;
         for (int i = 0; i < kWriters; ++i) {
             writers[i] = {Folder(), std::string(64 * 1024, static_cast<char>('a' + i)), start.get()};
-            threads.push_back(CreateThread(
-                nullptr, 0,
-                [](void* argument) -> DWORD {
-                    auto* writer = static_cast<Writer*>(argument);
-                    WaitForSingleObject(writer->start, INFINITE);
-                    Win32Files own;
-                    writer->outcome = own.WriteNewFile(writer->folder, Text("p.gif"), Bytes(writer->content));
-                    return 0;
-                },
-                &writers[i], 0, nullptr));
+            threads.push_back(CreateThread(nullptr, 0, &Writer::Write, &writers[i], 0, nullptr));
             ASSERT_NE(threads.back(), nullptr);
         }
         SetEvent(start.get());
