@@ -67,7 +67,7 @@ endif()
 include(GNUInstallDirs)
 set(packaging ${PROJECT_SOURCE_DIR}/packaging/linux)
 set(staged ${PROJECT_BINARY_DIR}/packaging)
-set(app_id org.plakaru.Plakaru)
+set(app_id ${PLAKARU_DESKTOP_ID})
 
 # Files with the version and release in them, and the compressed files Debian wants.
 configure_file(${packaging}/${app_id}.desktop.in ${staged}/${app_id}.desktop @ONLY)
@@ -127,8 +127,12 @@ set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 
 set(CPACK_DEBIAN_PLAKARU_PACKAGE_NAME plakaru)
 # The windows' layouts are drawn for a Song face; AR PL UMing stands in for it, Noto CJK after.
-set(CPACK_DEBIAN_PLAKARU_PACKAGE_RECOMMENDS "fonts-arphic-uming | fonts-noto-cjk, qt6-image-formats-plugins")
-set(CPACK_DEBIAN_PLAKARU_PACKAGE_SUGGESTS "plakaru-demo-site")
+# Without a site the program cannot start, and the demo site is the one we ship.
+set(CPACK_DEBIAN_PLAKARU_PACKAGE_RECOMMENDS
+    "fonts-arphic-uming | fonts-noto-cjk, qt6-image-formats-plugins, plakaru-demo-site")
+# Qt's own texts (standard buttons, file dialogs) in the user's language; the libraries
+# themselves are found by shlibdeps and added to this.
+set(CPACK_DEBIAN_PLAKARU_PACKAGE_DEPENDS "qt6-translations-l10n")
 # Descriptions: the first line is the synopsis; CPack indents the others.
 set(CPACK_DEBIAN_PLAKARU_DESCRIPTION "sign-holding picture maker
 Plakaru makes pictures of a person holding a card with up to four short

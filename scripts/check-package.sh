@@ -72,6 +72,11 @@ in_root dpkg-query -W plakaru plakaru-demo-site
 [ "$(in_root /usr/bin/plakaru --version)" = "plakaru $version" ] || fail "plakaru --version"
 [ "$(in_root /usr/bin/plakaru-make --version)" = "plakaru-make $version" ] || fail "plakaru-make --version"
 [ -f "$root/usr/share/man/man1/plakaru-make.1.gz" ] || fail "no manual page for plakaru-make"
+# Without a site the program cannot start: the demo site comes along; and Qt's own texts come
+# in the user's language.
+dpkg-deb -f "${debs[0]}" Recommends | grep -qw plakaru-demo-site || fail "plakaru does not recommend plakaru-demo-site"
+dpkg-deb -f "${debs[0]}" Depends | grep -qw qt6-translations-l10n || fail "plakaru does not depend on qt6-translations-l10n"
+[ -f "$root/usr/share/qt6/translations/qtbase_zh_CN.qm" ] || fail "Qt's Chinese translation is not installed"
 ours=$(in_root dpkg -L plakaru plakaru-demo-site | sort -u)
 in_root dpkg -L plakaru plakaru-demo-site | sort -u > "$work/files-of-packages.txt"
 site_files=$(in_root dpkg -L plakaru-demo-site | sort -u)

@@ -10,7 +10,8 @@ using platform::Handler;
 
 struct Handlers {
     Handler loadCatalogue;     // LoadCatalogue
-    Handler checkVersion;      // CheckVersion
+    Handler checkVersion;      // CheckVersion, at start-up
+    Handler recheckVersion;    // RecheckVersion, 按钮4
     Handler generatePicture;   // GeneratePicture
     Handler readPreview;       // ReadPreview
     Handler previewTimerTick;  // PreviewTimerTick

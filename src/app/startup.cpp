@@ -68,7 +68,7 @@ int RunProgram(Context& ctx, const Handlers& handlers) {
                               .generatePicture = handlers.generatePicture,
                               .loadCatalogue = handlers.loadCatalogue,
                               .savePicture = handlers.savePicture,
-                              .checkVersion = handlers.checkVersion,
+                              .checkVersion = handlers.recheckVersion,
                               .readPreview = handlers.readPreview,
                               .previewTimerTick = handlers.previewTimerTick,
                               .onPageLoaded = handlers.onPageLoaded,

@@ -39,13 +39,13 @@ VersionAnswer FetchVersionRecord(platform::InternetClient& internet, platform::E
 }
 
 // Names the site the request went to, host and port, as the request used them.
-Text UnreachableMessage(const Text& address, int errorStatus) {
+Text UnreachableMessage(const Text& address, int errorStatus, std::string_view tail) {
     Text message = Text(texts::kSiteUnreachableHead) + web::UrlHost(address) + ":" +
                    Text(std::to_string(web::UrlPort(address)));
     if (errorStatus != 0)
         message = message + texts::kSiteAnsweredStatusHead + Text(std::to_string(errorStatus)) +
                   texts::kSiteAnsweredStatusTail;
-    return message + texts::kSiteUnreachableTail;
+    return message + tail;
 }
 
 VersionRecord ReadVersionRecord(const Text& page) {
@@ -63,7 +63,12 @@ Text ExpiryMessage(const VersionRecord& record) {
            texts::kExpiredTail;
 }
 
-void CheckVersion(Context& ctx) {
+namespace {
+
+// When a check runs decides what a site that cannot be read does to the session.
+enum class CheckMoment { StartUp, OnRequest };
+
+void RunVersionCheck(Context& ctx, CheckMoment moment) {
     const Text address = VersionRecordAddress(ctx.settings);
     const VersionAnswer answer = FetchVersionRecord(ctx.internet, ctx.events, address, &ctx.clock);
     platform::Form& form = ctx.form;
@@ -71,8 +76,16 @@ void CheckVersion(Context& ctx) {
     // Without the page the version cannot be checked, and the program cannot go on; but an
     // unreachable site is not a newer version, so the user is told which site failed instead.
     // A window closed during the request has ended the program already.
+    // Asked for again later, the version was checked already: the failure is only told, and
+    // the record shown stays as the last check left it.
     if (!answer.page) {
         if (!form.WindowExists(kMainWindow)) return;
+        if (moment == CheckMoment::OnRequest) {
+            ctx.messages.Show(
+                UnreachableMessage(address, answer.errorStatus, texts::kSiteUnreachableRecheckTail),
+                texts::kExpiredTitle);
+            return;
+        }
         ctx.messages.Show(UnreachableMessage(address, answer.errorStatus), texts::kExpiredTitle);
         form.DestroyWindow(kMainWindow);
         return;
@@ -91,6 +104,16 @@ void CheckVersion(Context& ctx) {
         {form.GetText(kOfficialVersion), form.GetText(kNotice), form.GetText(kChanges), download});
     ctx.messages.Show(message, texts::kExpiredTitle);
     form.DestroyWindow(kMainWindow);
+}
+
+}  // namespace
+
+void CheckVersion(Context& ctx) {
+    RunVersionCheck(ctx, CheckMoment::StartUp);
+}
+
+void RecheckVersion(Context& ctx) {
+    RunVersionCheck(ctx, CheckMoment::OnRequest);
 }
 
 }  // namespace plakaru::catalogue

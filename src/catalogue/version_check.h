@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/context.h"
+#include "text/system_texts.h"
 
 namespace plakaru::catalogue {
 
@@ -37,12 +38,19 @@ VersionAnswer FetchVersionRecord(platform::InternetClient& internet, platform::E
                                  const Text& address, const platform::Clock* clock = nullptr);
 
 // The unreachable-site message: the site as the request named it, host and port, and the HTTP
-// error status when that is why.
-Text UnreachableMessage(const Text& address, int errorStatus);
+// error status when that is why; `tail` says what follows (at start-up: the program ends).
+Text UnreachableMessage(const Text& address, int errorStatus,
+                        std::string_view tail = texts::kSiteUnreachableTail);
 
 // The message that tells the user this version has expired.
 Text ExpiryMessage(const VersionRecord& record);
 
+// The check at start-up: a site that cannot be read ends the program, as another version does.
 void CheckVersion(Context& ctx);
+
+// The check the user asks for with 按钮4. The version was checked at start-up already, so a site
+// that cannot be read now only says so and leaves the window, the typed lines and the picture
+// as they are; another published version still ends the program.
+void RecheckVersion(Context& ctx);
 
 }  // namespace plakaru::catalogue

@@ -1,6 +1,11 @@
 #include "picture/preview.h"
 
+#include <optional>
+#include <string_view>
+
 #include "picture/main_window_controls.h"
+#include "picture/picture_header.h"
+#include "picture/template_choice.h"
 #include "text/system_texts.h"
 #include "web/http_fetch.h"
 
@@ -18,6 +23,17 @@ void ShowReading(platform::Form& form, bool reading, const Text& status) {
     form.SetText(kStatusLine, status);
 }
 
+// The status line after a read: success only when a picture came; otherwise why none came, so
+// that a failed read is never reported as a success.
+std::string_view ReadOutcome(const platform::Form& form, const Text& address,
+                             const std::optional<Bytes>& fetched) {
+    if (fetched && SniffPictureFormat(*fetched) != PictureFormat::Unknown) return texts::kStatusRead;
+    if (!ChosenTemplateRow(form)) return texts::kStatusReadNoTemplate;
+    if (address.empty()) return texts::kStatusReadNoPicture;
+    if (!fetched) return texts::kStatusReadUnreachable;
+    return texts::kStatusReadNotAPicture;  // an error page, or an empty answer
+}
+
 }  // namespace
 
 void ReadPreview(Context& ctx) {
@@ -27,11 +43,13 @@ void ReadPreview(Context& ctx) {
     ctx.pageDriver.Attach(form.BrowserHandle(kBrowser));
     const Text address = ctx.pageDriver.GetImageSrc(kPreviewLocator);
     // A plain GET. None once the program is ending: nobody would see the picture.
-    const Bytes picture = ctx.events.Ending() ? Bytes() : web::HttpFetch(ctx, address);
+    const std::optional<Bytes> fetched =
+        ctx.events.Ending() ? std::nullopt : web::HttpFetchOutcome(ctx, address);
 
-    // A read nested inside this one's download has finished by now; this read's bytes win.
-    form.SetPicture(kPictureBox, picture);
-    ShowReading(form, false, texts::kStatusRead);
+    // A read nested inside this one's download has finished by now; this read's bytes win. A
+    // failed download clears the box.
+    form.SetPicture(kPictureBox, fetched.value_or(Bytes()));
+    ShowReading(form, false, ReadOutcome(form, address, fetched));
 }
 
 void PreviewTimerTick(Context& ctx) {

@@ -1,6 +1,8 @@
 #include "picture/saving.h"
 
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "catalogue/catalogue.h"
 #include "picture/file_name.h"
@@ -16,17 +18,56 @@ namespace {
 // The folder of the user's pictures that takes a save the program's folder refuses.
 constexpr std::string_view kPicturesSubfolder = "Plakaru";
 
+// The last number a saved picture's name may carry: 【title】(9999).gif.
+constexpr int kLastNameNumber = 9999;
+constexpr std::string_view kExtension = ".gif";
+
 struct Saved {
     bool written = false;
     // Where the picture went when not next to the program.
     std::optional<platform::NativeFolder> elsewhere;
+    // The file's name when the title's own name held another picture: 【title】(2).gif, ….
+    std::optional<Text> numberedName;
 };
+
+// The name a picture takes when the earlier ones hold other pictures: 【title】.gif first, then
+// 【title】(2).gif, 【title】(3).gif, ….
+Text NumberedName(const Text& title, int number) {
+    if (number == 1) return title + kExtension;
+    return title + "(" + Text(std::to_string(number)) + ")" + kExtension;
+}
+
+struct Placed {
+    platform::Files::NewFile outcome = platform::Files::NewFile::Failed;
+    int number = 1;
+};
+
+// Puts the picture under the first of the numbered names that is free or already holds these
+// very bytes, so an earlier, different picture is never replaced and the same picture saved
+// again changes nothing. Failed when a write fails or every number is taken.
+Placed PlaceKeepingOthers(platform::Files& files, const platform::NativeFolder& folder, const Text& title,
+                          const Bytes& picture) {
+    for (int number = 1; number <= kLastNameNumber; ++number) {
+        const platform::Files::NewFile outcome =
+            files.WriteNewFile(folder, NumberedName(title, number), picture);
+        if (outcome != platform::Files::NewFile::OtherContent) return {outcome, number};
+    }
+    return {};
+}
+
+Saved SavedAs(const Text& title, const Placed& placed, std::optional<platform::NativeFolder> elsewhere) {
+    if (placed.outcome == platform::Files::NewFile::Failed) return {};
+    Saved saved{true, std::move(elsewhere), std::nullopt};
+    if (placed.number != 1) saved.numberedName = NumberedName(title, placed.number);
+    return saved;
+}
 
 // Writes the picture under the chosen template's title into the program's folder or, when that
 // folder refuses new files (an installed program's folder), into the Plakaru folder among the
-// user's pictures. Nothing is written when no template is chosen, the program's folder is
-// unknown, the title is not a plain file name (or one the platform refuses) or the write fails.
-Saved WriteChosenPicture(Context& ctx) {
+// user's pictures; in either folder under the first numbered name that keeps other pictures.
+// Nothing is written when no template is chosen, the program's folder is unknown, the title is
+// not a plain file name (or one the platform refuses) or the write fails.
+Saved WriteChosenPicture(Context& ctx, const Bytes& picture) {
     const std::optional<int> row = ChosenTemplateRow(ctx.form);
     if (!row) return {};
     // Without the program's own path there is no folder to save in; the root folder is not a
@@ -34,29 +75,39 @@ Saved WriteChosenPicture(Context& ctx) {
     const std::optional<platform::NativeFolder> folder = ctx.files.ProgramFolder();
     if (!folder) return {};
     const Text title = ctx.form.GetCell(catalogue::kCatalogueList, *row, catalogue::kColumnTitle);
-    constexpr std::string_view kExtension = ".gif";
     if (!AcceptsSaveName(title, kExtension, ctx.files)) return {};
     // The folder keeps its own bytes; the backend joins it and the name with "/".
-    const Text name = title + kExtension;
-    const Bytes picture = ctx.form.GetPicture(kPictureBox);
-    if (ctx.files.WriteFileReplacing(*folder, name, picture)) return {true, std::nullopt};
+    const Placed here = PlaceKeepingOthers(ctx.files, *folder, title, picture);
+    if (here.outcome != platform::Files::NewFile::Failed) return SavedAs(title, here, std::nullopt);
     // A full disk or a broken file system stays a failure: the user has to know.
     if (!ctx.files.RefusesNewFiles(*folder)) return {};
     std::optional<platform::NativeFolder> pictures =
         ctx.files.MakePicturesSubfolder(Text(kPicturesSubfolder));
-    if (!pictures || !ctx.files.WriteFileReplacing(*pictures, name, picture)) return {};
-    return {true, std::move(pictures)};
+    if (!pictures) return {};
+    const Placed there = PlaceKeepingOthers(ctx.files, *pictures, title, picture);
+    return SavedAs(title, there, std::move(pictures));
 }
 
 }  // namespace
 
 void SavePicture(Context& ctx) {
-    const Saved saved = WriteChosenPicture(ctx);
+    const Bytes picture = ctx.form.GetPicture(kPictureBox);
+    // A read that brought nothing leaves nothing to save; the user is told what comes first.
+    if (picture.empty()) {
+        ctx.messages.Show(texts::kSaveNoPicture, texts::kSaveTitle);
+        return;
+    }
+    const Saved saved = WriteChosenPicture(ctx, picture);
     if (!saved.written) {
         ctx.messages.Show(texts::kSaveFailed, texts::kSaveTitle);
     } else if (saved.elsewhere) {
+        const Text numbered =
+            saved.numberedName ? texts::kSavedInPicturesNumbered + *saved.numberedName : Text();
         ctx.messages.Show(Text(texts::kSavedInPicturesHead) + ctx.files.FolderDisplayName(*saved.elsewhere) +
-                              texts::kSavedInPicturesTail,
+                              numbered + texts::kSavedInPicturesTail,
+                          texts::kSaveTitle);
+    } else if (saved.numberedName) {
+        ctx.messages.Show(Text(texts::kSavedNumberedHead) + *saved.numberedName + texts::kSavedNumberedTail,
                           texts::kSaveTitle);
     } else {
         ctx.messages.Show(texts::kSaveSucceeded, texts::kSaveTitle);

@@ -25,6 +25,19 @@ public:
     // the file system, the folder is used as it is. A failed write leaves any previous file
     // intact and no temporary file behind.
     virtual bool WriteFileReplacing(const NativeFolder& folder, const Text& name, const Bytes& content) = 0;
+
+    // What writing a file that must not replace another one came to.
+    enum class NewFile {
+        Written,       // the file did not exist and now holds the content
+        SameContent,   // a file of that name already holds exactly the content; left as it is
+        OtherContent,  // something else has that name (other bytes, a folder, an unreadable file)
+        Failed,        // nothing could be written; no temporary file is left behind
+    };
+    // Writes the file folder + "/" + name only where no file of that name exists, never
+    // replacing one: the whole file appears at once (a temporary file beside it, moved into
+    // place by a move that refuses an existing target), so a file another writer made meanwhile
+    // is kept and reported as the name being taken.
+    virtual NewFile WriteNewFile(const NativeFolder& folder, const Text& name, const Bytes& content) = 0;
     // False when this platform's file system cannot hold `name` (a GBK text, one part of a file
     // name) as it stands; every name passes where the system sets no rules beyond the core's.
     [[nodiscard]] virtual bool AcceptsFileName(const Text& name) const {

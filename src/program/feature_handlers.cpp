@@ -14,6 +14,7 @@ app::Handlers FeatureHandlers(Context& ctx) {
     return {
         .loadCatalogue = [&ctx] { catalogue::LoadCatalogue(ctx); },
         .checkVersion = [&ctx] { catalogue::CheckVersion(ctx); },
+        .recheckVersion = [&ctx] { catalogue::RecheckVersion(ctx); },
         .generatePicture = [&ctx] { picture::GeneratePicture(ctx); },
         .readPreview = [&ctx] { picture::ReadPreview(ctx); },
         .previewTimerTick = [&ctx] { picture::PreviewTimerTick(ctx); },

@@ -23,7 +23,9 @@
 #include "platform/qt/qt_file_dialogs.h"
 #include "platform/qt/qt_form.h"
 #include "platform/qt/qt_message_boxes.h"
+#include "platform/qt/qt_translations.h"
 #include "platform/qt/sealed_browser.h"
+#include "platform/qt/startup_reports.h"
 #include "platform/settings_file_lookup.h"
 #include "program/feature_handlers.h"
 #include "text/system_texts.h"
@@ -48,9 +50,14 @@ int RunPlakaru(const Settings& compiled, const Hooks& hooks, SettingsFileUse set
     char programName[] = "plakaru";
     char* qtArgv[] = {programName, nullptr};
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    platform::qt::QuietStartupReports();
     const QtMessageHandler previous = qInstallMessageHandler(StartupMessages);
     QApplication application(qtArgc, qtArgv);
     qInstallMessageHandler(previous);
+    // Docks group the windows under the desktop entry's icon; Qt's own texts (standard buttons,
+    // file dialogs) come in the user's language.
+    QGuiApplication::setDesktopFileName(QStringLiteral(PLAKARU_DESKTOP_ID));
+    const platform::qt::QtTranslations qtTranslations;
 
     platform::qt::QtEventLoop events;
     platform::qt::QtMessageBoxes messages(events);

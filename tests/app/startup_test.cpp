@@ -160,6 +160,7 @@ TEST_F(StartUp, MainWindowControlEventsRunTheirHandlers) {
     const auto named = [&ran](const char* name) { return [&ran, name] { ran.emplace_back(name); }; };
     handlers = {.loadCatalogue = named("LoadCatalogue"),
                 .checkVersion = named("CheckVersion"),
+                .recheckVersion = named("RecheckVersion"),
                 .generatePicture = named("GeneratePicture"),
                 .readPreview = named("ReadPreview"),
                 .previewTimerTick = named("PreviewTimerTick"),
@@ -180,7 +181,7 @@ TEST_F(StartUp, MainWindowControlEventsRunTheirHandlers) {
         {"按钮1", EventKind::Clicked, "GeneratePicture"},
         {"按钮2", EventKind::Clicked, "LoadCatalogue"},
         {"按钮3", EventKind::Clicked, "SavePicture"},
-        {"按钮4", EventKind::Clicked, "CheckVersion"},
+        {"按钮4", EventKind::Clicked, "RecheckVersion"},
         {"按钮5", EventKind::Clicked, "ReadPreview"},
         {"时钟1", EventKind::Tick, "PreviewTimerTick"},
         {"超文本浏览框1", EventKind::PageLoaded, "OnPageLoaded"},

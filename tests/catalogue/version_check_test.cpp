@@ -172,6 +172,70 @@ TEST_F(CheckVersionTest, AnUnreachableSiteIsNamedInsteadOfTheExpiryMessage) {
     }
 }
 
+// 按钮4 asks again during the session: a site that cannot be read now says so in the
+// unreachable-site box and changes nothing on the window (the record, the typed lines, the
+// picture); an answer is the record as at start-up, and another version still ends the program.
+TEST_F(CheckVersionTest, ARecheckThatCannotReachTheSiteKeepsTheSession) {
+    struct Row {
+        const char* name;
+        std::optional<std::string> page;  // nullopt: nothing answers
+        int status;
+        bool cutShort;
+        std::string message;  // "" no box; "unreachable" the unreachable-site box; else the box's start
+        bool windowStays;
+        std::string version;  // 标签_官方版本 afterwards, while the window stays
+    };
+    const std::string same = Field(texts::kMarkerVersion, "1.0") + Field(texts::kMarkerNotice, "new notice");
+    const std::string newer = Field(texts::kMarkerVersion, "1.1");
+    const Row rows[] = {
+        {"nothing answers", std::nullopt, 200, false, "unreachable", true, "1.0"},
+        {"the transfer fails", same, 200, true, "unreachable", true, "1.0"},
+        {"a proxy whose site is down", same, 502, false, "unreachable", true, "1.0"},
+        {"the same version", same, 200, false, "", true, "1.0"},
+        {"another version", newer, 200, false, std::string(texts::kExpiredHead), false, "1.1"},
+    };
+    // "，这次无法检查软件版本，程序照常使用。" in GBK, written out: the program goes on.
+    constexpr std::string_view kGoesOn =
+        "\xa3\xac\xd5\xe2\xb4\xce\xce\xde\xb7\xa8\xbc\xec\xb2\xe9\xc8\xed\xbc\xfe\xb0\xe6\xb1\xbe"
+        "\xa3\xac\xb3\xcc\xd0\xf2\xd5\xd5\xb3\xa3\xca\xb9\xd3\xc3\xa1\xa3";
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetUp();
+        // What the start-up check left.
+        Control("标签_官方版本").text = "1.0";
+        Control("编辑框_公告").text = "notice";
+        fakes.web.pages.clear();
+        if (row.page) fakes.web.Serve(kVersionPage, Bytes(*row.page), row.status);
+        fakes.web.failReads = row.cutShort;
+        fakes.messages.shown.clear();
+        fakes.form.log.clear();
+
+        RecheckVersion(ctx);
+
+        EXPECT_EQ(fakes.form.WindowExists(kMainWindow), row.windowStays);
+        if (row.windowStays) {
+            EXPECT_EQ(Control("标签_官方版本").text, Text(row.version));
+        }
+        if (row.message.empty()) {
+            EXPECT_TRUE(fakes.messages.shown.empty());
+            EXPECT_EQ(Control("编辑框_公告").text, Text("new notice"));
+            continue;
+        }
+        ASSERT_EQ(fakes.messages.shown.size(), 1U);
+        EXPECT_EQ(fakes.messages.shown[0].title, Text("Tarvix\xCD\xF8\xC2\xE7"));
+        const std::string text = fakes.messages.shown[0].text.str();
+        if (row.message != "unreachable") {
+            EXPECT_EQ(text.rfind(row.message, 0), 0U) << text;
+            continue;
+        }
+        EXPECT_EQ(text.rfind(std::string(texts::kSiteUnreachableHead) + "site.test:80", 0), 0U) << text;
+        EXPECT_NE(text.find(kGoesOn), std::string::npos) << text;
+        EXPECT_TRUE(fakes.form.log.empty())
+            << "nothing on the window changed, first: " << fakes.form.log.front();
+        EXPECT_EQ(Control("编辑框_公告").text, Text("notice"));
+    }
+}
+
 TEST_F(CheckVersionTest, MainWindowGoneDuringTheDownloadShowsNothing) {
     for (const bool transferFails : {false, true}) {
         SCOPED_TRACE(transferFails ? "the transfer fails" : "another version");

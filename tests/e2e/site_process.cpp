@@ -38,10 +38,15 @@ SiteProcess::SiteProcess(const std::vector<std::string>& extraArguments) {
 }
 
 SiteProcess::~SiteProcess() {
+    Stop();
+}
+
+void SiteProcess::Stop() {
     if (pid_ <= 0) return;
     kill(pid_, SIGTERM);
     int status = 0;
     waitpid(pid_, &status, 0);
+    pid_ = -1;
 }
 
 }  // namespace plakaru::testing

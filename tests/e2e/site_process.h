@@ -28,6 +28,9 @@ public:
         return {Text(host), Text("http://" + host + "/")};
     }
 
+    // Ends the site now: from here on its port refuses connections.
+    void Stop();
+
 private:
     pid_t pid_ = -1;
     int port_ = 0;

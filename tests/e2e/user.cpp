@@ -1,5 +1,6 @@
 #include "user.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QInputMethodEvent>
@@ -32,7 +33,9 @@ void User::Poll() {
     for (QWidget* top : QApplication::topLevelWidgets()) {
         auto* box = qobject_cast<QMessageBox*>(top);
         if (box == nullptr || !box->isVisible()) continue;
-        messages_.push_back({box->windowTitle(), box->text()});
+        QStringList buttons;
+        for (const QAbstractButton* button : box->buttons()) buttons << button->text();
+        messages_.push_back({box->windowTitle(), box->text(), buttons});
         box->accept();
         return;  // one thing at a time, as a person would
     }

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 #include <array>
@@ -17,6 +18,7 @@ namespace plakaru::testing {
 struct SeenMessage {
     QString title;
     QString text;
+    QStringList buttons;  // the captions of its buttons
 };
 
 struct Step {

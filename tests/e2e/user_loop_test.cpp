@@ -3,16 +3,19 @@
 
 #include <arpa/inet.h>
 #include <curl/curl.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QClipboard>
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
@@ -22,6 +25,9 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
+#include <sstream>
+#include <utility>
 
 #include "pages.h"
 #include "platform/gbk_codec.h"
@@ -345,6 +351,172 @@ TEST(UserLoop, AnUnreachableSiteIsNamedAndEndsTheProgram) {
     ASSERT_EQ(user->messages().size(), 3U);
     EXPECT_EQ(user->messages()[2].title, QStringLiteral("Tarvix网络"));
     EXPECT_EQ(user->messages()[2].text, UnreachableMessage(closed.hostAndPort()));
+}
+
+// The site gone in the middle of a session, after a picture was made: a read says it cannot
+// reach the site and leaves the box empty, 保存 then says what to do first, and 按钮4 says the
+// site cannot be reached while the window, the typed lines and the chosen template stay.
+TEST(UserLoop, TheSiteGoneMidSessionSaysWhyAndKeepsTheWindow) {
+    SiteProcess site;
+    ASSERT_NE(site.port(), 0) << "the demo site did not start";
+    const std::string hostAndPort = site.hostAndPort();
+    const demosite::Template& chosen = demosite::Templates().front();
+    const Lines lines{QStringLiteral("举牌"), QStringLiteral("two"), QStringLiteral("three"),
+                      QStringLiteral("four")};
+    const std::string expected = SitePicture(site, chosen, lines);
+    ASSERT_GT(expected.size(), 1000U);
+
+    std::unique_ptr<User> user;
+    QString status, typed;
+    std::string pictureAfterRead;
+    int chosenItem = -1;
+    bool stayed = false;
+    program::Hooks hooks;
+    hooks.started = [&] {
+        std::vector<Step> steps = MakePictureSteps(1, lines);
+        steps.insert(
+            steps.end(),
+            {
+                {"the generated picture", [&] { return PictureBytes() == expected; },
+                 [&] {
+                     site.Stop();
+                     Press("按钮5");
+                 }},
+                {"the read that found no site",
+                 [] { return Caption("标签15") != QStringLiteral("正在读取……耐心等待……"); },
+                 [&] {
+                     status = Caption("标签15");
+                     pictureAfterRead = PictureBytes();
+                     Press("按钮3");
+                 }},
+                {"the save box", [&] { return user->messages().size() == 3; }, [] { Press("按钮4"); }},
+                {"the unreachable-site box", [&] { return user->messages().size() == 4; },
+                 [&] {
+                     stayed = Window("MainWindow") != nullptr && Window("MainWindow")->isVisible();
+                     typed = Control<QLineEdit>("MainWindow", "编辑框1")->text();
+                     chosenItem = Control<QComboBox>("MainWindow", "组合框1")->currentIndex();
+                     Window("MainWindow")->close();
+                 }},
+            });
+        user = std::make_unique<User>(std::move(steps), kPatienceMs);
+    };
+
+    const int exitStatus = program::RunPlakaru(site.settings(), hooks);
+
+    EXPECT_EQ(user->stuckAt(), "");
+    EXPECT_EQ(exitStatus, 0);
+    EXPECT_EQ(status, QStringLiteral("读取失败……无法连接生成图片的网站"));
+    EXPECT_TRUE(pictureAfterRead.empty());
+    ASSERT_EQ(user->messages().size(), 4U);
+    EXPECT_EQ(user->messages()[2].title, QStringLiteral("保存提示"));
+    EXPECT_EQ(user->messages()[2].text, QStringLiteral("还没有图片可以保存：请先选择模板，再点击“生成”。"));
+    EXPECT_EQ(user->messages()[3].title, QStringLiteral("Tarvix网络"));
+    EXPECT_EQ(user->messages()[3].text,
+              QStringLiteral("无法连接本软件的网站 %1，这次无法检查软件版本，程序照常使用。\n"
+                             "请检查网络连接，稍后再点击“检测最新版本”。")
+                  .arg(QString::fromStdString(hostAndPort)));
+    EXPECT_TRUE(stayed) << "the main window closed after the failed re-check";
+    EXPECT_EQ(typed, lines[0]);
+    EXPECT_EQ(chosenItem, 1);
+}
+
+// A run of the program in a process of its own (plakaru_confirming_run), so that Qt and the
+// browser engine start afresh under the environment given (a value sets a variable, none
+// removes it): a program built for a site that refuses connections, whose boxes a user confirms
+// until it ends. What the run wrote to standard error is kept, and what the user saw.
+struct ChildRun {
+    std::string standardError;
+    QStringList buttons;  // the buttons of every box, in order, "|" between those of one box
+    QString desktopFileName;
+    bool ended = false;  // the program ended by itself
+};
+
+ChildRun RunInChild(const std::vector<std::pair<const char*, std::optional<std::string>>>& environment) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("plakaru-e2e-child-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path errors = folder / "stderr.txt";
+    const std::filesystem::path seen = folder / "seen.txt";
+    std::filesystem::remove(seen);
+    const ClosedPort closed;
+    const std::string site = closed.hostAndPort();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        for (const auto& [name, value] : environment) {
+            if (value) {
+                ::setenv(name, value->c_str(), 1);
+            } else {
+                ::unsetenv(name);
+            }
+        }
+        const int fd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd < 0 || ::dup2(fd, STDERR_FILENO) < 0) ::_exit(126);
+        ::execl(PLAKARU_CONFIRMING_RUN, PLAKARU_CONFIRMING_RUN, seen.c_str(), site.c_str(), nullptr);
+        ::_exit(127);
+    }
+    ChildRun run;
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child) return run;
+    run.standardError = ReadFile(errors);
+    std::istringstream lines(ReadFile(seen));
+    std::string line;
+    if (std::getline(lines, line)) run.desktopFileName = QString::fromStdString(line);
+    if (std::getline(lines, line))
+        run.ended = line == "ended" && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    while (std::getline(lines, line)) run.buttons << QString::fromStdString(line);
+    std::filesystem::remove_all(folder);
+    return run;
+}
+
+// Qt's own parts speak the user's language: under a Chinese locale (LANG, or LANGUAGE before an
+// English LANG) the boxes' one button reads 确定, as on a Chinese system, while the program's own
+// texts stay as they are; elsewhere it reads OK. The browser engine's dump of its settings and
+// Qt's notice about XDG_RUNTIME_DIR stay off standard error unless QT_LOGGING_RULES asks for
+// reports. The windows name the desktop entry, so docks group them under its icon.
+TEST(UserLoop, QtsOwnPartsSpeakTheUsersLanguageAndStartQuietly) {
+    using Environment = std::vector<std::pair<const char*, std::optional<std::string>>>;
+    const Environment plain = {{"LC_ALL", std::nullopt},
+                               {"LC_MESSAGES", std::nullopt},
+                               {"LANGUAGE", std::nullopt},
+                               {"QT_LOGGING_RULES", std::nullopt},
+                               {"XDG_RUNTIME_DIR", std::nullopt},
+                               // The engine writes its dump on a start as a user's, without flags.
+                               {"QTWEBENGINE_CHROMIUM_FLAGS", std::nullopt}};
+    struct Row {
+        const char* name;
+        Environment environment;
+        QString button;
+        bool reports;  // the engine's dump and the runtime-folder notice reach standard error
+    };
+    const Row rows[] = {
+        {"LANG=zh_CN.UTF-8", {{"LANG", "zh_CN.UTF-8"}}, QStringLiteral("确定"), false},
+        {"LANGUAGE=zh_CN before an English LANG",
+         {{"LANG", "C.UTF-8"}, {"LANGUAGE", "zh_CN"}},
+         QStringLiteral("确定"),
+         false},
+        {"an English locale", {{"LANG", "C.UTF-8"}}, QStringLiteral("OK"), false},
+        {"QT_LOGGING_RULES asks for the engine's reports",
+         {{"LANG", "C.UTF-8"}, {"QT_LOGGING_RULES", "qt.webenginecontext.info=true"}},
+         QStringLiteral("OK"),
+         true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Environment environment = plain;
+        environment.insert(environment.end(), row.environment.begin(), row.environment.end());
+        const ChildRun run = RunInChild(environment);
+
+        EXPECT_TRUE(run.ended);
+        // The two loading boxes and the unreachable-site box, each with its one button.
+        EXPECT_EQ(run.buttons, QStringList(3, row.button));
+        EXPECT_EQ(run.standardError.find("qt.webenginecontext") != std::string::npos, row.reports)
+            << run.standardError;
+        EXPECT_EQ(run.standardError.find("XDG_RUNTIME_DIR") != std::string::npos, row.reports)
+            << run.standardError;
+        EXPECT_EQ(run.desktopFileName + ".desktop.in",
+                  QString::fromStdString(std::filesystem::path(PLAKARU_DESKTOP_ENTRY).filename()));
+    }
+    EXPECT_TRUE(std::filesystem::exists(PLAKARU_DESKTOP_ENTRY)) << "the package's desktop entry";
 }
 
 // A run of a program built for a site that refuses connections, with the user's plakaru.ini

@@ -106,6 +106,14 @@ public:
         files[in.native + "/" + name.str()] = content;
         return true;
     }
+    platform::Files::NewFile WriteNewFile(const platform::NativeFolder& in, const Text& name,
+                                          const Bytes& content) override {
+        if (failWrites || refusingFolders.contains(in.native) || !AcceptsFileName(name))
+            return NewFile::Failed;
+        const auto [file, made] = files.try_emplace(in.native + "/" + name.str(), content);
+        if (made) return NewFile::Written;
+        return file->second == content ? NewFile::SameContent : NewFile::OtherContent;
+    }
     [[nodiscard]] bool AcceptsFileName(const Text& name) const override {
         return !acceptsName || acceptsName(name);
     }

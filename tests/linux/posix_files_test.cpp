@@ -49,7 +49,8 @@ void WriteFile(const fs::path& path, std::string_view content) {
 std::map<std::string, std::string> Contents(const fs::path& folder) {
     std::map<std::string, std::string> contents;
     for (const auto& entry : fs::directory_iterator(folder))
-        contents[entry.path().filename().native()] = ReadFile(entry.path());
+        contents[entry.path().filename().native()] =
+            entry.is_directory() ? "<folder>" : ReadFile(entry.path());
     return contents;
 }
 
@@ -194,6 +195,124 @@ TEST_F(PosixFilesTest, ReplacesAnExistingFile) {
     WriteFile(folder_ / "picture.gif", "an older and longer picture");
     ASSERT_TRUE(files_.WriteFileReplacing(Folder(), Text("picture.gif"), Bytes(std::string_view("new"))));
     EXPECT_EQ(Contents(folder_), (std::map<std::string, std::string>{{"picture.gif", "new"}}));
+}
+
+// A write that must not replace: a free name takes the file, anything already under the name
+// stays as it is and is told apart by whether it holds exactly these bytes.
+TEST_F(PosixFilesTest, ANewFileNeverReplacesWhatIsUnderItsName) {
+    using NewFile = Files::NewFile;
+    const std::string picture("GIF89a\0\x01 picture", 17);
+    struct Row {
+        const char* name;
+        std::function<void(const fs::path& target)> arrange;
+        NewFile outcome;
+    };
+    const Row rows[] = {
+        {"a free name", [](const fs::path&) {}, NewFile::Written},
+        {"the same bytes", [&](const fs::path& target) { WriteFile(target, picture); }, NewFile::SameContent},
+        {"other bytes", [](const fs::path& target) { WriteFile(target, "an earlier picture"); },
+         NewFile::OtherContent},
+        {"the same bytes and more", [&](const fs::path& target) { WriteFile(target, picture + "!"); },
+         NewFile::OtherContent},
+        {"the bytes cut short", [&](const fs::path& target) { WriteFile(target, picture.substr(0, 16)); },
+         NewFile::OtherContent},
+        {"an empty file", [](const fs::path& target) { WriteFile(target, ""); }, NewFile::OtherContent},
+        {"a folder", [](const fs::path& target) { fs::create_directory(target); }, NewFile::OtherContent},
+        {"a link to nowhere", [](const fs::path& target) { fs::create_symlink("nowhere", target); },
+         NewFile::OtherContent},
+        {"a link to the same bytes",
+         [&](const fs::path& target) {
+             WriteFile(target.parent_path() / "elsewhere", picture);
+             fs::create_symlink("elsewhere", target);
+         },
+         NewFile::OtherContent},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const fs::path folder = folder_ / row.name;
+        fs::create_directory(folder);
+        const fs::path target = folder / "【模板】.gif";
+        row.arrange(target);
+        const auto before = Contents(folder);
+        std::error_code error;
+        const bool wasLink = fs::is_symlink(target, error);
+
+        EXPECT_EQ(files_.WriteNewFile({folder.native()}, Text(Utf8ToGbk("【模板】.gif")), Bytes(picture)),
+                  row.outcome);
+        if (row.outcome == NewFile::Written) {
+            EXPECT_EQ(Contents(folder), (std::map<std::string, std::string>{{"【模板】.gif", picture}}));
+        } else {
+            EXPECT_EQ(Contents(folder), before) << "what was there stays, and no temporary file is left";
+            EXPECT_EQ(fs::is_symlink(target, error), wasLink);
+        }
+    }
+}
+
+// Writers racing for one name: exactly one of them gets it, every other one is told the name is
+// taken by other bytes, and the file holds the winner's picture whole.
+TEST_F(PosixFilesTest, WritersRacingForANameNeverReplaceEachOther) {
+    constexpr int kRounds = 20;
+    constexpr int kWriters = 6;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        const fs::path folder = folder_ / std::to_string(round);
+        fs::create_directory(folder);
+        int start[2];
+        ASSERT_EQ(::pipe(start), 0);
+        std::vector<pid_t> writers;
+        for (int writer = 0; writer < kWriters; ++writer) {
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                ::close(start[1]);
+                char go = 0;
+                static_cast<void>(::read(start[0], &go, 1));  // all of them at once
+                PosixFiles files;
+                const Files::NewFile outcome =
+                    files.WriteNewFile({folder.native()}, Text("p.gif"),
+                                       Bytes(std::string(64 * 1024, static_cast<char>('a' + writer))));
+                ::_exit(static_cast<int>(outcome));
+            }
+            writers.push_back(child);
+        }
+        ::close(start[0]);
+        ::close(start[1]);  // the end of the pipe lets every writer go
+        std::map<Files::NewFile, int> outcomes;
+        char winner = 0;
+        for (int writer = 0; writer < kWriters; ++writer) {
+            int status = 0;
+            ASSERT_EQ(::waitpid(writers[writer], &status, 0), writers[writer]);
+            ASSERT_TRUE(WIFEXITED(status));
+            const auto outcome = static_cast<Files::NewFile>(WEXITSTATUS(status));
+            ++outcomes[outcome];
+            if (outcome == Files::NewFile::Written) winner = static_cast<char>('a' + writer);
+        }
+        EXPECT_EQ(outcomes, (std::map<Files::NewFile, int>{{Files::NewFile::Written, 1},
+                                                           {Files::NewFile::OtherContent, kWriters - 1}}));
+        EXPECT_EQ(Contents(folder),
+                  (std::map<std::string, std::string>{{"p.gif", std::string(64 * 1024, winner)}}));
+    }
+}
+
+// On the disk through 保存: a second, different picture goes to (2), the box names it, and
+// saving it again changes nothing.
+TEST_F(PosixFilesTest, SavingADifferentPictureKeepsTheEarlierOne) {
+    PosixFiles files(LinkTo(folder_ / "plakaru", "program"));
+    const Bytes first(std::string_view("GIF89a first"));
+    const Bytes second(std::string_view("GIF89a second"));
+    const Text numbered =
+        Text(texts::kSavedNumberedHead) + Text(Utf8ToGbk("【模板】(2).gif")) + texts::kSavedNumberedTail;
+    const struct {
+        const Bytes& picture;
+        Text message;
+    } saves[] = {{first, Text(texts::kSaveSucceeded)},
+                 {second, numbered},
+                 {second, numbered},
+                 {first, Text(texts::kSaveSucceeded)}};
+    for (const auto& save : saves) EXPECT_EQ(SaveRun(files, "模板", save.picture).Save(), save.message);
+    EXPECT_EQ(Contents(folder_),
+              (std::map<std::string, std::string>{
+                  {"program", ""}, {"【模板】.gif", "GIF89a first"}, {"【模板】(2).gif", "GIF89a second"}}));
 }
 
 // The new file keeps the permissions of the one it replaces, whatever the umask gives a new
@@ -534,8 +653,10 @@ TEST_F(PosixFilesTest, AFullDiskFailsTheSaveAndKeepsThePreviousFile) {
         if (SaveRun(files, "模板", Bytes(std::string(1 << 20, 'n'))).Save() != Text(texts::kSaveFailed))
             return 2;
         if (Contents(disk) != before || !fs::is_empty(home)) return 3;
-        // The space the half-written temporary file took is free again: a small picture fits.
-        if (SaveRun(files, "模板", Bytes(std::string(16 * 1024, 's'))).Save() != Text(texts::kSaveSucceeded))
+        // The space the half-written temporary file took is free again: a small picture fits,
+        // beside the earlier one.
+        if (SaveRun(files, "模板", Bytes(std::string(16 * 1024, 's'))).Save() !=
+            Text(texts::kSavedNumberedHead) + Text(Utf8ToGbk("【模板】(2).gif")) + texts::kSavedNumberedTail)
             return 4;
         return 0;
     });

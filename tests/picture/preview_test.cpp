@@ -50,14 +50,50 @@ TEST_F(PreviewTest, ReadShowsTheBusyAnimationThenThePictureAndItsCaptions) {
     EXPECT_EQ(Control("图片框1").picture, kOuter);
 }
 
-TEST_F(PreviewTest, ReadWithoutAPreviewImageShowsNoPictureAndTheSameCaption) {
-    page.imageSrc = "";
-    Fire("按钮5", EventKind::Clicked);
+// A read claims success only when a picture came; otherwise the status line says why none
+// came. The box always ends up holding what the download gave (nothing when it failed).
+TEST_F(PreviewTest, ReadSaysWhyNoPictureCameInsteadOfClaimingSuccess) {
+    const Bytes jpeg{std::string("\xFF\xD8\xFF\xE0\0\x10JFIF", 10)};
+    const Bytes png{std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16)};
+    const Bytes errorPage{std::string("<html>404 Not Found</html>")};
+    web.Serve("img.test:80/p.jpg", jpeg);
+    web.Serve("img.test:80/p.png", png);
+    web.Serve("img.test:80/gone.gif", errorPage, 404);
+    web.Serve("img.test:80/empty.gif", Bytes());
+    struct Row {
+        const char* name;
+        bool templateChosen;
+        const char* imageSrc;  // what the page's preview image holds; empty: no such image
+        std::string_view status;
+        Bytes picture;  // what 图片框1 holds afterwards
+    };
+    const Row rows[] = {
+        {"a GIF", true, "http://img.test/p.gif", texts::kStatusRead, kOuter},
+        {"a JPEG", true, "http://img.test/p.jpg", texts::kStatusRead, jpeg},
+        {"a PNG", true, "http://img.test/p.png", texts::kStatusRead, png},
+        {"no template chosen, the start page has no preview", false, "", texts::kStatusReadNoTemplate,
+         Bytes()},
+        {"no template chosen, a download that fails", false, "http://down.test/p.gif",
+         texts::kStatusReadNoTemplate, Bytes()},
+        {"a template page without a preview image", true, "", texts::kStatusReadNoPicture, Bytes()},
+        {"the site cannot be reached", true, "http://down.test/p.gif", texts::kStatusReadUnreachable,
+         Bytes()},
+        {"an error page instead of the picture", true, "http://img.test/gone.gif",
+         texts::kStatusReadNotAPicture, errorPage},
+        {"an empty answer", true, "http://img.test/empty.gif", texts::kStatusReadNotAPicture, Bytes()},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Control("图片框1").picture = kDesignPicture;
+        form.Choose(kMainWindow, "组合框1", row.templateChosen ? 1 : 0);
+        page.imageSrc = row.imageSrc;
+        Fire("按钮5", EventKind::Clicked);
 
-    EXPECT_TRUE(Control("图片框1").picture.empty());
-    EXPECT_TRUE(Control("图片框1").visible);
-    EXPECT_FALSE(Control("图片框2").visible);
-    EXPECT_EQ(Control("标签15").text, Text(texts::kStatusRead));
+        EXPECT_EQ(Control("图片框1").picture, row.picture);
+        EXPECT_TRUE(Control("图片框1").visible);
+        EXPECT_FALSE(Control("图片框2").visible);
+        EXPECT_EQ(Control("标签15").text, Text(row.status));
+    }
 }
 
 TEST_F(PreviewTest, AReadNestedInADownloadFinishesFirstAndTheOuterPictureStays) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "picture/file_name.h"
 #include "picture_fixture.h"
 #include "text/system_texts.h"
@@ -168,16 +170,105 @@ TEST_F(SavingTest, ARefusedProgramFolderSendsThePictureToThePicturesFolder) {
     }
 }
 
-TEST_F(SavingTest, AfterAReadThatBroughtNothingAnEmptyFileIsSaved) {
-    form.Choose(kMainWindow, "组合框1", 1);
-    page.imageSrc = "http://unreachable.test/p.gif";
-    Fire("按钮5", EventKind::Clicked);
-    Fire("按钮3", EventKind::Clicked);
+// A read that brought nothing leaves the box empty; 保存 then writes nothing and says what to
+// do first instead of a bare failure.
+TEST_F(SavingTest, AnEmptyPictureBoxWritesNothingAndSaysWhatToDoFirst) {
+    struct Row {
+        const char* name;
+        int item;
+    };
+    const Row rows[] = {{"a template chosen", 1}, {"no template chosen", 0}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        fakes.files.files.clear();
+        fakes.messages.shown.clear();
+        form.Choose(kMainWindow, "组合框1", row.item);
+        page.imageSrc = "http://unreachable.test/p.gif";
+        Fire("按钮5", EventKind::Clicked);
+        ASSERT_TRUE(Control("图片框1").picture.empty());
+        Fire("按钮3", EventKind::Clicked);
 
-    const std::string path = "C:\\Tools/" + kOpen + "Sunny card" + kClose + ".gif";
-    ASSERT_TRUE(fakes.files.files.contains(path));
-    EXPECT_TRUE(fakes.files.files[path].empty());
-    ExpectMessage(texts::kSaveSucceeded);
+        EXPECT_TRUE(fakes.files.files.empty());
+        // "还没有图片可以保存：请先选择模板，再点击“生成”。" in GBK.
+        ExpectMessage(
+            "\xbb\xb9\xc3\xbb\xd3\xd0\xcd\xbc\xc6\xac\xbf\xc9\xd2\xd4\xb1\xa3\xb4\xe6\xa3\xba"
+            "\xc7\xeb\xcf\xc8\xd1\xa1\xd4\xf1\xc4\xa3\xb0\xe5\xa3\xac\xd4\xd9\xb5\xe3\xbb\xf7"
+            "\xa1\xb0\xc9\xfa\xb3\xc9\xa1\xb1\xa1\xa3");
+    }
+}
+
+// 保存 never replaces an earlier, different picture: it takes the first of 【title】.gif,
+// 【title】(2).gif, … that is free or already holds the same bytes, and the box names the file
+// when it is not the title's own name. The folder of the user's pictures follows the same rule.
+TEST_F(SavingTest, AnotherPictureUnderTheNameIsKeptAndTheNewOneNumbered) {
+    const std::string red = kOpen + "Red board" + kClose;
+    const std::string here = "C:\\Tools/" + red;
+    const std::string pictures = "/home/me/Pictures/Plakaru";
+    const std::string there = pictures + "/" + red;
+    const Bytes other{std::string("GIF89a\0other", 12)};
+    struct Row {
+        const char* name;
+        std::map<std::string, Bytes> before;  // files there before the save
+        bool programFolderRefuses;
+        std::string written;   // the file the picture went to, new or found holding it
+        std::string numbered;  // the name the box gives; empty: the title's own name
+    };
+    const Row rows[] = {
+        {"the name is free", {}, false, here + ".gif", ""},
+        {"the same picture saved again", {{here + ".gif", kPicture}}, false, here + ".gif", ""},
+        {"another picture under the name",
+         {{here + ".gif", other}},
+         false,
+         here + "(2).gif",
+         red + "(2).gif"},
+        {"another under (2) too",
+         {{here + ".gif", other}, {here + "(2).gif", other}},
+         false,
+         here + "(3).gif",
+         red + "(3).gif"},
+        {"the same picture already under (2)",
+         {{here + ".gif", other}, {here + "(2).gif", kPicture}},
+         false,
+         here + "(2).gif",
+         red + "(2).gif"},
+        {"a free number before a taken one",
+         {{here + ".gif", other}, {here + "(3).gif", other}},
+         false,
+         here + "(2).gif",
+         red + "(2).gif"},
+        {"the pictures folder, its name free", {{here + ".gif", other}}, true, there + ".gif", ""},
+        {"the pictures folder, another picture there",
+         {{there + ".gif", other}},
+         true,
+         there + "(2).gif",
+         red + "(2).gif"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        fakes.files.refusingFolders.clear();
+        if (row.programFolderRefuses) fakes.files.refusingFolders.insert("C:\\Tools");
+        fakes.files.files = row.before;
+        fakes.messages.shown.clear();
+        form.SetCell({kMainWindow, "超级列表框1"}, 1, 1, Text(red));
+        Control("组合框1").selectedIndex = 2;
+        Fire("按钮3", EventKind::Clicked);
+
+        // Every earlier file keeps its bytes; the picture is under the name the box gives.
+        std::map<std::string, Bytes> after = row.before;
+        after[row.written] = kPicture;
+        EXPECT_EQ(fakes.files.files, after);
+        const Text numbered = row.numbered.empty() ? Text() : Text(row.numbered);
+        if (row.programFolderRefuses) {
+            const Text named = numbered.empty() ? Text() : texts::kSavedInPicturesNumbered + numbered;
+            ExpectMessage(
+                (Text(texts::kSavedInPicturesHead) + Text(pictures) + named + texts::kSavedInPicturesTail)
+                    .str());
+        } else if (!numbered.empty()) {
+            ExpectMessage((Text(texts::kSavedNumberedHead) + numbered + texts::kSavedNumberedTail).str());
+        } else {
+            ExpectMessage(texts::kSaveSucceeded);
+        }
+    }
 }
 
 struct SaveAsCase {

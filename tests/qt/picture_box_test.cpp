@@ -373,6 +373,8 @@ TEST_F(PictureBoxTest, BrokenAndHostileBytesShowSafelyAndSaveUnchanged) {
         }
         EXPECT_EQ(form.GetPicture(kBox), row.bytes);
 
+        // Each row's picture under the title's own name: an earlier row's would keep that name.
+        std::filesystem::remove(saved);
         fakes.messages.shown.clear();
         ControlOf<QPushButton>(form, M, "按钮3")->click();
         ASSERT_EQ(fakes.messages.shown.size(), 1U);

@@ -24,6 +24,7 @@
 #include "qt_test_support.h"
 #include "skin/embedded_skin.h"
 #include "skin/skin_api.h"
+#include "text/system_texts.h"
 
 namespace plakaru::testing {
 namespace {
@@ -190,6 +191,31 @@ TEST_F(TextFit, EveryTextShowsWholeInThePlainLook) {
 TEST_F(TextFit, EveryTextShowsWholeWithTheSkin) {
     AttachSkin();
     EXPECT_GE(ExpectEveryTextFits(form), 30);
+}
+
+// The status line shows whole whatever it says at run time, in both looks: one line as wide
+// as the label at most (a caption that does not wrap is cut at the label's edge).
+TEST_F(TextFit, EveryStatusLineTextShowsWhole) {
+    const std::string_view statuses[] = {texts::kStatusPageLoaded,       texts::kStatusReading,
+                                         texts::kStatusRead,             texts::kStatusReadNoTemplate,
+                                         texts::kStatusReadUnreachable,  texts::kStatusReadNoPicture,
+                                         texts::kStatusReadNotAPicture, texts::kStatusBrowserReopened};
+    auto* label = form.WindowWidget(kMainWindow)->findChild<QLabel*>(QStringLiteral("标签15"));
+    ASSERT_NE(label, nullptr);
+    for (const bool skinned : {false, true}) {
+        if (skinned) AttachSkin();
+        for (const std::string_view status : statuses) {
+            SCOPED_TRACE(std::string(skinned ? "skinned: " : "plain: ") + std::string(status));
+            form.SetText({kMainWindow, "标签15"}, Text(status));
+            label->ensurePolished();
+            const std::optional<Need> need = TextArea(label);
+            ASSERT_TRUE(need);
+            ASSERT_FALSE(need->wrap);
+            const QFontMetrics metrics(label->font());
+            EXPECT_LE(metrics.horizontalAdvance(need->text), need->content.width());
+            EXPECT_LE(TextHeight(label->font(), need->text, need->content.width(), false), need->content.height());
+        }
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -70,6 +71,104 @@ TEST_F(FilesTest, ReplacesTheWholeFileAndLeavesNothingElseBehind) {
     EXPECT_EQ(ReadWhole(WidePathOf("\xA1\xBEpicture\xA1\xBF.gif")), fresh);
     ASSERT_EQ(Entries().size(), 1U);
     EXPECT_EQ(Entries()[0], L"\u3010picture\u3011.gif");
+}
+
+// A write that must not replace: a free name takes the file; anything already under the name
+// stays as it is and is told apart by whether it holds exactly these bytes.
+TEST_F(FilesTest, ANewFileNeverReplacesWhatIsUnderItsName) {
+    using NewFile = Files::NewFile;
+    const std::string picture("GIF89a\0\x01 picture", 17);
+    const std::string name = "\xA1\xBEpicture\xA1\xBF.gif";  // 【picture】.gif
+    struct Row {
+        const char* name;
+        std::optional<std::string> before;  // the file's bytes beforehand; none: no file
+        bool readOnly;
+        bool folder;  // a folder stands under the name
+        NewFile outcome;
+    };
+    const Row rows[] = {
+        {"a free name", std::nullopt, false, false, NewFile::Written},
+        {"the same bytes", picture, false, false, NewFile::SameContent},
+        {"the same bytes in a read-only file", picture, true, false, NewFile::SameContent},
+        {"other bytes", "an earlier picture", false, false, NewFile::OtherContent},
+        {"other bytes in a read-only file", "an earlier picture", true, false, NewFile::OtherContent},
+        {"the same bytes and more", picture + "!", false, false, NewFile::OtherContent},
+        {"the bytes cut short", picture.substr(0, 16), false, false, NewFile::OtherContent},
+        {"a folder", std::nullopt, false, true, NewFile::OtherContent},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::wstring target = WidePathOf(name);
+        if (row.folder) {
+            ASSERT_TRUE(CreateDirectoryW(target.c_str(), nullptr));
+        }
+        if (row.before) {
+            ASSERT_TRUE(Write(name, *row.before));
+        }
+        if (row.readOnly) SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_READONLY);
+
+        EXPECT_EQ(files.WriteNewFile(Folder(), Text(name), Bytes(picture)), row.outcome);
+        EXPECT_EQ(Entries().size(), 1U) << "one file under the name, no temporary file";
+        if (!row.folder) {
+            EXPECT_EQ(ReadWhole(target), row.outcome == NewFile::Written ? picture : *row.before);
+        }
+        SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileW(target.c_str());
+        RemoveDirectoryW(target.c_str());
+    }
+}
+
+// One writer of the race below: waits for the start, then writes its own bytes under the name.
+struct Writer {
+    NativeFolder folder;
+    std::string content;
+    HANDLE start = nullptr;
+    Files::NewFile outcome = Files::NewFile::Failed;
+
+    static DWORD WINAPI Write(void* argument) {
+        auto* writer = static_cast<Writer*>(argument);
+        WaitForSingleObject(writer->start, INFINITE);
+        Win32Files own;
+        writer->outcome = own.WriteNewFile(writer->folder, Text("p.gif"), Bytes(writer->content));
+        return 0;
+    }
+};
+
+// Writers racing for one name (threads of this process, each its own write): exactly one gets
+// it, every other one is told the name is taken by other bytes, and the file holds the winner's
+// picture whole.
+TEST_F(FilesTest, WritersRacingForANameNeverReplaceEachOther) {
+    constexpr int kRounds = 10;
+    constexpr int kWriters = 6;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        const OwnedHandle start(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        std::vector<Writer> writers(kWriters);
+        std::vector<HANDLE> threads;
+        for (int i = 0; i < kWriters; ++i) {
+            writers[i] = {Folder(), std::string(64 * 1024, static_cast<char>('a' + i)), start.get()};
+            threads.push_back(CreateThread(nullptr, 0, &Writer::Write, &writers[i], 0, nullptr));
+            ASSERT_NE(threads.back(), nullptr);
+        }
+        SetEvent(start.get());
+        WaitForMultipleObjects(kWriters, threads.data(), TRUE, INFINITE);
+        for (HANDLE thread : threads) CloseHandle(thread);
+        int written = 0;
+        int taken = 0;
+        std::string winner;
+        for (const Writer& writer : writers) {
+            if (writer.outcome == Files::NewFile::Written) {
+                ++written;
+                winner = writer.content;
+            }
+            if (writer.outcome == Files::NewFile::OtherContent) ++taken;
+        }
+        EXPECT_EQ(written, 1);
+        EXPECT_EQ(taken, kWriters - 1);
+        EXPECT_EQ(ReadWhole(WidePathOf("p.gif")), winner);
+        EXPECT_EQ(Entries().size(), 1U);
+        DeleteFileW(WidePathOf("p.gif").c_str());
+    }
 }
 
 // What a write killed half-way left (its temporary file) goes with the next cleanup; a file a

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -68,6 +69,30 @@ public:
     bool RenameTo(const std::string& target) {
         renamed_ = ::rename(path_.c_str(), target.c_str()) == 0;
         return renamed_;
+    }
+
+    // Moves the file to `target` only while no file of that name exists: a rename that refuses
+    // to replace, or, on a file system without it, a hard link followed by removing the
+    // temporary name; where neither works, a look for the name just before a plain rename. False
+    // with EEXIST when the name is taken, whoever took it.
+    bool MoveToNewName(const std::string& target) {
+        if (::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+            renamed_ = true;
+            return true;
+        }
+        if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return false;
+        if (::link(path_.c_str(), target.c_str()) == 0) {
+            renamed_ = true;
+            ::unlink(path_.c_str());
+            return true;
+        }
+        if (errno != EPERM && errno != ENOTSUP && errno != EMLINK) return false;
+        // Neither (a FAT stick): the name is looked at just before a plain rename.
+        if (struct stat status{}; ::lstat(target.c_str(), &status) == 0) {
+            errno = EEXIST;
+            return false;
+        }
+        return RenameTo(target);
     }
 
 private:
@@ -135,6 +160,50 @@ bool PosixFiles::WriteFileReplacing(const NativeFolder& folder, const Text& name
     if (!temporary.WriteDurably(content.view(), replaced) || !temporary.RenameTo(target)) return false;
     SyncFolder(inFolder);
     return true;
+}
+
+namespace {
+
+// True when `path` is a regular file holding exactly `content` (a link is not followed).
+bool HoldsExactly(const std::string& path, std::string_view content) {
+    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat status {};
+    if (!fd.valid() || ::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
+    if (static_cast<std::uint64_t>(status.st_size) != content.size()) return false;
+    char piece[64 * 1024];
+    std::size_t compared = 0;
+    for (;;) {
+        const ssize_t got = ::read(fd.get(), piece, sizeof piece);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return false;
+        if (got == 0) return compared == content.size();
+        const auto size = static_cast<std::size_t>(got);
+        if (size > content.size() - compared ||
+            content.compare(compared, size, std::string_view(piece, size)) != 0)
+            return false;
+        compared += size;
+    }
+}
+
+Files::NewFile Taken(const std::string& target, std::string_view content) {
+    return HoldsExactly(target, content) ? Files::NewFile::SameContent : Files::NewFile::OtherContent;
+}
+
+}  // namespace
+
+Files::NewFile PosixFiles::WriteNewFile(const NativeFolder& folder, const Text& name, const Bytes& content) {
+    if (name.empty()) return NewFile::Failed;
+    const std::string target = folder.native + "/" + GbkToUtf8(name.view());
+    const std::string inFolder = folder.native.empty() ? "/" : folder.native;
+    // Anything by that name, a dangling link included, keeps it.
+    if (struct stat status{}; ::lstat(target.c_str(), &status) == 0) return Taken(target, content.view());
+    TemporaryFile temporary(inFolder);
+    if (!temporary.WriteDurably(content.view(), std::nullopt)) return NewFile::Failed;
+    // A writer that made the file since the look above keeps it too.
+    if (!temporary.MoveToNewName(target))
+        return errno == EEXIST ? Taken(target, content.view()) : NewFile::Failed;
+    SyncFolder(inFolder);
+    return NewFile::Written;
 }
 
 namespace {

@@ -23,6 +23,9 @@ public:
     // target, so the target is at every moment either the old file or the whole new one. The
     // new file keeps the replaced file's permissions; a read-only target is not replaced.
     bool WriteFileReplacing(const NativeFolder& folder, const Text& name, const Bytes& content) override;
+    // The temporary file, flushed to disk, takes the name by renameat2's RENAME_NOREPLACE (a hard
+    // link where the file system has no such rename); the new file gets the umask's permissions.
+    NewFile WriteNewFile(const NativeFolder& folder, const Text& name, const Bytes& content) override;
     // The folder cannot be written by this process's user (EACCES, EPERM) or lies on a
     // read-only file system (EROFS).
     [[nodiscard]] bool RefusesNewFiles(const NativeFolder& folder) const override;

@@ -8,6 +8,7 @@
 // clang-format on
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <random>
 #include <string>
@@ -69,6 +70,14 @@ public:
     bool MoveTo(const std::wstring& target) {
         moved_ = MoveFileExW(path_.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) !=
                  FALSE;
+        return moved_;
+    }
+
+    // Moves the file to `target` only while no file of that name exists: MoveFileExW without
+    // MOVEFILE_REPLACE_EXISTING fails with ERROR_ALREADY_EXISTS (or ERROR_FILE_EXISTS) for a
+    // taken name, whoever took it, and leaves that file alone.
+    bool MoveToNewName(const std::wstring& target) {
+        moved_ = MoveFileExW(path_.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH) != FALSE;
         return moved_;
     }
 
@@ -146,6 +155,53 @@ bool Win32Files::WriteFileReplacing(const NativeFolder& folder, const Text& name
     }
     TemporaryFile temporary(inFolder, attributes & kKeptAttributes);
     return temporary.WriteDurably(content.view()) && temporary.MoveTo(target);
+}
+
+namespace {
+
+// True when `path` is a file (not a folder) that holds exactly `content`.
+bool HoldsExactly(const std::wstring& path, std::string_view content) {
+    const OwnedHandle file(CreateFileW(path.c_str(), GENERIC_READ,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file.get() == INVALID_HANDLE_VALUE) return false;
+    LARGE_INTEGER size{};
+    if (GetFileSizeEx(file.get(), &size) == FALSE ||
+        static_cast<std::uint64_t>(size.QuadPart) != content.size())
+        return false;
+    static constexpr DWORD kPiece = 64 * 1024;
+    std::string piece(kPiece, '\0');
+    std::size_t compared = 0;
+    for (;;) {
+        DWORD got = 0;
+        if (ReadFile(file.get(), piece.data(), kPiece, &got, nullptr) == FALSE) return false;
+        if (got == 0) return compared == content.size();
+        if (got > content.size() - compared ||
+            content.compare(compared, got, std::string_view(piece.data(), got)) != 0)
+            return false;
+        compared += got;
+    }
+}
+
+Files::NewFile Taken(const std::wstring& target, std::string_view content) {
+    return HoldsExactly(target, content) ? Files::NewFile::SameContent : Files::NewFile::OtherContent;
+}
+
+}  // namespace
+
+Files::NewFile Win32Files::WriteNewFile(const NativeFolder& folder, const Text& name, const Bytes& content) {
+    if (name.empty() || !AcceptsFileName(name)) return NewFile::Failed;
+    const std::wstring inFolder = LongPathForm(WideFromFolder(folder));
+    const std::wstring target = inFolder + L"\\" + GbkToWide(name.view());
+    // Anything by that name, a folder included, keeps it.
+    if (GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES) return Taken(target, content.view());
+    TemporaryFile temporary(inFolder, 0);
+    if (!temporary.WriteDurably(content.view())) return NewFile::Failed;
+    // A writer that made the file since the look above keeps it too.
+    if (temporary.MoveToNewName(target)) return NewFile::Written;
+    const DWORD error = GetLastError();
+    if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) return Taken(target, content.view());
+    return NewFile::Failed;
 }
 
 bool Win32Files::AcceptsFileName(const Text& name) const {

@@ -31,6 +31,9 @@ public:
     // replaces; a read-only target is not replaced. Paths of any length are written. A name this
     // file system cannot hold (see AcceptsFileName) writes nothing.
     bool WriteFileReplacing(const NativeFolder& folder, const Text& name, const Bytes& content) override;
+    // The temporary file, flushed, takes the name by MoveFileExW without replacing (write-through);
+    // a name this file system cannot hold writes nothing.
+    NewFile WriteNewFile(const NativeFolder& folder, const Text& name, const Bytes& content) override;
     // The Windows naming rules (picture::FileNaming::Windows): no device name, none of the
     // characters <>:"|?*\/ or a control character, no trailing dot or blank.
     [[nodiscard]] bool AcceptsFileName(const Text& name) const override;

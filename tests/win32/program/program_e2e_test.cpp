@@ -417,6 +417,46 @@ TEST(ProgramEndToEnd, TheSettingsFileNextToTheProgramIsReadAndAnUnreachableSiteI
     EXPECT_EQ(user.WaitForExit(kPatience), std::optional<DWORD>(0));
 }
 
+// 检测最新版本 during the session while the site cannot give its version record (the demo site
+// answers HTTP 500 without its record file): the unreachable-site box says so and that the
+// program goes on, and the window and the typed line stay.
+TEST(ProgramEndToEnd, ARecheckThatCannotReadTheRecordKeepsTheSession) {
+    PublishVersionRecord("官方版本：1.0←\r\n");
+    ProgramUser user(programPath);
+    ASSERT_TRUE(user.Started()) << Utf8(programPath) << " did not start";
+    EXPECT_EQ(ConfirmLoadingMessages(user).size(), 2U);
+    const HWND main = WaitForMainWindow(user);
+    ASSERT_NE(main, nullptr) << "no main window";
+    const HWND officialVersion = ChildAt(main, "Static", ClientCorner("标签_官方版本"));
+    ASSERT_TRUE(WaitUntil([&] { return TextOf(officialVersion) == "1.0"; }, kPatience)) << "the start-up check";
+    const HWND line = ChildAt(main, "Edit", ClientCorner("编辑框1"));
+    const HWND recheck = ChildAt(main, "Button", ClientCorner("按钮4"));
+    ASSERT_NE(line, nullptr);
+    ASSERT_NE(recheck, nullptr);
+    SetWindowTextW(line, L"typed line");
+
+    std::error_code error;
+    std::filesystem::remove(std::filesystem::path(WindowsPath(versionRecordPath)), error);
+    PostMessageW(recheck, BM_CLICK, 0, 0);
+    const std::optional<MessageBoxSeen> box = WaitForBoxTitled(user, "Tarvix网络");
+    ASSERT_TRUE(box) << "no box about the site";
+    EXPECT_TRUE(box->text.starts_with("无法连接本软件的网站 127.0.0.1:")) << box->text;
+    EXPECT_NE(box->text.find("（网站回答 HTTP 500）"), std::string::npos) << box->text;
+    EXPECT_TRUE(box->text.ends_with("，这次无法检查软件版本，程序照常使用。\r\n"
+                                    "请检查网络连接，稍后再点击“检测最新版本”。"))
+        << box->text;
+    EXPECT_TRUE(ProgramUser::Confirm(*box));
+
+    // Answered by the window's own thread once the click's handler has returned: the window
+    // outlived the box, with what was typed.
+    EXPECT_EQ(TextOf(line), "typed line");
+    EXPECT_TRUE(IsWindow(main));
+    EXPECT_EQ(TextOf(officialVersion), "1.0");
+    PublishVersionRecord("官方版本：1.0←\r\n");
+    PostMessageW(main, WM_CLOSE, 0, 0);
+    EXPECT_EQ(user.WaitForExit(kPatience), std::optional<DWORD>(0));
+}
+
 // Without a file next to the program, the one in %APPDATA%\Plakaru is read; a fault in it is
 // named with its line, and the program goes on with its compiled-in site.
 TEST(ProgramEndToEnd, AFaultySettingsFileInAppDataIsNamedAndTheCompiledInSiteHolds) {
