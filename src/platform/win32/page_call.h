@@ -19,7 +19,7 @@ struct PageCall {
     // a page that lives in no window is never attached on its own, and may have loaded anew.
     bool attach = false;
     // How the page tells of a watched image's new address; empty: not a watch.
-    std::string_view tell;
+    std::string_view tell{};
 };
 
 // The calls the main window's driver sends. Its page is attached once it has loaded, and each
