@@ -101,7 +101,8 @@ int main(int argc, char** argv) {
     auto body = std::make_shared<const std::string>(kBodySize, 'b');
     const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kBodySize) + "\r\n\r\n";
     const plakaru::testing::LoopbackServer server([&](const std::string& request, int) {
-        if (request.starts_with("GET /tiny.gif ")) return plakaru::testing::Reply("HTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\nG");
+        if (request.starts_with("GET /tiny.gif "))
+            return plakaru::testing::Reply("HTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\nG");
         if (request.starts_with("GET /endless ")) {
             plakaru::testing::Reply reply("HTTP/1.1 200 OK\r\n\r\n");
             reply.repeat.assign(std::size_t{64} * 1024, 'e');

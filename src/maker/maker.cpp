@@ -82,8 +82,9 @@ struct Maker::Slot {
     bool settled = false;
     bool callPending = false;  // a driver call has not been answered yet
     bool watched = false;      // the page tells of a new preview address
-    bool toldMeanwhile = false;  // the page told of a change while a look was under way
-    Text before;               // the preview's address before the click
+    // The page told of a change while a look was under way: look again at once.
+    bool toldMeanwhile = false;
+    Text before;  // the preview's address before the click
 };
 
 class Maker::SlotObserver final : public platform::HiddenPageObserver {

@@ -30,7 +30,8 @@ struct ImageState {
     bool found = false;
     Text src;             // as the browser reports it (absolute)
     bool loaded = false;  // the picture has arrived and decoded (a hidden page loads none)
-    bool watched = false;  // WatchImage only: the page tells of every change of this address
+    // WatchImage only: the page tells of every change of this address.
+    bool watched = false;
 };
 
 class HiddenPage {

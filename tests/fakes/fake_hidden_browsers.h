@@ -50,9 +50,10 @@ struct FakePageBehaviour {
     bool hasMakeButton = true;
     bool showsPreview = true;                   // false: the click changes nothing
     std::chrono::milliseconds previewTime{50};  // from the click to the new address
-    bool watches = true;  // tells of a new preview address; false: an engine that cannot watch
-    bool answers = true;                        // false: calls after the load go unanswered
-    int rendererDeathsAfterClick = 0;           // the renderer dies this many times after a click
+    // Tells of a new preview address once watched; false: an engine that cannot watch.
+    bool watches = true;
+    bool answers = true;               // false: calls after the load go unanswered
+    int rendererDeathsAfterClick = 0;  // the renderer dies this many times after a click
     std::string pictureHost = "pics.test";
 };
 

@@ -69,7 +69,8 @@ protected:
     // A maker whose results are kept here; with `cancelOnResult` it cancels on hearing the first.
     std::unique_ptr<Maker> MakeMaker(int pages, bool cancelOnResult = false) {
         auto maker = std::make_unique<Maker>(
-            Services{browsers, timers, web}, Settings{.pages = pages, .bound = 15s, .poll = 100ms, .watchedPoll = 1s},
+            Services{browsers, timers, web},
+            Settings{.pages = pages, .bound = 15s, .poll = 100ms, .watchedPoll = 1s},
             [this, cancelOnResult](const Result& result) {
                 results.push_back(result);
                 endTimes.push_back(timers.Now());

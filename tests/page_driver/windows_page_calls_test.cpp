@@ -153,18 +153,22 @@ TEST_F(WindowsPageCallsTest, TheWatchCallsTheHostsExternalObjectOnEachNewPreview
     const std::wstring script = DriverScript();
     QWebEngineView view;
     ASSERT_TRUE(LoadFreshPage(view));
-    ASSERT_EQ(EvaluateInPage(view, QStringLiteral("window.external = { plakaruImageAddressChanged: function () {"
-                                                  " window.told = (window.told || 0) + 1; } };"
-                                                  " typeof window.external.plakaruImageAddressChanged"))
-                  .toString(),
-              QStringLiteral("function"));
-    const auto told = [&view] { return EvaluateInPage(view, QStringLiteral("String(window.told || 0)")).toString(); };
+    ASSERT_EQ(
+        EvaluateInPage(view, QStringLiteral("window.external = { plakaruImageAddressChanged: function () {"
+                                            " window.told = (window.told || 0) + 1; } };"
+                                            " typeof window.external.plakaruImageAddressChanged"))
+            .toString(),
+        QStringLiteral("function"));
+    const auto told = [&view] {
+        return EvaluateInPage(view, QStringLiteral("String(window.told || 0)")).toString();
+    };
     const auto run = [&](const PageCall& call) {
         return EvaluateInPage(view, QString::fromStdWString(PageCallScript(script, call)));
     };
 
     const QVariant answer = run(hidden_page_calls::WatchImage(Gbk("previewimg")));
-    ASSERT_EQ(answer.typeId(), QMetaType::QString) << PageCallData(hidden_page_calls::WatchImage(Gbk("previewimg")));
+    ASSERT_EQ(answer.typeId(), QMetaType::QString)
+        << PageCallData(hidden_page_calls::WatchImage(Gbk("previewimg")));
     const auto watched = ParseWatchedImageText(answer.toString().toStdWString());
     ASSERT_TRUE(watched.has_value()) << answer.toString().toStdString();
     EXPECT_TRUE(watched->image.found);
@@ -183,7 +187,9 @@ TEST_F(WindowsPageCallsTest, TheWatchCallsTheHostsExternalObjectOnEachNewPreview
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        if (row.writeLine) EXPECT_EQ(run(hidden_page_calls::SetInputValue(Gbk("Id==text1"), Gbk(kLine))), true);
+        if (row.writeLine) {
+            EXPECT_EQ(run(hidden_page_calls::SetInputValue(Gbk("Id==text1"), Gbk(kLine))), true);
+        }
         EXPECT_EQ(run(hidden_page_calls::ClickImage(Gbk("btnmake"))), true);
         // The observer's callback runs once the click's script has ended, before the next script.
         EXPECT_EQ(told(), QString::fromLatin1(row.toldAfter));

@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "loopback_pages.h"
-#include "qt_test_support.h"
 #include "maker/maker.h"
 #include "platform/curl/curl_downloads.h"
 #include "platform/qt/sealed_browser.h"
+#include "qt_test_support.h"
 
 namespace plakaru::platform::qt {
 namespace {
@@ -161,8 +161,9 @@ TEST(MakerOnHiddenPages, TheSiteIsAskedForEachMadePictureOnce) {
     bool finished = false;
     maker::Settings settings;
     settings.pages = 2;
-    maker::Maker maker({browsers, timers, downloads}, settings,
-                       [&](const maker::Result& result) { results.push_back(result); }, [&] { finished = true; });
+    maker::Maker maker(
+        {browsers, timers, downloads}, settings,
+        [&](const maker::Result& result) { results.push_back(result); }, [&] { finished = true; });
     for (const std::string& line : firstLines)
         maker.Add({Text(site.Url("/generator.html").toStdString()), {Text(line), Text("x"), Text(), Text()}});
 

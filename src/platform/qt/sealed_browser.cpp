@@ -42,10 +42,12 @@ bool IsPageResource(const QUrl& address) {
 class WebOnlyInterceptor : public QWebEngineUrlRequestInterceptor {
 public:
     WebOnlyInterceptor(SealedBrowser::Pictures pictures, QObject* parent)
-        : QWebEngineUrlRequestInterceptor(parent), blockPictures_(pictures == SealedBrowser::Pictures::Blocked) {}
+        : QWebEngineUrlRequestInterceptor(parent),
+          blockPictures_(pictures == SealedBrowser::Pictures::Blocked) {}
     void interceptRequest(QWebEngineUrlRequestInfo& info) override {
         if (!IsPageResource(info.requestUrl())) info.block(true);
-        if (blockPictures_ && info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeImage) info.block(true);
+        if (blockPictures_ && info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeImage)
+            info.block(true);
     }
 
 private:

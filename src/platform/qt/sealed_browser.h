@@ -53,8 +53,9 @@ private:
     void ReopenAfterRendererDeath();
 
     QWebEngineProfile* profile_;  // the page's own, off the record; deleted after the page
-    QWebEnginePage* sealedPage_ = nullptr;  // the page made with the browser
-    QUrl lastWebAddress_;         // the last http(s) address the page showed
+    // The page made with the browser, whose console may be listened to.
+    QWebEnginePage* sealedPage_ = nullptr;
+    QUrl lastWebAddress_;  // the last http(s) address the page showed
     QElapsedTimer lastReopen_;
     bool reopening_ = false;  // opened again, not yet reported loaded
 };

@@ -47,7 +47,8 @@ public:
     OleBrowserHost(const OleBrowserHost&) = delete;
     OleBrowserHost& operator=(const OleBrowserHost&) = delete;
 
-    bool Open(HWND parent, const RECT& bounds, std::function<void(bool loaded)> pageLoaded, SiteOptions options);
+    bool Open(HWND parent, const RECT& bounds, std::function<void(bool loaded)> pageLoaded,
+              SiteOptions options);
 
     HWND Window() const override { return window_; }
 

@@ -57,7 +57,8 @@ public:
     // A new site with one reference, owned by the caller. `window` is the host window the
     // control is placed in; `pageLoaded` runs when the top document has finished loading (true)
     // or its load has failed (false: the control's error page is kept away).
-    static SealedSite* Make(HWND window, std::function<void(bool loaded)> pageLoaded, SiteOptions options = {});
+    static SealedSite* Make(HWND window, std::function<void(bool loaded)> pageLoaded,
+                            SiteOptions options = {});
 
     // The control whose own document is the top one; its frames' events come with other objects.
     void SetTopBrowser(IUnknown* browser);

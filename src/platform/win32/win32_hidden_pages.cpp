@@ -54,7 +54,8 @@ public:
         // The page loads no pictures, and tells of its preview's new address through
         // window.external; the word reaches the observer from the message loop.
         host_ = BrowserHost::CreateUnseen(
-            window_, kPageBounds, [this](bool loaded) { Answer([this, loaded] { observer_.PageLoaded(loaded); }); },
+            window_, kPageBounds,
+            [this](bool loaded) { Answer([this, loaded] { observer_.PageLoaded(loaded); }); },
             [this] { Answer([this] { observer_.ImageAddressChanged(); }); });
         return host_ != nullptr;
     }

@@ -7,13 +7,12 @@
 // is told once, a frame's not, and a failed load of the top document is told as failed, with
 // the control's error page cancelled.
 
+#include <exdispid.h>
 #include <gtest/gtest.h>
+#include <mshtmdid.h>
+#include <wininet.h>  // after windows.h
 
 #include <cwchar>
-
-#include <exdispid.h>
-#include <mshtmdid.h>
-
 #include <string>
 #include <vector>
 
@@ -21,9 +20,6 @@
 #include "platform/win32/com_ptr.h"
 #include "platform/win32/ole_site.h"
 #include "test_window.h"
-
-#include <wininet.h>  // after windows.h
-
 
 namespace plakaru::platform::win32 {
 namespace {
@@ -604,7 +600,8 @@ TEST(UnseenSealedSiteTest, LoadsNoPicturesAndThePagesExternalObjectTellsOfANewIm
     SiteOptions options;
     options.pictures = false;
     options.imageAddressChanged = [&told] { ++told; };
-    auto site = ComPtr<SealedSite>::Adopt(SealedSite::Make(window.Get(), [](bool) {}, options));
+    auto site = ComPtr<SealedSite>::Adopt(SealedSite::Make(
+        window.Get(), [](bool) {}, options));
     ComPtr<IOleClientSite> client(static_cast<IOleClientSite*>(site.Get()));
 
     auto ambient = client.As<IDispatch>(IID_IDispatch);
