@@ -7,10 +7,10 @@
 // is told once, a frame's not, and a failed load of the top document is told as failed, with
 // the control's error page cancelled.
 
-#include <exdispid.h>
 #include <gtest/gtest.h>
+
+#include <exdispid.h>
 #include <mshtmdid.h>
-#include <wininet.h>  // after windows.h
 
 #include <cwchar>
 #include <string>
@@ -20,6 +20,9 @@
 #include "platform/win32/com_ptr.h"
 #include "platform/win32/ole_site.h"
 #include "test_window.h"
+
+#include <wininet.h>  // after windows.h
+
 
 namespace plakaru::platform::win32 {
 namespace {
