@@ -1,11 +1,12 @@
 // plakaru-demo-site: the bundled generator site on the loopback interface.
 //
-//   plakaru-demo-site [--port N] [--version-file PATH] [--print-port]
+//   plakaru-demo-site [--port N] [--version-file PATH] [--print-port] [--render-time MS]
 //   plakaru-demo-site --version
 
 #include <QCommandLineParser>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QThread>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -18,6 +19,7 @@ struct Options {
     quint16 port = PLAKARU_DEMO_SITE_DEFAULT_PORT;
     QString versionFile;
     bool printPort = false;
+    int renderMs = 0;  // each picture takes at least this long, as a slow generator's does
 };
 
 // The options, or nothing after telling the user what is wrong.
@@ -37,7 +39,11 @@ std::optional<Options> ParseOptions(const QCoreApplication& app) {
         QStringLiteral("PATH"));
     const QCommandLineOption printPort(
         QStringLiteral("print-port"), QStringLiteral("Print the port on standard output as the first line."));
-    parser.addOptions({port, versionFile, printPort});
+    const QCommandLineOption renderTime(
+        QStringLiteral("render-time"),
+        QStringLiteral("Each picture takes at least MS milliseconds to make, as on a slow generator."),
+        QStringLiteral("MS"), QStringLiteral("0"));
+    parser.addOptions({port, versionFile, printPort, renderTime});
     parser.process(app);
     bool valid = false;
     const uint number = parser.value(port).toUInt(&valid);
@@ -45,7 +51,13 @@ std::optional<Options> ParseOptions(const QCoreApplication& app) {
         std::fprintf(stderr, "plakaru-demo-site: --port wants a number from 0 to 65535\n");
         return std::nullopt;
     }
-    return Options{static_cast<quint16>(number), parser.value(versionFile), parser.isSet(printPort)};
+    const uint renderMs = parser.value(renderTime).toUInt(&valid);
+    if (!valid || renderMs > 60000) {
+        std::fprintf(stderr, "plakaru-demo-site: --render-time wants milliseconds from 0 to 60000\n");
+        return std::nullopt;
+    }
+    return Options{static_cast<quint16>(number), parser.value(versionFile), parser.isSet(printPort),
+                   static_cast<int>(renderMs)};
 }
 
 }  // namespace
@@ -68,7 +80,14 @@ int main(int argc, char* argv[]) {
                      "plakaru-demo-site: font \"Noto Sans CJK SC\" not found; Chinese lines may not show\n");
     }
     QString error;
-    const auto server = plakaru::demosite::SiteServer::Start(options->port, options->versionFile, error);
+    // A slow generator: the painter waits before it paints, on its own thread, so that other
+    // painters and every other request go on meanwhile.
+    plakaru::demosite::PaintHook slowPainting;
+    if (options->renderMs > 0) {
+        slowPainting = [ms = options->renderMs] { QThread::msleep(static_cast<unsigned long>(ms)); };
+    }
+    const auto server =
+        plakaru::demosite::SiteServer::Start(options->port, options->versionFile, error, slowPainting);
     if (!server) {
         std::fprintf(stderr, "plakaru-demo-site: %s\n", qPrintable(error));
         return 1;

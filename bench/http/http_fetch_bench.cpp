@@ -9,6 +9,11 @@
 // not pass. Process start-up counts for all three alike. At the end, plakaru-fetch meets a body
 // that never ends: it must give up at the size limit with its memory near that limit.
 //
+// The Qt loop runs on an X display, as users download: without one (no DISPLAY or
+// WAYLAND_DISPLAY), the benchmark runs itself again under `xvfb-run -a`, never offscreen. The
+// same programs also fetch a body of one byte, so that each one's start-up can be told apart
+// from its download: the ratios are given whole and without start-up.
+//
 // usage: http_fetch_bench [PAIRS]   (default 7, after one uncounted warm-up round)
 
 #include <fcntl.h>
@@ -74,13 +79,30 @@ double Rate(double seconds) {
     return kBodySize / kMiB / seconds;
 }
 
+bool HasDisplay() {
+    const char* x = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x != nullptr && *x != '\0') || (wayland != nullptr && *wayland != '\0');
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (!HasDisplay()) {
+        std::vector<char*> again = {const_cast<char*>("xvfb-run"), const_cast<char*>("-a")};
+        for (int i = 0; i < argc; ++i) again.push_back(argv[i]);
+        again.push_back(nullptr);
+        std::fflush(stdout);
+        execvp(again[0], again.data());
+        std::fprintf(stderr, "http_fetch_bench: no display, and xvfb-run could not be run\n");
+        return 2;
+    }
     const int pairs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
     auto body = std::make_shared<const std::string>(kBodySize, 'b');
     const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kBodySize) + "\r\n\r\n";
     const plakaru::testing::LoopbackServer server([&](const std::string& request, int) {
+        if (request.starts_with("GET /tiny.gif "))
+            return plakaru::testing::Reply("HTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\nG");
         if (request.starts_with("GET /endless ")) {
             plakaru::testing::Reply reply("HTTP/1.1 200 OK\r\n\r\n");
             reply.repeat.assign(std::size_t{64} * 1024, 'e');
@@ -101,7 +123,10 @@ int main(int argc, char** argv) {
         {"curl -s -o /dev/null", {"curl", "-s", "-o", "/dev/null", address}},
         {"HttpFetch on the Qt loop", {QT_LOOP_FETCH_PATH, address}},
     };
+    const std::string tiny = server.Address("/tiny.gif");
     std::vector<std::vector<double>> times(std::size(programs));
+    std::vector<double> plainStarts;  // the plain program and the Qt loop on a body of one byte
+    std::vector<double> qtStarts;
     std::vector<double> pairRatios;    // plakaru-fetch against the plain program, round by round
     std::vector<double> qtPairRatios;  // the same for HttpFetch on the Qt loop
     for (int round = 0; round <= pairs; ++round) {
@@ -114,7 +139,15 @@ int main(int argc, char** argv) {
             }
             roundTimes.push_back(seconds);
         }
+        const double plainStart = TimeProcess({PLAIN_LIBCURL_FETCH_PATH, tiny});
+        const double qtStart = TimeProcess({QT_LOOP_FETCH_PATH, tiny});
+        if (plainStart < 0 || qtStart < 0) {
+            std::fprintf(stderr, "http_fetch_bench: a fetch of one byte failed\n");
+            return 1;
+        }
         if (round == 0) continue;  // warm-up
+        plainStarts.push_back(plainStart);
+        qtStarts.push_back(qtStart);
         for (std::size_t i = 0; i < roundTimes.size(); ++i) times[i].push_back(roundTimes[i]);
         pairRatios.push_back(roundTimes[1] / roundTimes[0]);
         qtPairRatios.push_back(roundTimes[1] / roundTimes[3]);
@@ -134,6 +167,13 @@ int main(int argc, char** argv) {
     std::sort(qtPairRatios.begin(), qtPairRatios.end());
     std::printf("ratio HttpFetch on the Qt loop / plain libcurl: %.2f  (pairs %.2f-%.2f; target >= 0.80)\n",
                 Rate(medians[3]) / Rate(medians[1]), qtPairRatios.front(), qtPairRatios.back());
+
+    const double plainStart = Median(plainStarts);
+    const double qtStart = Median(qtStarts);
+    std::printf("start-up and a body of one byte: plain libcurl %.1f ms, HttpFetch on the Qt loop %.1f ms\n",
+                plainStart * 1000, qtStart * 1000);
+    std::printf("ratio HttpFetch on the Qt loop / plain libcurl without start-up: %.2f\n",
+                (medians[1] - plainStart) / (medians[3] - qtStart));
 
     const ProcessRun endless = RunProcess({PLAKARU_FETCH_PATH, server.Address("/endless")});
     std::printf("endless body: plakaru-fetch exits %d after %.1f ms, max resident %.1f MiB\n", endless.status,

@@ -17,8 +17,10 @@ int main(int argc, char** argv) {
         std::fputs("usage: qt_loop_fetch ADDRESS\n", stderr);
         return 2;
     }
+    // Users download on a display server, and so does this: never offscreen.
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+        std::fputs("qt_loop_fetch: no display (run it under xvfb-run -a)\n", stderr);
+        return 2;
     }
     QApplication application(argc, argv);
     QWidget window;

@@ -16,7 +16,7 @@ constexpr std::array<std::string_view, 4> kFieldLocators = {"Id==text1", "Id==te
 constexpr std::string_view kMakeButton = "btnmake";
 constexpr std::string_view kPreview = "previewimg";
 // A job whose four lines are all empty may well leave the preview's address as it was (the page
-// showed the picture of four empty lines before the click). After this long an unchanged, loaded
+// showed the picture of four empty lines before the click). After this long an unchanged
 // preview counts as the picture; a changed one is still taken as soon as it shows.
 constexpr std::chrono::milliseconds kUnchangedPreviewSettle{2000};
 // A renderer that dies is replaced once per job; a second death ends the job.
@@ -81,7 +81,10 @@ struct Maker::Slot {
     std::unique_ptr<platform::Download> download;  // the picture's, while it is under way
     bool settled = false;
     bool callPending = false;  // a driver call has not been answered yet
-    Text before;               // the preview's address before the click
+    bool watched = false;      // the page tells of a new preview address
+    // The page told of a change while a look was under way: look again at once.
+    bool toldMeanwhile = false;
+    Text before;  // the preview's address before the click
 };
 
 class Maker::SlotObserver final : public platform::HiddenPageObserver {
@@ -89,6 +92,7 @@ public:
     SlotObserver(Maker& maker, Slot& slot) : maker_(maker), slot_(slot) {}
     void PageLoaded(bool loaded) override { maker_.OnLoaded(slot_, loaded); }
     void RendererGone() override { maker_.OnRendererGone(slot_); }
+    void ImageAddressChanged() override { maker_.OnImageAddressChanged(slot_); }
 
 private:
     Maker& maker_;
@@ -171,6 +175,8 @@ void Maker::BeginAttempt(Slot& slot) {
     ++slot.attempts;
     slot.settled = false;
     slot.callPending = false;
+    slot.watched = false;
+    slot.toldMeanwhile = false;
     slot.before = Text();
     if (!slot.page) slot.page = services_.browsers.MakePage(*slot.observer);
     if (!slot.page) {
@@ -203,10 +209,13 @@ void Maker::ReadBefore(Slot& slot) {
     slot.step = Step::ReadingBefore;
     slot.callPending = true;
     const Ticket ticket{alive_, slot.generation};
-    slot.page->ReadImage(Text(kPreview), [this, &slot, ticket](const platform::ImageState& state) {
+    // The watch starts before the lines are written: the page's script may change the preview
+    // as soon as a field changes, and from the click on at the latest.
+    slot.page->WatchImage(Text(kPreview), [this, &slot, ticket](const platform::ImageState& state) {
         if (!Current(ticket, slot)) return;
         slot.callPending = false;
         slot.before = state.src;
+        slot.watched = state.watched;
         Fill(slot, 0);
     });
 }
@@ -246,29 +255,54 @@ void Maker::Click(Slot& slot) {
         bool allEmpty = true;
         for (const Text& line : jobs_[slot.job].lines) allEmpty = allEmpty && line.empty();
         if (allEmpty) {
-            slot.settle = services_.timers.Start(kUnchangedPreviewSettle, [&slot, ticket] {
-                if (Current(ticket, slot)) slot.settled = true;
+            slot.settle = services_.timers.Start(kUnchangedPreviewSettle, [this, &slot, ticket] {
+                if (!Current(ticket, slot)) return;
+                slot.settled = true;
+                LookNowOrAfterTheLook(slot);
             });
         }
         Look(slot);
     });
 }
 
+// The new address is the signal, not the picture: the hidden page loads none, and the
+// download below is the only request for it.
 void Maker::Look(Slot& slot) {
+    slot.poll.reset();
     slot.callPending = true;
+    slot.toldMeanwhile = false;
     const Ticket ticket{alive_, slot.generation};
     slot.page->ReadImage(Text(kPreview), [this, &slot, ticket](const platform::ImageState& state) {
         if (!Current(ticket, slot)) return;
         slot.callPending = false;
-        const bool shown = state.found && !state.src.empty() && state.loaded;
+        const bool shown = state.found && !state.src.empty();
         if (shown && (state.src != slot.before || slot.settled)) {
             Fetch(slot, state.src);
             return;
         }
-        slot.poll = services_.timers.Start(settings_.poll, [this, &slot, ticket] {
-            if (Current(ticket, slot)) Look(slot);
-        });
+        if (slot.toldMeanwhile) {
+            Look(slot);
+            return;
+        }
+        slot.poll = services_.timers.Start(slot.watched ? settings_.watchedPoll : settings_.poll,
+                                           [this, &slot, ticket] {
+                                               if (Current(ticket, slot)) Look(slot);
+                                           });
     });
+}
+
+void Maker::LookNowOrAfterTheLook(Slot& slot) {
+    if (slot.step != Step::WaitingForPreview) return;
+    if (slot.callPending) {
+        slot.toldMeanwhile = true;
+        return;
+    }
+    Look(slot);
+}
+
+void Maker::OnImageAddressChanged(Slot& slot) {
+    // Before the click is answered the look right after it comes anyway.
+    if (slot.page) LookNowOrAfterTheLook(slot);
 }
 
 void Maker::Fetch(Slot& slot, const Text& address) {

@@ -1,11 +1,13 @@
 #pragma once
 // The maker for many pictures: a queue of jobs (a template page and four lines) run on up to K
 // hidden pages at once. Each job loads its template's page, writes the four lines, presses the
-// make button, waits (bounded) until the preview shows a new, fully loaded picture, and
-// downloads that picture. Every job ends as a picture or as a failure with its reason; one
-// job's failure never stops the others. Everything runs on the GUI thread, driven by the pages'
-// answers, the downloads' reports and by timers, so the window or command that owns the maker
-// stays responsive; nothing waits inside another job's work, so a cancel ends every job at once.
+// make button, waits (bounded) until the preview shows a new address, and downloads the picture
+// there. The hidden pages load no pictures, so the site makes each picture once, for that
+// download. The page tells when the preview's address changes; a slow look stays as a fallback.
+// Every job ends as a picture or as a failure with its reason; one job's failure never stops
+// the others. Everything runs on the GUI thread, driven by the pages' answers, the downloads'
+// reports and by timers, so the window or command that owns the maker stays responsive;
+// nothing waits inside another job's work, so a cancel ends every job at once.
 
 #include <array>
 #include <chrono>
@@ -54,7 +56,10 @@ std::string Describe(const Result& result);
 struct Settings {
     int pages = 4;                            // K, hidden pages at most
     std::chrono::milliseconds bound{15'000};  // for the page load, and from the click to the picture
-    std::chrono::milliseconds poll{100};      // between two looks at the preview
+    std::chrono::milliseconds poll{100};      // between two looks at a preview the page cannot watch
+    // Between two looks at a preview the page watches: it tells of the change itself, so a look
+    // of our own only finds a word that was lost.
+    std::chrono::milliseconds watchedPoll{1000};
 };
 
 struct Services {
@@ -95,12 +100,14 @@ private:
     void StartJob(Slot& slot);
     void OnLoaded(Slot& slot, bool loaded);
     void OnRendererGone(Slot& slot);
+    void OnImageAddressChanged(Slot& slot);
     void OnDeadline(Slot& slot);
     void BeginAttempt(Slot& slot);
     void ReadBefore(Slot& slot);
     void Fill(Slot& slot, std::size_t field);
     void Click(Slot& slot);
     void Look(Slot& slot);
+    void LookNowOrAfterTheLook(Slot& slot);
     void Fetch(Slot& slot, const Text& address);
     void Fetched(Slot& slot, const Text& address, platform::DownloadOutcome outcome);
     void End(Slot& slot, Result result, bool replacePage);

@@ -205,6 +205,78 @@
         return { found: true, src: readField(el, 'src'), loaded: !!el.complete && decoded };
     }
 
+    // The address the host was last told of, kept with the document: a change is told once.
+    var SIGNAL = 'plakaru:image-address-changed';
+
+    // Tells the host that a watched image may have a new address. The host reads the image again
+    // for what it is now, so a word that comes without a change costs one read and nothing else.
+    // Under Qt WebEngine the host hears this world's console; the Windows control's host gives
+    // the page its external object (window.external) with one method for it.
+    function teller(kind) {
+        if (kind === 'external') {
+            return function () {
+                try {
+                    window.external.plakaruImageAddressChanged();
+                } catch (e) {
+                    // no such host: the host's slow look finds the change instead
+                }
+            };
+        }
+        return function () {
+            try {
+                window.console.log(SIGNAL);
+            } catch (e) {
+                // no console: the host's slow look finds the change instead
+            }
+        };
+    }
+
+    // Watches the image the locator picks now and tells the host each time its address changes,
+    // whatever changes it: the page's script setting src, or replacing the image or the whole
+    // body (the image is looked up again). Engines with MutationObserver watch the image's
+    // document; old engines and document modes have the image's propertychange event instead;
+    // with neither the host must look by itself. Answers the image's state as getImageState,
+    // with the way it watches: 'mutation', 'propertychange' or 'none'.
+    function watchImage(locator, kind) {
+        var documents = state.documents;
+        var el = find(locator, documents, imageCandidates(documents));
+        var image = getImageState(locator);
+        if (!el) {
+            image.watching = 'none';
+            return image;
+        }
+        // One watch at a time: a second call replaces the first.
+        if (state.stopWatching) state.stopWatching();
+        state.stopWatching = null;
+        var tell = teller(kind);
+        var last = readField(el, 'src');
+        function lookAgain() {
+            var now = find(locator, documents, imageCandidates(documents));
+            var src = now ? readField(now, 'src') : '';
+            if (src === last) return;
+            last = src;
+            tell();
+        }
+        var doc = el.ownerDocument;
+        if (window.MutationObserver && doc.documentElement) {
+            var observer = new window.MutationObserver(lookAgain);
+            observer.observe(doc.documentElement, { attributes: true, attributeFilter: ['src'], childList: true, subtree: true });
+            state.stopWatching = function () { observer.disconnect(); };
+            image.watching = 'mutation';
+        } else if (el.attachEvent) {
+            var changed = function () {
+                var event = doc.parentWindow ? doc.parentWindow.event : window.event;
+                if (!event || event.propertyName === 'src') lookAgain();
+            };
+            el.attachEvent('onpropertychange', changed);
+            state.stopWatching = function () { el.detachEvent('onpropertychange', changed); };
+            image.watching = 'propertychange';
+        } else {
+            image.watching = 'none';
+        }
+        return image;
+    }
+
     try {
         // A call may rebuild the document list first, as an attach does.
         if (call.attach) state.documents = collectDocuments(document);
@@ -220,6 +292,15 @@
                 return getImageSrc(String(call.locator));
             case 'getImageState':
                 return getImageState(String(call.locator));
+            case 'watchImage':
+                return watchImage(String(call.locator), String(call.tell));
+            case 'watchImageText':
+                // The same as one string, for a caller that reads no object: found and loaded as
+                // '1' or '0', the way it watches as its first letter ('m', 'p' or 'n'), then the
+                // address.
+                var watched = watchImage(String(call.locator), String(call.tell));
+                return (watched.found ? '1' : '0') + (watched.loaded ? '1' : '0') +
+                    watched.watching.charAt(0) + watched.src;
             case 'getImageStateText':
                 // The same as one string, for a caller that reads no object: found and loaded
                 // as '1' or '0', then the address.

@@ -38,7 +38,7 @@ public:
         lines_.assign(4, std::string());
         const FakePageBehaviour& page = Behaviour();
         preview_ = FakeHiddenBrowsers::PictureAddress(address_, lines_, page.pictureHost);
-        pictureLoaded_ = true;
+        watching_ = false;  // a new document has no watch
         Later(page.loadTime, [this, loads = page.loads] {
             loaded_ = loads;
             observer_.PageLoaded(loads);
@@ -65,16 +65,30 @@ public:
     }
 
     void ReadImage(const Text& locator, std::function<void(const platform::ImageState&)> done) override {
+        ++browsers_.reads;
+        const std::string name(locator.view());
+        Answer([this, name, done = std::move(done)] { done(StateOf(name)); });
+    }
+
+    void WatchImage(const Text& locator, std::function<void(const platform::ImageState&)> done) override {
         const std::string name(locator.view());
         Answer([this, name, done = std::move(done)] {
-            platform::ImageState state;
-            if (loaded_ && name == "previewimg") state = {true, Text(preview_), pictureLoaded_};
+            platform::ImageState state = StateOf(name);
+            watching_ = state.found && Behaviour().watches;
+            state.watched = watching_;
             done(state);
         });
     }
 
 private:
     const FakePageBehaviour& Behaviour() { return browsers_.BehaviourOf(address_); }
+
+    // No picture ever loads in a hidden page.
+    platform::ImageState StateOf(const std::string& name) const {
+        platform::ImageState state;
+        if (loaded_ && name == "previewimg") state = {true, Text(preview_), false};
+        return state;
+    }
 
     void Later(std::chrono::milliseconds after, std::function<void()> action) {
         // The page's own liveness guards the action.
@@ -101,11 +115,11 @@ private:
         }
         if (!page.showsPreview) return;
         const std::string next = FakeHiddenBrowsers::PictureAddress(address_, lines_, page.pictureHost);
-        const auto pictureTime = page.pictureTime;
-        Later(page.previewTime, [this, next, pictureTime] {
+        Later(page.previewTime, [this, next] {
+            if (preview_ == next) return;
             preview_ = next;
-            pictureLoaded_ = false;
-            Later(pictureTime, [this] { pictureLoaded_ = true; });
+            // The word comes from the page's own event loop, a little after the change.
+            if (watching_) Later(kAnswerTime, [this] { observer_.ImageAddressChanged(); });
         });
     }
 
@@ -116,7 +130,7 @@ private:
     bool loaded_ = false;
     std::vector<std::string> lines_;
     std::string preview_;
-    bool pictureLoaded_ = false;
+    bool watching_ = false;  // the document shown now watches its preview
 };
 
 }  // namespace

@@ -1,8 +1,9 @@
 #pragma once
 // Fakes of the hidden browsers and of one-shot timers, on one simulated clock. A fake page acts
-// out a generator page: it loads, takes four lines, and some time after its make button is
-// clicked points its preview at a picture address built from the lines; the picture loads a
-// little later. How a page behaves is set per address.
+// out a generator page in a hidden page: it loads, takes four lines, and some time after its
+// make button is clicked points its preview at a picture address built from the lines. Like the
+// real hidden pages it loads no picture (its preview never reads as loaded), and once watched it
+// tells its observer of each new preview address. How a page behaves is set per address.
 
 #include <chrono>
 #include <cstdint>
@@ -49,9 +50,10 @@ struct FakePageBehaviour {
     bool hasMakeButton = true;
     bool showsPreview = true;                   // false: the click changes nothing
     std::chrono::milliseconds previewTime{50};  // from the click to the new address
-    std::chrono::milliseconds pictureTime{30};  // from the new address to the loaded picture
-    bool answers = true;                        // false: calls after the load go unanswered
-    int rendererDeathsAfterClick = 0;           // the renderer dies this many times after a click
+    // Tells of a new preview address once watched; false: an engine that cannot watch.
+    bool watches = true;
+    bool answers = true;               // false: calls after the load go unanswered
+    int rendererDeathsAfterClick = 0;  // the renderer dies this many times after a click
     std::string pictureHost = "pics.test";
 };
 
@@ -72,6 +74,7 @@ public:
     int live = 0;                      // pages alive now
     int mostLive = 0;                  // most pages alive at one time
     int opens = 0;                     // Open calls
+    int reads = 0;                     // ReadImage calls
     std::vector<std::string> clicked;  // page addresses, in click order
 
     FakeTimers& timers() { return timers_; }

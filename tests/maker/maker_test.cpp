@@ -69,7 +69,8 @@ protected:
     // A maker whose results are kept here; with `cancelOnResult` it cancels on hearing the first.
     std::unique_ptr<Maker> MakeMaker(int pages, bool cancelOnResult = false) {
         auto maker = std::make_unique<Maker>(
-            Services{browsers, timers, web}, Settings{.pages = pages, .bound = 15s, .poll = 100ms},
+            Services{browsers, timers, web},
+            Settings{.pages = pages, .bound = 15s, .poll = 100ms, .watchedPoll = 1s},
             [this, cancelOnResult](const Result& result) {
                 results.push_back(result);
                 endTimes.push_back(timers.Now());
@@ -203,6 +204,48 @@ TEST_F(MakerTest, FourEmptyLinesTakeTheUnchangedPreviewOnceItHasSettled) {
     EXPECT_EQ(std::string(results[0].picture.view()), PictureOf(kPageA, {"", "", "", ""}));
     EXPECT_GE(endTimes[0], 2s);
     EXPECT_LT(endTimes[0], 3s);
+}
+
+TEST_F(MakerTest, TheNewPreviewAddressIsTakenOnThePagesWordAndLookedForOnlyWhenThePageCannotWatch) {
+    // The page needs 4.5 s to point its preview at the new address. A page that watches tells of
+    // the change, and the maker reads the preview once more then, besides a slow look each
+    // second; one that cannot watch (an old engine) is looked at every 100 ms. Either way the
+    // picture is downloaded as soon as its address shows, though it never loads in the page.
+    const struct {
+        const char* name;
+        bool watches;
+        int fewestReads;
+        int mostReads;
+    } rows[] = {
+        {"the page watches its preview", true, 1, 7},
+        {"the page cannot watch", false, 40, 55},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        results.clear();
+        endTimes.clear();
+        browsers.behaviour.clear();
+        browsers.clicked.clear();
+        fakes::FakePageBehaviour& page = browsers.BehaviourOf(kPageA);
+        page.previewTime = 4500ms;
+        page.watches = row.watches;
+        auto maker = MakeMaker(1);
+        Add(*maker, kPageA, {"slow", "", "", ""});
+        const auto start = timers.Now();
+        const int readsBefore = browsers.reads;
+
+        timers.RunUntilIdle();
+
+        ASSERT_EQ(results.size(), 1U);
+        EXPECT_TRUE(results[0].Made()) << Describe(results[0]);
+        EXPECT_EQ(results[0].pictureAddress, Text(PictureAt(kPageA, {"slow", "", "", ""})));
+        const int reads = browsers.reads - readsBefore;
+        EXPECT_GE(reads, row.fewestReads);
+        EXPECT_LE(reads, row.mostReads);
+        // Load, the watch, four lines and the click take some tens of ms; then 4.5 s to the new
+        // address, and it is taken within a few ms of it (simulated time), not at the next slow look.
+        EXPECT_LE(endTimes[0] - start, 4500ms + 120ms);
+    }
 }
 
 TEST_F(MakerTest, CancelStopsEveryPageAndNoResultFollows) {

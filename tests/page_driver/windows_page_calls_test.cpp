@@ -144,6 +144,62 @@ TEST_F(WindowsPageCallsTest, EveryCallTheWindowsCodeSendsWorksOnAFreshGeneratorP
     }
 }
 
+// The watch a page that lives in no window starts, as the Windows code sends it. The control
+// gives the page's script the host's external object as window.external (what the host answers
+// to IDocHostUIHandler::GetExternal), and the script calls its method by name; here a script
+// object of the page's own stands in for it, in the same world. It is called once for each new
+// address of the preview, not for a click that leaves the address as it was.
+TEST_F(WindowsPageCallsTest, TheWatchCallsTheHostsExternalObjectOnEachNewPreviewAddress) {
+    const std::wstring script = DriverScript();
+    QWebEngineView view;
+    ASSERT_TRUE(LoadFreshPage(view));
+    ASSERT_EQ(
+        EvaluateInPage(view, QStringLiteral("window.external = { plakaruImageAddressChanged: function () {"
+                                            " window.told = (window.told || 0) + 1; } };"
+                                            " typeof window.external.plakaruImageAddressChanged"))
+            .toString(),
+        QStringLiteral("function"));
+    const auto told = [&view] {
+        return EvaluateInPage(view, QStringLiteral("String(window.told || 0)")).toString();
+    };
+    const auto run = [&](const PageCall& call) {
+        return EvaluateInPage(view, QString::fromStdWString(PageCallScript(script, call)));
+    };
+
+    const QVariant answer = run(hidden_page_calls::WatchImage(Gbk("previewimg")));
+    ASSERT_EQ(answer.typeId(), QMetaType::QString)
+        << PageCallData(hidden_page_calls::WatchImage(Gbk("previewimg")));
+    const auto watched = ParseWatchedImageText(answer.toString().toStdWString());
+    ASSERT_TRUE(watched.has_value()) << answer.toString().toStdString();
+    EXPECT_TRUE(watched->image.found);
+    EXPECT_TRUE(watched->watched) << "the engine has MutationObserver";
+    EXPECT_EQ(QString::fromStdWString(watched->image.src).toStdString(),
+              origin_ + "/render/white-card.jpg?l1=&l2=&l3=&l4=");
+    EXPECT_EQ(told(), QStringLiteral("0"));
+
+    const struct {
+        const char* name;
+        bool writeLine;
+        const char* toldAfter;
+    } rows[] = {
+        {"a line written and the make image clicked: a new address", true, "1"},
+        {"clicked again with the same line: the same address", false, "1"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.writeLine) {
+            EXPECT_EQ(run(hidden_page_calls::SetInputValue(Gbk("Id==text1"), Gbk(kLine))), true);
+        }
+        EXPECT_EQ(run(hidden_page_calls::ClickImage(Gbk("btnmake"))), true);
+        // The observer's callback runs once the click's script has ended, before the next script.
+        EXPECT_EQ(told(), QString::fromLatin1(row.toldAfter));
+    }
+    // Unknown answers are no watch.
+    EXPECT_FALSE(ParseWatchedImageText(L"11").has_value());
+    EXPECT_FALSE(ParseWatchedImageText(L"11xhttp://a/").has_value());
+    EXPECT_FALSE(ParseWatchedImageText(L"11nhttp://a/")->watched);
+}
+
 }  // namespace
 }  // namespace plakaru::platform::win32
 

@@ -54,6 +54,24 @@ TEST(QtEventLoop, WaitForInputDispatchesWhatArrives) {
     EXPECT_LT(elapsed.elapsed(), 1000);
 }
 
+// A download runs a pass before every read and nothing else: after a pass that found nothing,
+// the passes that follow at once skip the dispatcher for a moment, but a posted event is still
+// dispatched by one of them, without any wait or other loop in between.
+TEST(QtEventLoop, BackToBackPassesAfterAnEmptyOneStillDispatchWhatIsPosted) {
+    platform::qt::QtEventLoop events;
+    QCoreApplication::processEvents();
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        events.ProcessPendingEvents();  // finds nothing: the next passes trust the loop is idle
+        bool ran = false;
+        QTimer::singleShot(0, [&] { ran = true; });
+        QElapsedTimer elapsed;
+        elapsed.start();
+        while (!ran && elapsed.elapsed() < 5000) events.ProcessPendingEvents();
+        EXPECT_TRUE(ran) << "never dispatched by the passes alone";
+    }
+}
+
 // Quit from deep inside nested waits ends every wait and the loop with the status.
 TEST(QtEventLoop, QuitUnwindsNestedWaitsAndRun) {
     platform::qt::QtEventLoop events;

@@ -1,6 +1,7 @@
 // Hidden pages on the real browser engine: they live in no window, answer the driver's calls
-// later from the event loop, report a new preview only once its picture has arrived, and report
-// a renderer that dies.
+// later from the event loop, download no pictures, tell of a new preview address through the
+// driver's watch, and report a renderer that dies. The maker on them asks the site for each
+// picture once.
 
 #include "platform/qt/hidden_pages.h"
 
@@ -10,8 +11,13 @@
 #include <QWebEngineView>
 #include <csignal>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "loopback_pages.h"
+#include "maker/maker.h"
+#include "platform/curl/curl_downloads.h"
+#include "platform/qt/sealed_browser.h"
 #include "qt_test_support.h"
 
 namespace plakaru::platform::qt {
@@ -36,8 +42,10 @@ class Observer : public HiddenPageObserver {
 public:
     void PageLoaded(bool ok) override { loaded = ok; }
     void RendererGone() override { gone = true; }
+    void ImageAddressChanged() override { ++told; }
     std::optional<bool> loaded;
     bool gone = false;
+    int told = 0;
 };
 
 class HiddenPagesTest : public ::testing::Test {
@@ -81,37 +89,43 @@ protected:
     std::unique_ptr<HiddenPage> page;
 };
 
-TEST_F(HiddenPagesTest, APageInNoWindowIsDrivenAndShowsItsNewPreviewOnceThePictureHasArrived) {
+TEST_F(HiddenPagesTest, APageInNoWindowIsDrivenLoadsNoPictureAndTellsOfItsNewPreviewAddress) {
     QWebEngineView* view = HiddenBrowser();
     ASSERT_NE(view, nullptr);
     EXPECT_FALSE(view->isVisible());
     EXPECT_EQ(view->parentWidget(), nullptr);
 
-    const ImageState before = Preview();
-    EXPECT_TRUE(before.found);
-    EXPECT_TRUE(before.loaded);
-    EXPECT_EQ(before.src, Text(site.Url("/start.gif").toStdString()));
+    std::optional<ImageState> watched;
+    page->WatchImage(Text("previewimg"), [&](const ImageState& answer) { watched = answer; });
+    EXPECT_FALSE(watched.has_value()) << "answered inside the call";
+    ASSERT_TRUE(WaitUntil([&] { return watched.has_value(); }));
+    EXPECT_TRUE(watched->found);
+    EXPECT_TRUE(watched->watched) << "the engine has MutationObserver";
+    EXPECT_EQ(watched->src, Text(site.Url("/start.gif").toStdString()));
+    EXPECT_FALSE(watched->loaded) << "a hidden page loads no picture";
 
     EXPECT_TRUE(Answer([&](auto done) { page->SetInputValue(Text("Id==text1"), Text("abc"), done); }));
     EXPECT_FALSE(Answer([&](auto done) { page->SetInputValue(Text("Id==text9"), Text("x"), done); }));
     EXPECT_FALSE(Answer([&](auto done) { page->ClickImage(Text("no-such-button"), done); }));
-    site.Hold(QStringLiteral("/slow/pic-abc.gif"));
+    EXPECT_EQ(observer.told, 0) << "told before the address changed";
     EXPECT_TRUE(Answer([&](auto done) { page->ClickImage(Text("btnmake"), done); }));
 
-    // The new preview's address is there, but its picture is still on its way: not loaded.
-    const Text expected(site.Url("/slow/pic-abc.gif").toStdString());
-    ASSERT_TRUE(WaitUntil([&] { return site.Requested().contains(QStringLiteral("/slow/pic-abc.gif")); }));
-    const ImageState waiting = Preview();
-    EXPECT_EQ(waiting.src, expected);
-    EXPECT_FALSE(waiting.loaded) << "reported loaded before the picture arrived";
+    // The page's script points the preview at the new address 300 ms after the click: the watch
+    // tells of it without any read of ours, and the address is there though no picture loads.
+    ASSERT_TRUE(WaitUntil([&] { return observer.told > 0; }));
+    const ImageState after = Preview();
+    EXPECT_EQ(after.src, Text(site.Url("/slow/pic-abc.gif").toStdString()));
+    EXPECT_FALSE(after.loaded);
+    // Neither the page's first preview nor the new one, nor the make button, was downloaded.
+    for (const char* picture : {"/start.gif", "/slow/pic-abc.gif", "/button.gif"})
+        EXPECT_FALSE(site.Requested().contains(QString::fromLatin1(picture))) << picture;
+}
 
-    site.LetGo(QStringLiteral("/slow/pic-abc.gif"));
-    ImageState after;
-    EXPECT_TRUE(WaitUntil([&] {
-        after = Preview();
-        return after.src == expected && after.loaded;
-    }));
-    EXPECT_FALSE(Preview().src == before.src);
+TEST_F(HiddenPagesTest, TheMainWindowsBrowserStillLoadsThePagesPictures) {
+    // Only the pages of the maker go without pictures: the main window shows its preview.
+    SealedBrowser shown(nullptr);
+    shown.Open(site.Url("/generator.html"));
+    EXPECT_TRUE(WaitUntil([&] { return site.Requested().contains(QStringLiteral("/start.gif")); }));
 }
 
 TEST_F(HiddenPagesTest, ARendererDeathIsReportedAndAPageThatIsGoneAnswersNothing) {
@@ -128,6 +142,39 @@ TEST_F(HiddenPagesTest, ARendererDeathIsReportedAndAPageThatIsGoneAnswersNothing
     page.reset();
     EXPECT_FALSE(WaitUntil([&] { return answered; }, 1s));
     EXPECT_TRUE(WaitUntil([] { return HiddenBrowser() == nullptr; }));
+}
+
+TEST(MakerOnHiddenPages, TheSiteIsAskedForEachMadePictureOnce) {
+    // The site counts what it is asked for, as a generator renders each request: the pictures
+    // the maker makes, downloaded by the maker, and nothing the hidden pages would show.
+    testing::LoopbackPages site;
+    site.Serve("/generator.html", kGenerator);
+    for (const char* path : {"/button.gif", "/start.gif"}) site.Serve(path, kPixel, "image/gif");
+    const std::vector<std::string> firstLines = {"abc", "def", "ghi", "jkl", "mno"};
+    for (const std::string& line : firstLines)
+        site.Serve(QString::fromStdString("/slow/pic-" + line + ".gif"), kPixel, "image/gif");
+
+    QtHiddenBrowsers browsers;
+    QtTimers timers;
+    curl::CurlDownloads downloads(timers);
+    std::vector<maker::Result> results;
+    bool finished = false;
+    maker::Settings settings;
+    settings.pages = 2;
+    maker::Maker maker(
+        {browsers, timers, downloads}, settings,
+        [&](const maker::Result& result) { results.push_back(result); }, [&] { finished = true; });
+    for (const std::string& line : firstLines)
+        maker.Add({Text(site.Url("/generator.html").toStdString()), {Text(line), Text("x"), Text(), Text()}});
+
+    ASSERT_TRUE(WaitUntil([&] { return finished; }, 60s));
+    ASSERT_EQ(results.size(), firstLines.size());
+    for (const maker::Result& result : results) EXPECT_TRUE(result.Made()) << maker::Describe(result);
+    for (const std::string& line : firstLines) {
+        SCOPED_TRACE(line);
+        EXPECT_EQ(site.Requested().count(QString::fromStdString("/slow/pic-" + line + ".gif")), 1);
+    }
+    EXPECT_EQ(site.Requested().count(QStringLiteral("/start.gif")), 0);
 }
 
 }  // namespace

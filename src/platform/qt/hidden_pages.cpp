@@ -16,6 +16,9 @@ namespace plakaru::platform::qt {
 
 namespace {
 
+// What the page driver's watch writes on the console when the watched image's address changes.
+constexpr char kImageAddressChanged[] = "plakaru:image-address-changed";
+
 // Every call rebuilds the document list first: the page may have changed since the last.
 QJsonObject LocatorCall(const char* operation, const Text& locator) {
     QJsonObject call = qt::LocatorCall(operation, locator);
@@ -27,13 +30,21 @@ class QtHiddenPage final : public HiddenPage {
 public:
     QtHiddenPage(HiddenPageObserver& observer, const QString& script, BrowserCookies* cookies)
         : observer_(observer), script_(script), alive_(std::make_shared<bool>(true)) {
-        // No parent and never shown: the browser lives in no window.
-        browser_ = new SealedBrowser(nullptr);
+        // No parent and never shown: the browser lives in no window, and loads no pictures.
+        browser_ = new SealedBrowser(nullptr, SealedBrowser::Pictures::Blocked);
         if (cookies != nullptr) cookies->Watch(browser_->Profile());
         QWebEnginePage* page = browser_->page();
         const std::weak_ptr<bool> alive = alive_;
         QObject::connect(page, &QWebEnginePage::loadFinished, browser_, [this, alive](bool loaded) {
             if (!alive.expired()) observer_.PageLoaded(loaded);
+        });
+        // The driver's watch tells of a new preview address on the page's console. Anything
+        // on the page could write the same line; it only makes the owner read the image again.
+        browser_->ListenToConsole([this, alive](const QString& message) {
+            if (message != QLatin1String(kImageAddressChanged)) return;
+            QTimer::singleShot(0, QCoreApplication::instance(), [this, alive] {
+                if (!alive.expired()) observer_.ImageAddressChanged();
+            });
         });
         // The engine is still taking the dead renderer down when it reports it: tell the owner
         // once control is back in the event loop, so that it may drop this page.
@@ -69,17 +80,31 @@ public:
     }
 
     void ReadImage(const Text& locator, std::function<void(const ImageState&)> done) override {
-        Run(LocatorCall("getImageState", locator), [done = std::move(done)](const QVariant& answer) {
+        Run(LocatorCall("getImageState", locator),
+            [done = std::move(done)](const QVariant& answer) { done(StateOf(answer.toMap())); });
+    }
+
+    void WatchImage(const Text& locator, std::function<void(const ImageState&)> done) override {
+        QJsonObject call = LocatorCall("watchImage", locator);
+        call.insert(QStringLiteral("tell"), QStringLiteral("console"));
+        Run(call, [done = std::move(done)](const QVariant& answer) {
             const QVariantMap fields = answer.toMap();
-            ImageState state;
-            state.found = fields.value(QStringLiteral("found")).toBool();
-            state.src = ToText(fields.value(QStringLiteral("src")).toString());
-            state.loaded = fields.value(QStringLiteral("loaded")).toBool();
+            ImageState state = StateOf(fields);
+            const QString watching = fields.value(QStringLiteral("watching")).toString();
+            state.watched = !watching.isEmpty() && watching != QLatin1String("none");
             done(state);
         });
     }
 
 private:
+    static ImageState StateOf(const QVariantMap& fields) {
+        ImageState state;
+        state.found = fields.value(QStringLiteral("found")).toBool();
+        state.src = ToText(fields.value(QStringLiteral("src")).toString());
+        state.loaded = fields.value(QStringLiteral("loaded")).toBool();
+        return state;
+    }
+
     // The answer comes later from the event loop; none comes when the renderer dies first, and
     // none reaches a page that is gone.
     void Run(const QJsonObject& call, std::function<void(const QVariant&)> done) {

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QTimer>
+#include <ctime>
 
 namespace plakaru::platform::qt {
 
@@ -49,15 +50,32 @@ QtEventLoop::QtEventLoop() {
     QGuiApplication::setQuitOnLastWindowClosed(false);
 }
 
+namespace {
+
+// The coarse monotonic clock: read from memory the kernel keeps up to date at each of its ticks
+// (1 to 4 ms apart), a few nanoseconds a read, against some twenty for the precise clock, which
+// a download would otherwise read once more for every piece of 512 bytes.
+std::chrono::nanoseconds CoarseNow() {
+#ifdef CLOCK_MONOTONIC_COARSE
+    timespec now{};
+    if (::clock_gettime(CLOCK_MONOTONIC_COARSE, &now) == 0)
+        return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+#endif
+    return std::chrono::steady_clock::now().time_since_epoch();
+}
+
+}  // namespace
+
 void QtEventLoop::ProcessPendingEvents() {
     if (ending_) return;
     auto* dispatcher = QAbstractEventDispatcher::instance();
     if (dispatcher == nullptr) return;
-    const std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
-    if (!lastPassDispatched_ && now - lastPassEnd_ < kIdleLoopTrust) return;
+    // After a pass that found nothing, the next full pass waits for the coarse clock to move on
+    // by the trust: nothing but a clock read until then.
+    if (!lastPassDispatched_ && CoarseNow() - lastPassEnd_ < kIdleLoopTrust) return;
     static const SteadyClock clock;
     TimePass(clock, [&] { lastPassDispatched_ = dispatcher->processEvents(QEventLoop::AllEvents); });
-    lastPassEnd_ = std::chrono::steady_clock::now();
+    lastPassEnd_ = CoarseNow();
 }
 
 std::unique_ptr<WaitableTimer> QtEventLoop::CreateWaitableTimer() {

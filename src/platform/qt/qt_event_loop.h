@@ -12,8 +12,9 @@ public:
 
     // A full pass costs microseconds even when nothing waits, and a download runs a pass before
     // every 512 bytes. So a pass that comes less than kIdleLoopTrust after a pass that found
-    // nothing to dispatch returns at once: an event that arrives meanwhile waits that much
-    // longer at most, which nobody sees.
+    // nothing to dispatch returns at once, after one read of the coarse clock: an event that
+    // arrives meanwhile waits one tick of that clock longer at most (1 to 4 ms), which nobody
+    // sees.
     void ProcessPendingEvents() override;
     std::unique_ptr<WaitableTimer> CreateWaitableTimer() override;
     WaitResult WaitForTimerOrInput(WaitableTimer& timer) override;
@@ -25,7 +26,7 @@ public:
 private:
     static constexpr std::chrono::microseconds kIdleLoopTrust{1000};
 
-    std::chrono::steady_clock::time_point lastPassEnd_{};
+    std::chrono::nanoseconds lastPassEnd_{};  // on the coarse monotonic clock
     bool lastPassDispatched_ = true;
     bool ending_ = false;
     int status_ = 0;

@@ -15,6 +15,8 @@
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInterceptor>
 #include <csignal>
+#include <functional>
+#include <utility>
 
 #include "web/url_parts.h"
 
@@ -34,18 +36,29 @@ bool IsPageResource(const QUrl& address) {
            scheme == QLatin1String("ws") || scheme == QLatin1String("wss");
 }
 
-// Stops every request of a page that is neither on the web nor made by the page itself.
+// Stops every request of a page that is neither on the web nor made by the page itself, and,
+// for a browser that shows no pictures, every picture request: a generator makes a picture for
+// each request, and the picture is downloaded once, by us.
 class WebOnlyInterceptor : public QWebEngineUrlRequestInterceptor {
 public:
-    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+    WebOnlyInterceptor(SealedBrowser::Pictures pictures, QObject* parent)
+        : QWebEngineUrlRequestInterceptor(parent),
+          blockPictures_(pictures == SealedBrowser::Pictures::Blocked) {}
     void interceptRequest(QWebEngineUrlRequestInfo& info) override {
         if (!IsPageResource(info.requestUrl())) info.block(true);
+        if (blockPictures_ && info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeImage)
+            info.block(true);
     }
+
+private:
+    bool blockPictures_;
 };
 
 // Every dialog is answered as dismissed without being shown; no window opens.
 class SealedPage : public QWebEnginePage {
 public:
+    std::function<void(const QString&)> consoleListener;
+
     SealedPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent) {
         connect(this, &QWebEnginePage::featurePermissionRequested, this,
                 [this](const QUrl& origin, Feature feature) {
@@ -88,8 +101,11 @@ protected:
                    "Are you sure you want to leave this page? Changes that you made may not be saved.");
     }
     bool javaScriptPrompt(const QUrl&, const QString&, const QString&, QString*) override { return false; }
-    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int,
-                                  const QString&) override {}
+    // Nothing is shown or kept; the owner may listen (the page driver tells through it).
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message, int,
+                                  const QString&) override {
+        if (consoleListener) consoleListener(message);
+    }
 
     // The page itself loads web addresses only. A frame may also hold a document of the page's
     // own making (about:blank, about:srcdoc), which loads nothing.
@@ -99,12 +115,12 @@ protected:
 };
 
 // An off-the-record profile: nothing of a page is kept on disk, nothing is downloaded.
-QWebEngineProfile* MakeSealedProfile() {
+QWebEngineProfile* MakeSealedProfile(SealedBrowser::Pictures pictures) {
     auto* profile = new QWebEngineProfile();
     profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
     profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
     profile->setSpellCheckEnabled(false);
-    profile->setUrlRequestInterceptor(new WebOnlyInterceptor(profile));
+    profile->setUrlRequestInterceptor(new WebOnlyInterceptor(pictures, profile));
     QObject::connect(profile, &QWebEngineProfile::downloadRequested, profile,
                      [](QWebEngineDownloadRequest* download) { download->cancel(); });
     return profile;
@@ -142,8 +158,10 @@ void EndUnansweringRenderer(QWebEngineView& view) {
     if (auto* browser = dynamic_cast<SealedBrowser*>(&view)) browser->EndRenderer();
 }
 
-SealedBrowser::SealedBrowser(QWidget* parent) : QWebEngineView(parent), profile_(MakeSealedProfile()) {
+SealedBrowser::SealedBrowser(QWidget* parent, Pictures pictures)
+    : QWebEngineView(parent), profile_(MakeSealedProfile(pictures)) {
     auto* page = new SealedPage(profile_, this);
+    sealedPage_ = page;
     // A child after the page, so that the page is deleted first, as the engine requires.
     profile_->setParent(this);
     SealSettings(*page->settings());
@@ -164,6 +182,10 @@ SealedBrowser::~SealedBrowser() = default;
 
 void SealedBrowser::Open(const QUrl& address) {
     if (IsWebAddress(address)) setUrl(address);
+}
+
+void SealedBrowser::ListenToConsole(std::function<void(const QString&)> listener) {
+    static_cast<SealedPage*>(sealedPage_)->consoleListener = std::move(listener);
 }
 
 void SealedBrowser::EndRenderer() {

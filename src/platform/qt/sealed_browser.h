@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QUrl>
 #include <QWebEngineView>
+#include <functional>
 
 class QWebEngineProfile;
 
@@ -22,13 +23,21 @@ void EndUnansweringRenderer(QWebEngineView& view);
 
 class SealedBrowser : public QWebEngineView {
 public:
-    explicit SealedBrowser(QWidget* parent);
+    // Whether the page downloads the pictures it shows. A browser that never shows its page
+    // has no use for them.
+    enum class Pictures { Loaded, Blocked };
+
+    explicit SealedBrowser(QWidget* parent, Pictures pictures = Pictures::Loaded);
     ~SealedBrowser() override;
     SealedBrowser(const SealedBrowser&) = delete;
     SealedBrowser& operator=(const SealedBrowser&) = delete;
 
     // Loads the address when it is a web address; any other address leaves the page as it is.
     void Open(const QUrl& address);
+
+    // Hears every console message of the page's scripts, of every script world, in place of
+    // dropping them.
+    void ListenToConsole(std::function<void(const QString&)> listener);
 
     // Ends the page's renderer process, if it has one.
     void EndRenderer();
@@ -44,7 +53,9 @@ private:
     void ReopenAfterRendererDeath();
 
     QWebEngineProfile* profile_;  // the page's own, off the record; deleted after the page
-    QUrl lastWebAddress_;         // the last http(s) address the page showed
+    // The page made with the browser, whose console may be listened to.
+    QWebEnginePage* sealedPage_ = nullptr;
+    QUrl lastWebAddress_;  // the last http(s) address the page showed
     QElapsedTimer lastReopen_;
     bool reopening_ = false;  // opened again, not yet reported loaded
 };

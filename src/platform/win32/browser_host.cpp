@@ -47,7 +47,8 @@ public:
     OleBrowserHost(const OleBrowserHost&) = delete;
     OleBrowserHost& operator=(const OleBrowserHost&) = delete;
 
-    bool Open(HWND parent, const RECT& bounds, std::function<void(bool loaded)> pageLoaded);
+    bool Open(HWND parent, const RECT& bounds, std::function<void(bool loaded)> pageLoaded,
+              SiteOptions options);
 
     HWND Window() const override { return window_; }
 
@@ -101,7 +102,8 @@ bool OleBrowserHost::RegisterHostClass() {
     return registered;
 }
 
-bool OleBrowserHost::Open(HWND parent, const RECT& bounds, std::function<void(bool loaded)> pageLoaded) {
+bool OleBrowserHost::Open(HWND parent, const RECT& bounds, std::function<void(bool loaded)> pageLoaded,
+                          SiteOptions options) {
     if (!ole_.Initialised() || !RegisterHostClass()) return false;
     // The window procedure knows its host from the creation on (WM_NCCREATE).
     window_ = CreateWindowExW(0, kHostClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS,
@@ -112,7 +114,7 @@ bool OleBrowserHost::Open(HWND parent, const RECT& bounds, std::function<void(bo
     // A page focusing one of its fields never takes the keyboard from the user's window.
     focusRefusal_.emplace(window_);
 
-    site_ = ComPtr<SealedSite>::Adopt(SealedSite::Make(window_, std::move(pageLoaded)));
+    site_ = ComPtr<SealedSite>::Adopt(SealedSite::Make(window_, std::move(pageLoaded), std::move(options)));
     if (FAILED(CoCreateInstance(CLSID_WebBrowser, nullptr, CLSCTX_INPROC_SERVER, IID_IOleObject,
                                 reinterpret_cast<void**>(object_.Receive())))) {
         return false;
@@ -232,7 +234,19 @@ std::unique_ptr<BrowserHost> BrowserHost::Create(HWND parent, const RECT& bounds
                                                  std::function<void(bool loaded)> pageLoaded) {
     ApplyBrowserControlSettings();  // before the control reads them, on its creation
     auto host = std::make_unique<OleBrowserHost>();
-    if (!host->Open(parent, bounds, std::move(pageLoaded))) return nullptr;
+    if (!host->Open(parent, bounds, std::move(pageLoaded), SiteOptions{})) return nullptr;
+    return host;
+}
+
+std::unique_ptr<BrowserHost> BrowserHost::CreateUnseen(HWND parent, const RECT& bounds,
+                                                       std::function<void(bool loaded)> pageLoaded,
+                                                       std::function<void()> imageAddressChanged) {
+    ApplyBrowserControlSettings();
+    auto host = std::make_unique<OleBrowserHost>();
+    SiteOptions options;
+    options.pictures = false;
+    options.imageAddressChanged = std::move(imageAddressChanged);
+    if (!host->Open(parent, bounds, std::move(pageLoaded), std::move(options))) return nullptr;
     return host;
 }
 

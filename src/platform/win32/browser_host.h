@@ -24,6 +24,12 @@ public:
     // window is still made by the caller's choice: see Window()).
     static std::unique_ptr<BrowserHost> Create(HWND parent, const RECT& bounds,
                                                std::function<void(bool loaded)> pageLoaded);
+    // The same for a page nobody sees: the control downloads none of its pictures, and the
+    // page's script may call window.external.plakaruImageAddressChanged(), which runs
+    // `imageAddressChanged`.
+    static std::unique_ptr<BrowserHost> CreateUnseen(HWND parent, const RECT& bounds,
+                                                     std::function<void(bool loaded)> pageLoaded,
+                                                     std::function<void()> imageAddressChanged);
 
     // The host window; the form's handle for the control.
     [[nodiscard]] virtual HWND Window() const = 0;

@@ -59,10 +59,75 @@ IDispatch* DispatchOf(const VARIANT* value) {
     return nullptr;
 }
 
-// What the control may fetch and run for a page (its ambient download control): pictures,
-// videos, sounds and scripts; no ActiveX controls or Java applets, no interface while loading.
+// What the control may fetch and run for a page (its ambient download control): pictures
+// (unless the site shows none), videos, sounds and scripts; no ActiveX controls or Java
+// applets, no interface while loading. The control asks before each download.
 constexpr long kDownloadControl = DLCTL_DLIMAGES | DLCTL_VIDEOS | DLCTL_BGSOUNDS | DLCTL_NO_JAVA |
                                   DLCTL_NO_RUNACTIVEXCTLS | DLCTL_NO_DLACTIVEXCTLS | DLCTL_SILENT;
+
+// The object a page's script reaches as window.external: one method, told by name. The
+// control's script engine looks a name up with GetIDsOfNames and calls it with Invoke
+// (DISPATCH_METHOD); every other name is unknown to it.
+class PageExternal final : public IDispatch {
+public:
+    explicit PageExternal(std::function<void()> imageAddressChanged)
+        : imageAddressChanged_(std::move(imageAddressChanged)) {}
+    PageExternal(const PageExternal&) = delete;
+    PageExternal& operator=(const PageExternal&) = delete;
+
+    void Detach() { imageAddressChanged_ = nullptr; }
+
+    STDMETHODIMP QueryInterface(REFIID id, void** object) override {
+        if (object == nullptr) return E_POINTER;
+        *object = nullptr;
+        if (id != IID_IUnknown && id != IID_IDispatch) return E_NOINTERFACE;
+        *object = static_cast<IDispatch*>(this);
+        AddRef();
+        return S_OK;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return ++references_; }
+    STDMETHODIMP_(ULONG) Release() override {
+        const ULONG left = --references_;
+        if (left == 0) delete this;
+        return left;
+    }
+    STDMETHODIMP GetTypeInfoCount(UINT* count) override {
+        if (count != nullptr) *count = 0;
+        return S_OK;
+    }
+    STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo** info) override {
+        if (info != nullptr) *info = nullptr;
+        return E_NOTIMPL;
+    }
+    STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
+        if (names == nullptr || ids == nullptr || count == 0) return E_INVALIDARG;
+        HRESULT result = S_OK;
+        for (UINT i = 0; i < count; ++i) {
+            const bool known = i == 0 && names[i] != nullptr && std::wstring_view(names[i]) == kMethodName;
+            ids[i] = known ? kImageAddressChanged : DISPID_UNKNOWN;
+            if (!known) result = DISP_E_UNKNOWNNAME;
+        }
+        return result;
+    }
+    STDMETHODIMP Invoke(DISPID member, REFIID, LCID, WORD flags, DISPPARAMS*, VARIANT* result, EXCEPINFO*,
+                        UINT*) override {
+        if (member != kImageAddressChanged) return DISP_E_MEMBERNOTFOUND;
+        if ((flags & DISPATCH_METHOD) == 0) return DISP_E_MEMBERNOTFOUND;
+        if (result != nullptr) VariantInit(result);
+        if (imageAddressChanged_) {
+            const std::function<void()> told = imageAddressChanged_;
+            told();
+        }
+        return S_OK;
+    }
+
+private:
+    static constexpr std::wstring_view kMethodName = L"plakaruImageAddressChanged";
+    static constexpr DISPID kImageAddressChanged = 1;
+    ~PageExternal() = default;
+    std::atomic<ULONG> references_{1};
+    std::function<void()> imageAddressChanged_;
+};
 
 IUnknown* IdentityOf(IUnknown* object) {
     if (object == nullptr) return nullptr;
@@ -108,17 +173,25 @@ LRESULT DismissedAnswer(UINT boxType) {
     }
 }
 
-SealedSite* SealedSite::Make(HWND window, std::function<void(bool loaded)> pageLoaded) {
-    return new SealedSite(window, std::move(pageLoaded));
+SealedSite* SealedSite::Make(HWND window, std::function<void(bool loaded)> pageLoaded, SiteOptions options) {
+    return new SealedSite(window, std::move(pageLoaded), std::move(options));
 }
 
-SealedSite::SealedSite(HWND window, std::function<void(bool loaded)> pageLoaded)
-    : window_(window), pageLoaded_(std::move(pageLoaded)) {}
+SealedSite::SealedSite(HWND window, std::function<void(bool loaded)> pageLoaded, SiteOptions options)
+    : window_(window), pageLoaded_(std::move(pageLoaded)), pictures_(options.pictures) {
+    if (options.imageAddressChanged) external_ = new PageExternal(std::move(options.imageAddressChanged));
+}
+
+SealedSite::~SealedSite() {
+    if (external_ != nullptr) external_->Release();
+}
 
 void SealedSite::SetTopBrowser(IUnknown* browser) { top_ = IdentityOf(browser); }
 
 void SealedSite::Detach() {
     pageLoaded_ = nullptr;
+    // The page may hold its external object longer than the host lives: it tells nobody now.
+    if (external_ != nullptr) static_cast<PageExternal*>(external_)->Detach();
     top_ = nullptr;
     window_ = nullptr;
 }
@@ -300,10 +373,15 @@ STDMETHODIMP SealedSite::GetDropTarget(IDropTarget*, IDropTarget** target) {
     return E_NOTIMPL;
 }
 
-// The page gets no object of the host's.
+// The main window's page gets no object of the host's; a page that lives in no window gets the
+// one by which it tells of a new image address. The control hands what it gets to the page's
+// script as window.external and releases it when done.
 STDMETHODIMP SealedSite::GetExternal(IDispatch** external) {
-    if (external != nullptr) *external = nullptr;
-    return E_NOTIMPL;
+    if (external == nullptr) return E_POINTER;
+    *external = external_;
+    if (external_ == nullptr) return E_NOTIMPL;
+    external_->AddRef();
+    return S_OK;
 }
 
 STDMETHODIMP SealedSite::TranslateUrl(DWORD, LPWSTR, LPWSTR* translated) {
@@ -406,7 +484,8 @@ STDMETHODIMP SealedSite::Invoke(DISPID member, REFIID, LCID, WORD, DISPPARAMS* p
             if (result == nullptr) return E_POINTER;
             VariantClear(result);
             result->vt = VT_I4;
-            result->lVal = kDownloadControl;
+            // Without DLCTL_DLIMAGES the control downloads and shows no pictures of the page.
+            result->lVal = pictures_ ? kDownloadControl : kDownloadControl & ~DLCTL_DLIMAGES;
             return S_OK;
         case DISPID_BEFORENAVIGATE2: {
             // (frame, address, flags, target frame, post data, headers, cancel)

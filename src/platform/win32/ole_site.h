@@ -33,6 +33,16 @@ bool MayLoad(std::wstring_view address, bool inFrame);
 // where the box offers it, otherwise its first button.
 LRESULT DismissedAnswer(UINT boxType);
 
+// What sets one site apart from another. The main window's browser shows its page's pictures
+// and gives the page nothing of the host's; a page that lives in no window loads no pictures
+// and may tell its host, through window.external, that its watched image has a new address.
+struct SiteOptions {
+    bool pictures = true;
+    // When set, the page's window.external has one method, plakaruImageAddressChanged(), which
+    // calls this and answers nothing.
+    std::function<void()> imageAddressChanged;
+};
+
 class SealedSite final : public IOleClientSite,
                          public IOleInPlaceSite,
                          public IOleInPlaceFrame,
@@ -47,7 +57,8 @@ public:
     // A new site with one reference, owned by the caller. `window` is the host window the
     // control is placed in; `pageLoaded` runs when the top document has finished loading (true)
     // or its load has failed (false: the control's error page is kept away).
-    static SealedSite* Make(HWND window, std::function<void(bool loaded)> pageLoaded);
+    static SealedSite* Make(HWND window, std::function<void(bool loaded)> pageLoaded,
+                            SiteOptions options = {});
 
     // The control whose own document is the top one; its frames' events come with other objects.
     void SetTopBrowser(IUnknown* browser);
@@ -148,8 +159,8 @@ public:
     SealedSite& operator=(const SealedSite&) = delete;
 
 private:
-    SealedSite(HWND window, std::function<void(bool loaded)> pageLoaded);
-    ~SealedSite() = default;
+    SealedSite(HWND window, std::function<void(bool loaded)> pageLoaded, SiteOptions options);
+    ~SealedSite();
 
     // True when the event comes from the top document rather than one of its frames.
     [[nodiscard]] bool IsTop(IDispatch* source) const;
@@ -163,6 +174,8 @@ private:
     // the control still raise one, is not a loaded page.
     bool topLoadFailed_ = false;
     IUnknown* top_ = nullptr;  // the control's identity, not held: the control holds the site
+    bool pictures_;
+    IDispatch* external_ = nullptr;  // held; null when the page gets no object of the host's
 };
 
 }  // namespace plakaru::platform::win32

@@ -18,6 +18,8 @@ struct PageCall {
     // Rebuild the document list from the document shown now before acting, as an attach does:
     // a page that lives in no window is never attached on its own, and may have loaded anew.
     bool attach = false;
+    // How the page tells of a watched image's new address; empty: not a watch.
+    std::string_view tell{};
 };
 
 // The calls the main window's driver sends. Its page is attached once it has loaded, and each
@@ -36,6 +38,9 @@ PageCall SetInputValue(const Text& locator, const Text& value);
 PageCall ClickImage(const Text& locator);
 // Answered as one string (see ParseImageStateText): the control hands no object back.
 PageCall ReadImage(const Text& locator);
+// Reads the image and watches it: the page calls window.external.plakaruImageAddressChanged()
+// on each change of its address. Answered as one string (see ParseWatchedImageText).
+PageCall WatchImage(const Text& locator);
 }  // namespace hidden_page_calls
 
 // The driver script (the embedded one, ASCII by the script gate) as the control receives it.
@@ -57,5 +62,14 @@ struct ImageStateText {
     std::wstring src;
 };
 std::optional<ImageStateText> ParseImageStateText(std::wstring_view answer);
+
+// The answer of "watchImageText": found and loaded as '1' or '0', the way the page watches as
+// one letter ('m' a mutation observer, 'p' the image's propertychange event, 'n' not at all),
+// then the address. Nothing when it is no such answer.
+struct WatchedImageText {
+    ImageStateText image;
+    bool watched = false;
+};
+std::optional<WatchedImageText> ParseWatchedImageText(std::wstring_view answer);
 
 }  // namespace plakaru::platform::win32

@@ -51,9 +51,12 @@ public:
         if (window_ == nullptr) return false;
         // Nor by the page: a field it focuses never makes this window the active one.
         focusRefusal_.emplace(window_);
-        host_ = BrowserHost::Create(window_, kPageBounds, [this](bool loaded) {
-            Answer([this, loaded] { observer_.PageLoaded(loaded); });
-        });
+        // The page loads no pictures, and tells of its preview's new address through
+        // window.external; the word reaches the observer from the message loop.
+        host_ = BrowserHost::CreateUnseen(
+            window_, kPageBounds,
+            [this](bool loaded) { Answer([this, loaded] { observer_.PageLoaded(loaded); }); },
+            [this] { Answer([this] { observer_.ImageAddressChanged(); }); });
         return host_ != nullptr;
     }
 
@@ -79,6 +82,19 @@ public:
             state.found = parsed->found;
             state.loaded = parsed->loaded;
             state.src = Text(WideToGbk(parsed->src));
+        }
+        Answer([done = std::move(done), state] { done(state); });
+    }
+
+    void WatchImage(const Text& locator, std::function<void(const ImageState&)> done) override {
+        ImageState state;
+        const ScriptAnswer answer = Call(*host_, script_, hidden_page_calls::WatchImage(locator));
+        const auto* text = std::get_if<std::wstring>(&answer);
+        if (const auto parsed = text != nullptr ? ParseWatchedImageText(*text) : std::nullopt) {
+            state.found = parsed->image.found;
+            state.loaded = parsed->image.loaded;
+            state.src = Text(WideToGbk(parsed->image.src));
+            state.watched = parsed->watched;
         }
         Answer([done = std::move(done), state] { done(state); });
     }

@@ -73,6 +73,7 @@ class SilentObserver final : public HiddenPageObserver {
 public:
     void PageLoaded(bool) override {}
     void RendererGone() override {}
+    void ImageAddressChanged() override {}
 };
 
 class BrowserFocus : public ::testing::Test {

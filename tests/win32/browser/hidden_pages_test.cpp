@@ -64,6 +64,7 @@ class SilentObserver final : public HiddenPageObserver {
 public:
     void PageLoaded(bool) override {}
     void RendererGone() override {}
+    void ImageAddressChanged() override {}
 };
 
 // The HTML document's class registered with another server, for as long as the object lives;
@@ -156,6 +157,7 @@ class RecordingObserver final : public HiddenPageObserver {
 public:
     void PageLoaded(bool loaded) override { loads.push_back(loaded); }
     void RendererGone() override {}
+    void ImageAddressChanged() override {}
     std::vector<bool> loads;
 };
 

@@ -12,6 +12,7 @@
 #include <exdispid.h>
 #include <mshtmdid.h>
 
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -588,6 +589,81 @@ TEST_F(SealedSiteTest, APageGetsPicturesFramesAndScriptsButNoControls) {
     EXPECT_EQ(ambient->Invoke(DISPID_AMBIENT_USERAGENT, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET,
                               &none, &value, nullptr, nullptr),
               DISP_E_MEMBERNOTFOUND);
+}
+
+// A page that lives in no window. Per the control's documentation of its ambient download
+// control (DISPID_AMBIENT_DLCONTROL, asked before each download), a result without
+// DLCTL_DLIMAGES means the page's pictures are neither downloaded nor shown, while every other
+// flag keeps its meaning. Per IDocHostUIHandler::GetExternal, what the host answers is the
+// object the page's script reaches as window.external; the script engine finds a method by
+// GetIDsOfNames and calls it with Invoke(DISPATCH_METHOD).
+TEST(UnseenSealedSiteTest, LoadsNoPicturesAndThePagesExternalObjectTellsOfANewImageAddress) {
+    TestWindow window;
+    int told = 0;
+    SiteOptions options;
+    options.pictures = false;
+    options.imageAddressChanged = [&told] { ++told; };
+    auto site = ComPtr<SealedSite>::Adopt(SealedSite::Make(
+        window.Get(), [](bool) {}, options));
+    ComPtr<IOleClientSite> client(static_cast<IOleClientSite*>(site.Get()));
+
+    auto ambient = client.As<IDispatch>(IID_IDispatch);
+    ASSERT_TRUE(ambient);
+    DISPPARAMS none{nullptr, nullptr, 0, 0};
+    VARIANT value;
+    VariantInit(&value);
+    ASSERT_EQ(ambient->Invoke(DISPID_AMBIENT_DLCONTROL, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET,
+                              &none, &value, nullptr, nullptr),
+              S_OK);
+    ASSERT_EQ(value.vt, VT_I4);
+    for (const auto& row : kDownloadFlags) {
+        SCOPED_TRACE(row.name);
+        const bool expected = row.flag == DLCTL_DLIMAGES ? false : row.set;
+        EXPECT_EQ((value.lVal & row.flag) != 0, expected);
+    }
+
+    auto handler = client.As<IDocHostUIHandler>(IID_IDocHostUIHandler);
+    ASSERT_TRUE(handler);
+    IDispatch* external = nullptr;
+    ASSERT_EQ(handler->GetExternal(&external), S_OK);
+    ASSERT_NE(external, nullptr);
+
+    const struct {
+        const wchar_t* name;
+        HRESULT found;
+        int toldAfter;
+    } rows[] = {
+        {L"plakaruImageAddressChanged", S_OK, 1},
+        {L"AddFavorite", DISP_E_UNKNOWNNAME, 1},  // the control's own external methods: none here
+        {L"plakaruImageAddressChanged", S_OK, 2},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.name, row.name + std::wcslen(row.name)));
+        LPOLESTR name = const_cast<LPOLESTR>(row.name);
+        DISPID id = 0;
+        ASSERT_EQ(external->GetIDsOfNames(IID_NULL, &name, 1, LOCALE_USER_DEFAULT, &id), row.found);
+        if (row.found == S_OK) {
+            VARIANT result;
+            VariantInit(&result);
+            EXPECT_EQ(external->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &none, &result,
+                                       nullptr, nullptr),
+                      S_OK);
+            EXPECT_EQ(result.vt, VT_EMPTY);
+        } else {
+            EXPECT_EQ(id, DISPID_UNKNOWN);
+        }
+        EXPECT_EQ(told, row.toldAfter);
+    }
+    // The page may keep its external object after the host has gone: it tells nobody then.
+    site->Detach();
+    LPOLESTR name = const_cast<LPOLESTR>(L"plakaruImageAddressChanged");
+    DISPID id = 0;
+    ASSERT_EQ(external->GetIDsOfNames(IID_NULL, &name, 1, LOCALE_USER_DEFAULT, &id), S_OK);
+    EXPECT_EQ(external->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &none, nullptr, nullptr,
+                               nullptr),
+              S_OK);
+    EXPECT_EQ(told, 2);
+    external->Release();
 }
 
 }  // namespace
