@@ -37,8 +37,8 @@ struct Step {
 struct Row {
     const char* name;
     std::vector<Step> steps;
-    std::string probe;  // evaluated in the page afterwards; empty: none
-    std::string seen;   // what the probe must give
+    std::string probe = {};  // evaluated in the page afterwards; empty: none
+    std::string seen = {};   // what the probe must give
 };
 
 std::ostream& operator<<(std::ostream& out, const Row& row) {
@@ -138,9 +138,10 @@ TEST_F(WindowsPageCallsTest, EveryCallTheWindowsCodeSendsWorksOnAFreshGeneratorP
             const std::string answer = AnswerAsRead(EvaluateInPage(view, text), step.call);
             EXPECT_EQ(answer, Expected(step.answer, origin_, answer)) << "call: " << PageCallData(step.call);
         }
-        if (!row.probe.empty())
+        if (!row.probe.empty()) {
             EXPECT_EQ(EvaluateInPage(view, QString::fromStdString(row.probe)).toString().toStdString(),
                       Expected(row.seen, origin_, {}));
+        }
     }
 }
 
