@@ -1,6 +1,8 @@
 #include "program/program.h"
 
 #include <QApplication>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -47,7 +49,11 @@ int RunPlakaru(const Settings& compiled, const Hooks& hooks, SettingsFileUse set
     int qtArgc = 1;
     char programName[] = "plakaru";
     char* qtArgv[] = {programName, nullptr};
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The browsers are never on screen: their pages are composited in software, and the program
+    // makes no OpenGL context. The browser engine would otherwise make one while the
+    // application starts, before the first window, and keep a whole software GL stack loaded.
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION")) qputenv("QT_XCB_GL_INTEGRATION", "none");
     const QtMessageHandler previous = qInstallMessageHandler(StartupMessages);
     QApplication application(qtArgc, qtArgv);
     qInstallMessageHandler(previous);
@@ -65,6 +71,9 @@ int RunPlakaru(const Settings& compiled, const Hooks& hooks, SettingsFileUse set
     // The cookies of every browser, handed to the picture download as one store.
     platform::qt::BrowserCookies cookies;
     platform::qt::QtForm form(browsers, settings.generatorHome);
+    // The loading window comes up while the browser engine is still starting: the main window's
+    // browser is made once the loading window has been painted.
+    form.SetBrowserStart(platform::qt::BrowserStart::AfterFirstPaint);
     form.SetBrowserCookies(cookies);
     form.SetBrowserReopenedNotice(std::string(picture::kStatusLine.control),
                                   Text(texts::kStatusBrowserReopened));

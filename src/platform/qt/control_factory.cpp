@@ -213,9 +213,10 @@ Bytes ResourceBytes(std::string_view name) {
     return Bytes(std::string_view(data.constData(), static_cast<std::size_t>(data.size())));
 }
 
-QObject* BuildControl(const ControlRow& row, QWidget* parent, QWidget* window) {
-    if (row.kind == ControlKind::Timer) return MakeTimer(row, window);
-    QWidget* widget = MakeWidget(row, parent);
+namespace {
+
+// The settings every kind of control takes from its row.
+void ApplyRow(QWidget* widget, const ControlRow& row) {
     widget->setObjectName(QString::fromUtf8(row.name.data(), row.name.size()));
     widget->setGeometry(row.geometry.left, row.geometry.top, row.geometry.width, row.geometry.height);
     widget->setFont(LayoutFont(row.font));
@@ -225,7 +226,37 @@ QObject* BuildControl(const ControlRow& row, QWidget* parent, QWidget* window) {
     widget->setFocusPolicy(row.tabStop ? Qt::StrongFocus : row.pictureMenu ? Qt::ClickFocus : Qt::NoFocus);
     if (!row.text.empty()) SetControlText(row.kind, widget, DesignText(row.text));
     widget->setHidden(!row.visible);
+}
+
+}  // namespace
+
+QObject* BuildControl(const ControlRow& row, QWidget* parent, QWidget* window) {
+    if (row.kind == ControlKind::Timer) return MakeTimer(row, window);
+    QWidget* widget = MakeWidget(row, parent);
+    ApplyRow(widget, row);
     return widget;
+}
+
+QWidget* BuildBrowserSlot(const ControlRow& row, QWidget* parent) {
+    auto* slot = new QWidget(parent);
+    ApplyRow(slot, row);
+    return slot;
+}
+
+SealedBrowser* FillBrowserSlot(QWidget* slot) {
+    auto* browser = new SealedBrowser(slot->parentWidget());
+    browser->setObjectName(slot->objectName());
+    browser->setGeometry(slot->geometry());
+    browser->setFont(slot->font());
+    browser->setPalette(slot->palette());
+    if (slot->testAttribute(Qt::WA_SetCursor)) browser->setCursor(slot->cursor());
+    browser->setFocusPolicy(slot->focusPolicy());
+    browser->setHidden(slot->isHidden());
+    // Right after the slot in the tab order, which keeps the place when the slot goes.
+    QWidget::setTabOrder(slot, browser);
+    browser->stackUnder(slot);
+    delete slot;
+    return browser;
 }
 
 }  // namespace plakaru::platform::qt

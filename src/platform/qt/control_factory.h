@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "platform/layout.h"
+#include "platform/qt/sealed_browser.h"
 #include "text/text.h"
 
 namespace plakaru::platform::qt {
@@ -22,5 +23,14 @@ Bytes ResourceBytes(std::string_view name);
 // Builds the control of `row` inside `parent` (the client area or a group box). Timers become
 // QTimer objects owned by `window`. Browsers are returned unloaded; the caller navigates them.
 QObject* BuildControl(const ControlRow& row, QWidget* parent, QWidget* window);
+
+// A browser row whose engine starts later: a plain widget with the row's place and settings,
+// which `FillBrowserSlot` replaces by the browser. Making a browser starts the browser engine,
+// which takes far longer than any plain window.
+QWidget* BuildBrowserSlot(const ControlRow& row, QWidget* parent);
+
+// Replaces the slot by an unloaded browser with the same place, settings and tab position, and
+// deletes the slot.
+SealedBrowser* FillBrowserSlot(QWidget* slot);
 
 }  // namespace plakaru::platform::qt

@@ -44,6 +44,27 @@ private:
     std::function<void()> onClose_;
 };
 
+// Runs `onPaint` once, at the first paint of the window it watches, then leaves.
+class FirstPaintFilter : public QObject {
+public:
+    FirstPaintFilter(QObject* parent, std::function<void()> onPaint)
+        : QObject(parent), onPaint_(std::move(onPaint)) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && onPaint_) {
+            std::function<void()> onPaint = std::move(onPaint_);
+            onPaint_ = nullptr;
+            watched->removeEventFilter(this);
+            deleteLater();
+            onPaint();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> onPaint_;
+};
+
 Qt::WindowFlags FrameFlags(Frame frame) {
     if (frame == Frame::None) return Qt::Window | Qt::FramelessWindowHint;
     return Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -94,6 +115,9 @@ const QtForm::Control* QtForm::FindControl(ControlRef ref) const {
     if (window == nullptr) return nullptr;
     auto it = window->controls.find(ref.control);
     if (it == window->controls.end() || !it->second.object) return nullptr;
+    // A browser addressed before its engine started is started now, so it answers as itself.
+    if (it->second.browserWaiting)
+        const_cast<QtForm*>(this)->StartBrowser(*window, it->first, const_cast<Control&>(it->second));
     Found& slot = recent_[nextRecent_];
     nextRecent_ = (nextRecent_ + 1) % recent_.size();
     slot.window.assign(ref.window);
@@ -126,7 +150,10 @@ void QtForm::CreateWindow(const WindowLayout& layout, const EventTable& events) 
     top->installEventFilter(new CloseFilter(top, [this, name] { DestroyWindow(name); }));
     BuildControls(*window, layout);
     windows_[name] = std::move(window);
-    if (layout.visible) top->show();
+    if (layout.visible) {
+        if (browsersWaiting_) StartBrowsersAfterFirstPaint(top);
+        top->show();
+    }
     Fire(name, {}, EventKind::Created);
 }
 
@@ -136,18 +163,59 @@ void QtForm::BuildControls(Window& window, const WindowLayout& layout) {
         if (auto it = window.controls.find(row.parent); !row.parent.empty() && it != window.controls.end()) {
             if (auto* group = qobject_cast<QWidget*>(it->second.object.data())) parent = group;
         }
-        QObject* object = BuildControl(row, parent, window.widget);
+        const bool waiting = row.kind == ControlKind::Browser && browserStart_ == BrowserStart::AfterFirstPaint;
+        QObject* object = waiting ? BuildBrowserSlot(row, parent) : BuildControl(row, parent, window.widget);
         Control control{row.kind, object};
         control.visible = row.visible;
-        if (auto* browser = dynamic_cast<SealedBrowser*>(object)) {
-            control.browserHandle = browsers_.Register(browser);
-            if (cookies_ != nullptr) cookies_->Watch(browser->Profile());
-            browser->Open(QUrl(ToDisplay(generatorHome_.view())));
-        }
+        control.browserWaiting = waiting;
         const std::string controlName(row.name);
-        ConnectEvents(window, controlName, row.kind, object);
-        window.controls.emplace(controlName, control);
+        auto [it, added] = window.controls.emplace(controlName, control);
+        if (row.kind == ControlKind::Browser && !waiting) StartBrowser(window, controlName, it->second);
+        if (row.kind != ControlKind::Browser) ConnectEvents(window, controlName, row.kind, object);
+        browsersWaiting_ = browsersWaiting_ || waiting;
     }
+}
+
+void QtForm::StartBrowser(const Window& window, const std::string& name, Control& control) {
+    SealedBrowser* browser = nullptr;
+    if (control.browserWaiting) {
+        control.browserWaiting = false;
+        auto* slot = qobject_cast<QWidget*>(control.object.data());
+        if (slot == nullptr) return;
+        browser = FillBrowserSlot(slot);
+        control.object = browser;
+    } else {
+        browser = dynamic_cast<SealedBrowser*>(control.object.data());
+        if (browser == nullptr) return;
+    }
+    control.browserHandle = browsers_.Register(browser);
+    if (cookies_ != nullptr) cookies_->Watch(browser->Profile());
+    ConnectEvents(window, name, ControlKind::Browser, browser);
+    browser->Open(QUrl(ToDisplay(generatorHome_.view())));
+}
+
+void QtForm::StartWaitingBrowsers() {
+    if (!browsersWaiting_) return;
+    browsersWaiting_ = false;
+    recent_ = {};
+    for (auto& [windowName, window] : windows_) {
+        if (!window->widget) continue;
+        for (auto& [name, control] : window->controls) {
+            if (control.browserWaiting) StartBrowser(*window, name, control);
+        }
+    }
+}
+
+void QtForm::StartBrowsersAfterFirstPaint(QWidget* window) {
+    if (waitingForPaint_) return;
+    waitingForPaint_ = true;
+    window->installEventFilter(new FirstPaintFilter(window, [this] {
+        // After the pass that paints the window, so that it reaches the screen first.
+        QTimer::singleShot(0, &signalContext_, [this] {
+            waitingForPaint_ = false;
+            StartWaitingBrowsers();
+        });
+    }));
 }
 
 void QtForm::ConnectEvents(const Window& owner, const std::string& control, ControlKind kind,
@@ -201,6 +269,9 @@ void QtForm::ConnectEvents(const Window& owner, const std::string& control, Cont
 void QtForm::Fire(std::string_view window, std::string_view control, EventKind event) {
     const Window* found = FindWindow(window);
     if (found == nullptr) return;
+    // Only the created events run before the waiting browsers have started: whatever a handler
+    // does after them (a catalogue load, say) comes after the browsers opened their first page.
+    if (event != EventKind::Created) StartWaitingBrowsers();
     if (const Handler handler = BoundHandler(found->events, control, event)) handler();
 }
 
