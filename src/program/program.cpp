@@ -19,6 +19,7 @@
 #include "platform/linux/posix_files.h"
 #include "platform/qt/browser_cookies.h"
 #include "platform/qt/browser_registry.h"
+#include "platform/qt/control_factory.h"
 #include "platform/qt/hidden_pages.h"
 #include "platform/qt/page_driver.h"
 #include "platform/qt/qt_event_loop.h"
@@ -57,6 +58,10 @@ int RunPlakaru(const Settings& compiled, const Hooks& hooks, SettingsFileUse set
     const QtMessageHandler previous = qInstallMessageHandler(StartupMessages);
     QApplication application(qtArgc, qtArgv);
     qInstallMessageHandler(previous);
+    // Message boxes and every other text outside the layouts in the layouts' own face: Chinese
+    // text in the application's default face would load a second CJK font family (two more
+    // font files of 20 MB each) only to show the loading messages.
+    QApplication::setFont(platform::qt::LayoutFont(std::nullopt));
 
     platform::qt::QtEventLoop events;
     platform::qt::QtMessageBoxes messages(events);

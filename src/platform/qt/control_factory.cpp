@@ -237,6 +237,14 @@ QObject* BuildControl(const ControlRow& row, QWidget* parent, QWidget* window) {
     return widget;
 }
 
+QWidget* TabStopBefore(QWidget* widget) {
+    for (QWidget* before = widget->previousInFocusChain(); before != widget;
+         before = before->previousInFocusChain()) {
+        if (before->focusPolicy() != Qt::NoFocus) return before;
+    }
+    return nullptr;
+}
+
 QWidget* BuildBrowserSlot(const ControlRow& row, QWidget* parent) {
     auto* slot = new QWidget(parent);
     ApplyRow(slot, row);
@@ -244,18 +252,19 @@ QWidget* BuildBrowserSlot(const ControlRow& row, QWidget* parent) {
 }
 
 SealedBrowser* FillBrowserSlot(QWidget* slot) {
-    auto* browser = new SealedBrowser(slot->parentWidget());
+    // Inside the slot, which keeps the row's place in the window; the browser takes over the
+    // name, the settings and the tab stop.
+    auto* browser = new SealedBrowser(slot);
     browser->setObjectName(slot->objectName());
-    browser->setGeometry(slot->geometry());
+    slot->setObjectName(QString());
+    browser->setGeometry(0, 0, slot->width(), slot->height());
     browser->setFont(slot->font());
     browser->setPalette(slot->palette());
     if (slot->testAttribute(Qt::WA_SetCursor)) browser->setCursor(slot->cursor());
     browser->setFocusPolicy(slot->focusPolicy());
+    slot->setFocusPolicy(Qt::NoFocus);
     browser->setHidden(slot->isHidden());
-    // Right after the slot in the tab order, which keeps the place when the slot goes.
-    QWidget::setTabOrder(slot, browser);
-    browser->stackUnder(slot);
-    delete slot;
+    slot->show();
     return browser;
 }
 

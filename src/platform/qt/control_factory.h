@@ -29,8 +29,11 @@ QObject* BuildControl(const ControlRow& row, QWidget* parent, QWidget* window);
 // which takes far longer than any plain window.
 QWidget* BuildBrowserSlot(const ControlRow& row, QWidget* parent);
 
-// Replaces the slot by an unloaded browser with the same place, settings and tab position, and
-// deletes the slot.
+// Makes the browser inside the slot, filling it, with the row's name and settings; the slot
+// stops being a tab stop.
 SealedBrowser* FillBrowserSlot(QWidget* slot);
+
+// The tab stop before the widget in its window's tab order, null when there is none.
+QWidget* TabStopBefore(QWidget* widget);
 
 }  // namespace plakaru::platform::qt

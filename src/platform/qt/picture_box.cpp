@@ -56,8 +56,9 @@ void PictureBox::Show(const Bytes& bytes, bool artwork) {
     artwork_ = artwork;
     const QByteArray decoder = DecoderFor(bytes);
     if (decoder.isEmpty() || !SafeToDecode(bytes)) return;
+    // The decoder reads the box's own copy of the bytes: a picture is held once, not twice.
     buffer_ = std::make_unique<QBuffer>();
-    buffer_->setData(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    buffer_->setData(QByteArray::fromRawData(bytes_.data(), static_cast<qsizetype>(bytes_.size())));
     buffer_->open(QIODevice::ReadOnly);
     {
         // Named explicitly, a format is read by its own decoder or not at all: Qt looks at the

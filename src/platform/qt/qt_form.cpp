@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QIcon>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
@@ -14,6 +15,7 @@
 #include "platform/qt/control_text.h"
 #include "platform/qt/gbk_display.h"
 #include "platform/qt/picture_box.h"
+#include "platform/qt/picture_decoding.h"
 #include "platform/qt/report_row.h"
 #include "platform/qt/sealed_browser.h"
 #include "platform/qt/thumbnail_grid.h"
@@ -69,6 +71,14 @@ Qt::WindowFlags FrameFlags(Frame frame) {
     if (frame == Frame::None) return Qt::Window | Qt::FramelessWindowHint;
     return Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
            Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
+}
+
+// An icon of embedded artwork, read by the decoder its bytes name. An icon made from the file
+// name would first have every installed image plugin (and its codec library) loaded to look
+// at the file.
+QIcon ArtworkIcon(std::string_view name) {
+    const QImage image = FirstFrame(ResourceBytes(name));
+    return image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image));
 }
 
 QString Name(std::string_view name) {
@@ -146,7 +156,7 @@ void QtForm::CreateWindow(const WindowLayout& layout, const EventTable& events) 
     top->move(layout.outer.left, layout.outer.top);
     top->setFont(LayoutFont(std::nullopt));
     SetWindowCaption(top, Text(Utf8ToGbk(layout.caption)));
-    if (!layout.icon.empty()) top->setWindowIcon(QIcon(QStringLiteral(":/plakaru/") + Name(layout.icon)));
+    if (!layout.icon.empty()) top->setWindowIcon(ArtworkIcon(layout.icon));
     top->installEventFilter(new CloseFilter(top, [this, name] { DestroyWindow(name); }));
     BuildControls(*window, layout);
     windows_[name] = std::move(window);
@@ -163,7 +173,8 @@ void QtForm::BuildControls(Window& window, const WindowLayout& layout) {
         if (auto it = window.controls.find(row.parent); !row.parent.empty() && it != window.controls.end()) {
             if (auto* group = qobject_cast<QWidget*>(it->second.object.data())) parent = group;
         }
-        const bool waiting = row.kind == ControlKind::Browser && browserStart_ == BrowserStart::AfterFirstPaint;
+        const bool waiting =
+            row.kind == ControlKind::Browser && browserStart_ == BrowserStart::AfterFirstPaint;
         QObject* object = waiting ? BuildBrowserSlot(row, parent) : BuildControl(row, parent, window.widget);
         Control control{row.kind, object};
         control.visible = row.visible;
@@ -178,10 +189,12 @@ void QtForm::BuildControls(Window& window, const WindowLayout& layout) {
 
 void QtForm::StartBrowser(const Window& window, const std::string& name, Control& control) {
     SealedBrowser* browser = nullptr;
+    QWidget* tabStopBefore = nullptr;
     if (control.browserWaiting) {
         control.browserWaiting = false;
         auto* slot = qobject_cast<QWidget*>(control.object.data());
         if (slot == nullptr) return;
+        tabStopBefore = TabStopBefore(slot);
         browser = FillBrowserSlot(slot);
         control.object = browser;
     } else {
@@ -192,6 +205,9 @@ void QtForm::StartBrowser(const Window& window, const std::string& name, Control
     if (cookies_ != nullptr) cookies_->Watch(browser->Profile());
     ConnectEvents(window, name, ControlKind::Browser, browser);
     browser->Open(QUrl(ToDisplay(generatorHome_.view())));
+    // Made after the other controls of its window, the browser, with the page made inside it as
+    // it opens, joins the end of the tab order: back to its place in the layout.
+    if (tabStopBefore != nullptr) QWidget::setTabOrder(tabStopBefore, browser);
 }
 
 void QtForm::StartWaitingBrowsers() {
