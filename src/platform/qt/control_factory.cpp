@@ -113,7 +113,7 @@ QWidget* MakeEditBox(const ControlRow& row, QWidget* parent) {
 QWidget* MakePictureBox(const ControlRow& row, QWidget* parent) {
     auto* box = new PictureBox(parent);
     ApplyFrame(box, row.border == Border::Default ? Border::None : row.border);
-    if (!row.picture.empty()) box->ShowArtwork(ResourceBytes(row.picture));
+    if (!row.picture.empty()) box->ShowArtwork(ResourceBytes(row.picture), ResourcePath(row.picture));
     if (row.pictureMenu) box->EnableMenu();
     return box;
 }
@@ -206,8 +206,12 @@ QFont LayoutFont(const std::optional<Font>& font) {
     return qfont;
 }
 
+QString ResourcePath(std::string_view name) {
+    return QStringLiteral(":/plakaru/") + QString::fromUtf8(name.data(), name.size());
+}
+
 Bytes ResourceBytes(std::string_view name) {
-    QFile file(QStringLiteral(":/plakaru/") + QString::fromUtf8(name.data(), name.size()));
+    QFile file(ResourcePath(name));
     if (!file.open(QIODevice::ReadOnly)) return {};
     const QByteArray data = file.readAll();
     return Bytes(std::string_view(data.constData(), static_cast<std::size_t>(data.size())));

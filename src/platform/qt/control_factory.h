@@ -17,8 +17,9 @@ namespace plakaru::platform::qt {
 // row: the default, 12 px normal.
 QFont LayoutFont(const std::optional<Font>& font);
 
-// Embedded artwork by resource name, as bytes.
+// Embedded artwork by resource name, as bytes, and the path of its embedded file.
 Bytes ResourceBytes(std::string_view name);
+QString ResourcePath(std::string_view name);
 
 // Builds the control of `row` inside `parent` (the client area or a group box). Timers become
 // QTimer objects owned by `window`. Browsers are returned unloaded; the caller navigates them.

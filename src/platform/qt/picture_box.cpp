@@ -39,18 +39,19 @@ void PictureBox::Clear() {
     QLabel::clear();
     movie_.reset();
     buffer_.reset();
+    file_.reset();
     format_.clear();
 }
 
 void PictureBox::SetPicture(const Bytes& picture) {
-    Show(picture, false);
+    Show(picture, false, {});
 }
 
-void PictureBox::ShowArtwork(const Bytes& artwork) {
-    Show(artwork, true);
+void PictureBox::ShowArtwork(const Bytes& artwork, const QString& file) {
+    Show(artwork, true, file);
 }
 
-void PictureBox::Show(const Bytes& bytes, bool artwork) {
+void PictureBox::Show(const Bytes& bytes, bool artwork, const QString& file) {
     Clear();
     bytes_ = bytes;
     artwork_ = artwork;
@@ -73,8 +74,14 @@ void PictureBox::Show(const Bytes& bytes, bool artwork) {
     }
     format_ = decoder;
     buffer_->seek(0);
-    // One path for every format: a still picture is a movie of one frame.
-    movie_ = std::make_unique<QMovie>(buffer_.get(), format_);
+    // One path for every format: a still picture is a movie of one frame. A movie's reader
+    // given a format asks every installed image plugin whether it reads that format; given the
+    // embedded file instead, it takes the decoder its name's suffix names.
+    if (artwork && !file.isEmpty()) {
+        file_ = std::make_unique<QFile>(file);
+        if (!file_->open(QIODevice::ReadOnly)) file_.reset();
+    }
+    movie_ = file_ ? std::make_unique<QMovie>(file_.get()) : std::make_unique<QMovie>(buffer_.get(), format_);
     if (!movie_->isValid()) {
         Clear();
         return;
