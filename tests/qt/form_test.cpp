@@ -138,12 +138,13 @@ TEST(QtForm, BrowserHandlesAreRegisteredWhileTheirWindowLives) {
 // addressed by name. Then the browser takes the placeholder's place, tab position and events,
 // and opens the generator home.
 TEST(QtForm, AWaitingBrowserStartsAfterAPaintBeforeAHandlerOrWhenAddressed) {
-    enum class Trigger { PaintedWindow, ClickHandler, Addressed };
+    enum class Trigger { PaintedWindow, WindowGoneBeforeItsPaint, ClickHandler, Addressed };
     const struct {
         const char* name;
         Trigger trigger;
     } rows[] = {
         {"the loading window painted", Trigger::PaintedWindow},
+        {"a window gone before its paint, then the next one painted", Trigger::WindowGoneBeforeItsPaint},
         {"a click handler about to run", Trigger::ClickHandler},
         {"the browser addressed by name", Trigger::Addressed},
     };
@@ -175,6 +176,15 @@ TEST(QtForm, AWaitingBrowserStartsAfterAPaintBeforeAHandlerOrWhenAddressed) {
             case Trigger::PaintedWindow:
                 form.CreateWindow(app::LoadingWindowLayout(), {});
                 EXPECT_EQ(view(), nullptr) << "not before the window reaches the screen";
+                EXPECT_TRUE(WaitUntil([&] { return view() != nullptr; }));
+                break;
+            case Trigger::WindowGoneBeforeItsPaint:
+                form.CreateWindow(app::LoadingWindowLayout(), {});
+                form.DestroyWindow(kLoadingWindow);
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                for (int pass = 0; pass < 20; ++pass) QCoreApplication::processEvents();
+                EXPECT_EQ(view(), nullptr);
+                form.CreateWindow(app::LoadingWindowLayout(), {});
                 EXPECT_TRUE(WaitUntil([&] { return view() != nullptr; }));
                 break;
             case Trigger::ClickHandler:

@@ -225,13 +225,13 @@ void QtForm::StartWaitingBrowsers() {
 void QtForm::StartBrowsersAfterFirstPaint(QWidget* window) {
     if (waitingForPaint_) return;
     waitingForPaint_ = true;
-    window->installEventFilter(new FirstPaintFilter(window, [this] {
+    auto* filter = new FirstPaintFilter(window, [this] {
         // After the pass that paints the window, so that it reaches the screen first.
-        QTimer::singleShot(0, &signalContext_, [this] {
-            waitingForPaint_ = false;
-            StartWaitingBrowsers();
-        });
-    }));
+        QTimer::singleShot(0, &signalContext_, [this] { StartWaitingBrowsers(); });
+    });
+    // Also when the window goes before it was painted: the next window shown waits instead.
+    QObject::connect(filter, &QObject::destroyed, &signalContext_, [this] { waitingForPaint_ = false; });
+    window->installEventFilter(filter);
 }
 
 void QtForm::ConnectEvents(const Window& owner, const std::string& control, ControlKind kind,
