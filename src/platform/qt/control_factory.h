@@ -26,8 +26,8 @@ QString ResourcePath(std::string_view name);
 QObject* BuildControl(const ControlRow& row, QWidget* parent, QWidget* window);
 
 // A browser row whose engine starts later: a plain widget with the row's place and settings,
-// which `FillBrowserSlot` replaces by the browser. Making a browser starts the browser engine,
-// which takes far longer than any plain window.
+// in which `FillBrowserSlot` makes the browser then. Making the first browser starts the
+// browser engine, which takes far longer than showing any plain window.
 QWidget* BuildBrowserSlot(const ControlRow& row, QWidget* parent);
 
 // Makes the browser inside the slot, filling it, with the row's name and settings; the slot
