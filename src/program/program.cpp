@@ -1,6 +1,8 @@
 #include "program/program.h"
 
 #include <QApplication>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -17,6 +19,7 @@
 #include "platform/linux/posix_files.h"
 #include "platform/qt/browser_cookies.h"
 #include "platform/qt/browser_registry.h"
+#include "platform/qt/control_factory.h"
 #include "platform/qt/hidden_pages.h"
 #include "platform/qt/page_driver.h"
 #include "platform/qt/qt_event_loop.h"
@@ -49,7 +52,11 @@ int RunPlakaru(const Settings& compiled, const Hooks& hooks, SettingsFileUse set
     int qtArgc = 1;
     char programName[] = "plakaru";
     char* qtArgv[] = {programName, nullptr};
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The browsers are never on screen: their pages are composited in software, and the program
+    // makes no OpenGL context. The browser engine would otherwise make one while the
+    // application starts, before the first window, and keep a whole software GL stack loaded.
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION")) qputenv("QT_XCB_GL_INTEGRATION", "none");
     platform::qt::QuietStartupReports();
     const QtMessageHandler previous = qInstallMessageHandler(StartupMessages);
     QApplication application(qtArgc, qtArgv);
@@ -58,6 +65,10 @@ int RunPlakaru(const Settings& compiled, const Hooks& hooks, SettingsFileUse set
     // file dialogs) come in the user's language.
     QGuiApplication::setDesktopFileName(QStringLiteral(PLAKARU_DESKTOP_ID));
     const platform::qt::QtTranslations qtTranslations;
+    // Message boxes and every other text outside the layouts in the layouts' own face: Chinese
+    // text in the application's default face would load a second CJK font family (two more
+    // font files of 20 MB each) only to show the loading messages.
+    QApplication::setFont(platform::qt::LayoutFont(std::nullopt));
 
     platform::qt::QtEventLoop events;
     platform::qt::QtMessageBoxes messages(events);
@@ -72,6 +83,9 @@ int RunPlakaru(const Settings& compiled, const Hooks& hooks, SettingsFileUse set
     // The cookies of every browser, handed to the picture download as one store.
     platform::qt::BrowserCookies cookies;
     platform::qt::QtForm form(browsers, settings.generatorHome);
+    // The loading window comes up while the browser engine is still starting: the main window's
+    // browser is made once the loading window has been painted.
+    form.SetBrowserStart(platform::qt::BrowserStart::AfterFirstPaint);
     form.SetBrowserCookies(cookies);
     form.SetBrowserReopenedNotice(std::string(picture::kStatusLine.control),
                                   Text(texts::kStatusBrowserReopened));

@@ -132,6 +132,83 @@ TEST(QtForm, BrowserHandlesAreRegisteredWhileTheirWindowLives) {
     EXPECT_TRUE(WaitUntil([&] { return browsers.Find(handle) == nullptr; }));
 }
 
+// Started after the first paint, a window's browser is a placeholder in the browser's place,
+// and the generator home is not requested, until a window has been painted on screen (from the
+// event pass after that paint), a handler other than a created one runs, or the browser is
+// addressed by name. Then the browser takes the placeholder's place, tab position and events,
+// and opens the generator home.
+TEST(QtForm, AWaitingBrowserStartsAfterAPaintBeforeAHandlerOrWhenAddressed) {
+    enum class Trigger { PaintedWindow, WindowGoneBeforeItsPaint, ClickHandler, Addressed };
+    const struct {
+        const char* name;
+        Trigger trigger;
+    } rows[] = {
+        {"the loading window painted", Trigger::PaintedWindow},
+        {"a window gone before its paint, then the next one painted", Trigger::WindowGoneBeforeItsPaint},
+        {"a click handler about to run", Trigger::ClickHandler},
+        {"the browser addressed by name", Trigger::Addressed},
+    };
+    const std::string_view name = "超文本浏览框1";
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        LoopbackPages site;
+        site.Serve(QStringLiteral("/home"), "<html><body>home</body></html>");
+        platform::qt::BrowserRegistry browsers;
+        platform::qt::QtForm form(browsers, Text(site.Url(QStringLiteral("/home")).toStdString()));
+        form.SetBrowserStart(platform::qt::BrowserStart::AfterFirstPaint);
+        const auto view = [&] { return ControlOf<QWebEngineView>(form, kMainWindow, name); };
+        bool viewAtCreated = true;
+        bool viewAtClick = false;
+        int loaded = 0;
+        form.CreateWindow(app::MainWindowLayout(),
+                          {{{}, platform::EventKind::Created, [&] { viewAtCreated = view() != nullptr; }},
+                           {"按钮1", platform::EventKind::Clicked, [&] { viewAtClick = view() != nullptr; }},
+                           {name, platform::EventKind::PageLoaded, [&] { ++loaded; }}});
+        auto* slot = ControlOf<QWidget>(form, kMainWindow, name);
+        ASSERT_NE(slot, nullptr);
+        EXPECT_FALSE(viewAtCreated);
+        const QRect place = slot->geometry();
+        QWidget* before = slot->previousInFocusChain();
+        for (int pass = 0; pass < 20; ++pass) QCoreApplication::processEvents();
+        EXPECT_EQ(view(), nullptr) << "a hidden window paints nothing: its browser waits";
+
+        switch (row.trigger) {
+            case Trigger::PaintedWindow:
+                form.CreateWindow(app::LoadingWindowLayout(), {});
+                EXPECT_EQ(view(), nullptr) << "not before the window reaches the screen";
+                EXPECT_TRUE(WaitUntil([&] { return view() != nullptr; }));
+                break;
+            case Trigger::WindowGoneBeforeItsPaint:
+                form.CreateWindow(app::LoadingWindowLayout(), {});
+                form.DestroyWindow(kLoadingWindow);
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                for (int pass = 0; pass < 20; ++pass) QCoreApplication::processEvents();
+                EXPECT_EQ(view(), nullptr);
+                form.CreateWindow(app::LoadingWindowLayout(), {});
+                EXPECT_TRUE(WaitUntil([&] { return view() != nullptr; }));
+                break;
+            case Trigger::ClickHandler:
+                ControlOf<QPushButton>(form, kMainWindow, "按钮1")->click();
+                EXPECT_TRUE(viewAtClick);
+                break;
+            case Trigger::Addressed:
+                EXPECT_NE(form.BrowserHandle({kMainWindow, name}), 0U);
+                break;
+        }
+        QWebEngineView* started = view();
+        ASSERT_NE(started, nullptr);
+        EXPECT_EQ(QRect(started->mapTo(form.WindowWidget(kMainWindow), QPoint(0, 0)), started->size()),
+                  place);
+        EXPECT_EQ(browsers.Find(form.BrowserHandle({kMainWindow, name})), started);
+        EXPECT_TRUE(WaitUntil([&] { return loaded == 1; }));
+        EXPECT_EQ(site.Requested(), QStringList{QStringLiteral("/home")});
+        QWidget* next = before->nextInFocusChain();
+        while (next->focusPolicy() == Qt::NoFocus) next = next->nextInFocusChain();
+        EXPECT_TRUE(next == started || started->isAncestorOf(next))
+            << "the browser (or the page inside it) is the next tab stop after the control before it";
+    }
+}
+
 // The thumbnail grid: entries with their titles, pictures scaled into the layout's size (bytes
 // that are no picture show the empty frame), notes under the titles, and activation by
 // double-click or Enter on the current entry.

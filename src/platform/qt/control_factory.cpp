@@ -113,7 +113,7 @@ QWidget* MakeEditBox(const ControlRow& row, QWidget* parent) {
 QWidget* MakePictureBox(const ControlRow& row, QWidget* parent) {
     auto* box = new PictureBox(parent);
     ApplyFrame(box, row.border == Border::Default ? Border::None : row.border);
-    if (!row.picture.empty()) box->ShowArtwork(ResourceBytes(row.picture));
+    if (!row.picture.empty()) box->ShowArtwork(ResourceBytes(row.picture), ResourcePath(row.picture));
     if (row.pictureMenu) box->EnableMenu();
     return box;
 }
@@ -206,16 +206,21 @@ QFont LayoutFont(const std::optional<Font>& font) {
     return qfont;
 }
 
+QString ResourcePath(std::string_view name) {
+    return QStringLiteral(":/plakaru/") + QString::fromUtf8(name.data(), name.size());
+}
+
 Bytes ResourceBytes(std::string_view name) {
-    QFile file(QStringLiteral(":/plakaru/") + QString::fromUtf8(name.data(), name.size()));
+    QFile file(ResourcePath(name));
     if (!file.open(QIODevice::ReadOnly)) return {};
     const QByteArray data = file.readAll();
     return Bytes(std::string_view(data.constData(), static_cast<std::size_t>(data.size())));
 }
 
-QObject* BuildControl(const ControlRow& row, QWidget* parent, QWidget* window) {
-    if (row.kind == ControlKind::Timer) return MakeTimer(row, window);
-    QWidget* widget = MakeWidget(row, parent);
+namespace {
+
+// The settings every kind of control takes from its row.
+void ApplyRow(QWidget* widget, const ControlRow& row) {
     widget->setObjectName(QString::fromUtf8(row.name.data(), row.name.size()));
     widget->setGeometry(row.geometry.left, row.geometry.top, row.geometry.width, row.geometry.height);
     widget->setFont(LayoutFont(row.font));
@@ -225,7 +230,46 @@ QObject* BuildControl(const ControlRow& row, QWidget* parent, QWidget* window) {
     widget->setFocusPolicy(row.tabStop ? Qt::StrongFocus : row.pictureMenu ? Qt::ClickFocus : Qt::NoFocus);
     if (!row.text.empty()) SetControlText(row.kind, widget, DesignText(row.text));
     widget->setHidden(!row.visible);
+}
+
+}  // namespace
+
+QObject* BuildControl(const ControlRow& row, QWidget* parent, QWidget* window) {
+    if (row.kind == ControlKind::Timer) return MakeTimer(row, window);
+    QWidget* widget = MakeWidget(row, parent);
+    ApplyRow(widget, row);
     return widget;
+}
+
+QWidget* TabStopBefore(QWidget* widget) {
+    for (QWidget* before = widget->previousInFocusChain(); before != widget;
+         before = before->previousInFocusChain()) {
+        if (before->focusPolicy() != Qt::NoFocus) return before;
+    }
+    return nullptr;
+}
+
+QWidget* BuildBrowserSlot(const ControlRow& row, QWidget* parent) {
+    auto* slot = new QWidget(parent);
+    ApplyRow(slot, row);
+    return slot;
+}
+
+SealedBrowser* FillBrowserSlot(QWidget* slot) {
+    // Inside the slot, which keeps the row's place in the window; the browser takes over the
+    // name, the settings and the tab stop.
+    auto* browser = new SealedBrowser(slot);
+    browser->setObjectName(slot->objectName());
+    slot->setObjectName(QString());
+    browser->setGeometry(0, 0, slot->width(), slot->height());
+    browser->setFont(slot->font());
+    browser->setPalette(slot->palette());
+    if (slot->testAttribute(Qt::WA_SetCursor)) browser->setCursor(slot->cursor());
+    browser->setFocusPolicy(slot->focusPolicy());
+    slot->setFocusPolicy(Qt::NoFocus);
+    browser->setHidden(slot->isHidden());
+    slot->show();
+    return browser;
 }
 
 }  // namespace plakaru::platform::qt

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "platform/layout.h"
+#include "platform/qt/sealed_browser.h"
 #include "text/text.h"
 
 namespace plakaru::platform::qt {
@@ -16,11 +17,24 @@ namespace plakaru::platform::qt {
 // row: the default, 12 px normal.
 QFont LayoutFont(const std::optional<Font>& font);
 
-// Embedded artwork by resource name, as bytes.
+// Embedded artwork by resource name, as bytes, and the path of its embedded file.
 Bytes ResourceBytes(std::string_view name);
+QString ResourcePath(std::string_view name);
 
 // Builds the control of `row` inside `parent` (the client area or a group box). Timers become
 // QTimer objects owned by `window`. Browsers are returned unloaded; the caller navigates them.
 QObject* BuildControl(const ControlRow& row, QWidget* parent, QWidget* window);
+
+// A browser row whose engine starts later: a plain widget with the row's place and settings,
+// in which `FillBrowserSlot` makes the browser then. Making the first browser starts the
+// browser engine, which takes far longer than showing any plain window.
+QWidget* BuildBrowserSlot(const ControlRow& row, QWidget* parent);
+
+// Makes the browser inside the slot, filling it, with the row's name and settings; the slot
+// stops being a tab stop.
+SealedBrowser* FillBrowserSlot(QWidget* slot);
+
+// The tab stop before the widget in its window's tab order, null when there is none.
+QWidget* TabStopBefore(QWidget* widget);
 
 }  // namespace plakaru::platform::qt

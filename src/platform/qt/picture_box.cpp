@@ -39,25 +39,27 @@ void PictureBox::Clear() {
     QLabel::clear();
     movie_.reset();
     buffer_.reset();
+    file_.reset();
     format_.clear();
 }
 
 void PictureBox::SetPicture(const Bytes& picture) {
-    Show(picture, false);
+    Show(picture, false, {});
 }
 
-void PictureBox::ShowArtwork(const Bytes& artwork) {
-    Show(artwork, true);
+void PictureBox::ShowArtwork(const Bytes& artwork, const QString& file) {
+    Show(artwork, true, file);
 }
 
-void PictureBox::Show(const Bytes& bytes, bool artwork) {
+void PictureBox::Show(const Bytes& bytes, bool artwork, const QString& file) {
     Clear();
     bytes_ = bytes;
     artwork_ = artwork;
     const QByteArray decoder = DecoderFor(bytes);
     if (decoder.isEmpty() || !SafeToDecode(bytes)) return;
+    // The decoder reads the box's own copy of the bytes: a picture is held once, not twice.
     buffer_ = std::make_unique<QBuffer>();
-    buffer_->setData(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    buffer_->setData(QByteArray::fromRawData(bytes_.data(), static_cast<qsizetype>(bytes_.size())));
     buffer_->open(QIODevice::ReadOnly);
     {
         // Named explicitly, a format is read by its own decoder or not at all: Qt looks at the
@@ -72,8 +74,14 @@ void PictureBox::Show(const Bytes& bytes, bool artwork) {
     }
     format_ = decoder;
     buffer_->seek(0);
-    // One path for every format: a still picture is a movie of one frame.
-    movie_ = std::make_unique<QMovie>(buffer_.get(), format_);
+    // One path for every format: a still picture is a movie of one frame. A movie's reader
+    // given a format asks every installed image plugin whether it reads that format; given the
+    // embedded file instead, it takes the decoder its name's suffix names.
+    if (artwork && !file.isEmpty()) {
+        file_ = std::make_unique<QFile>(file);
+        if (!file_->open(QIODevice::ReadOnly)) file_.reset();
+    }
+    movie_ = file_ ? std::make_unique<QMovie>(file_.get()) : std::make_unique<QMovie>(buffer_.get(), format_);
     if (!movie_->isValid()) {
         Clear();
         return;

@@ -13,6 +13,7 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QFile>
 #include <QLabel>
 #include <QMovie>
 #include <functional>
@@ -31,8 +32,10 @@ public:
 
     // A picture read at run time.
     void SetPicture(const Bytes& picture);
-    // Design-time artwork: shown like a picture, but the menu stays disabled for it.
-    void ShowArtwork(const Bytes& artwork);
+    // Design-time artwork: shown like a picture, but the menu stays disabled for it. `file` is
+    // the embedded file the artwork comes from, when there is one: its name tells the movie
+    // its decoder, where bytes alone have Qt load every image plugin to find one.
+    void ShowArtwork(const Bytes& artwork, const QString& file = {});
     [[nodiscard]] const Bytes& Picture() const { return bytes_; }
     // The animation shown now; null when the bytes are not a picture.
     [[nodiscard]] QMovie* Animation() const { return movie_.get(); }
@@ -59,14 +62,16 @@ protected:
 
 private:
     void OpenMenu(QPoint global);
-    void Show(const Bytes& bytes, bool artwork);
+    void Show(const Bytes& bytes, bool artwork, const QString& file);
     void Clear();
 
     Bytes bytes_;
     bool artwork_ = false;
     QByteArray format_;  // the decoder's name for the picture shown ("gif", "jpeg", ...)
-    // The movie reads from the buffer for as long as it plays, so the buffer outlives it.
+    // The movie reads from the buffer (or the artwork's file) for as long as it plays, so the
+    // buffer outlives it.
     std::unique_ptr<QBuffer> buffer_;
+    std::unique_ptr<QFile> file_;
     std::unique_ptr<QMovie> movie_;
     QMenu* menu_ = nullptr;  // a child of the box
     std::function<void()> saveAs_;

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QIcon>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
@@ -14,6 +15,7 @@
 #include "platform/qt/control_text.h"
 #include "platform/qt/gbk_display.h"
 #include "platform/qt/picture_box.h"
+#include "platform/qt/picture_decoding.h"
 #include "platform/qt/report_row.h"
 #include "platform/qt/sealed_browser.h"
 #include "platform/qt/thumbnail_grid.h"
@@ -44,10 +46,39 @@ private:
     std::function<void()> onClose_;
 };
 
+// Runs `onPaint` once, at the first paint of the window it watches, then leaves.
+class FirstPaintFilter : public QObject {
+public:
+    FirstPaintFilter(QObject* parent, std::function<void()> onPaint)
+        : QObject(parent), onPaint_(std::move(onPaint)) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && onPaint_) {
+            std::function<void()> onPaint = std::move(onPaint_);
+            onPaint_ = nullptr;
+            watched->removeEventFilter(this);
+            deleteLater();
+            onPaint();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> onPaint_;
+};
+
 Qt::WindowFlags FrameFlags(Frame frame) {
     if (frame == Frame::None) return Qt::Window | Qt::FramelessWindowHint;
     return Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
            Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
+}
+
+// An icon of embedded artwork, read by the decoder its bytes name. An icon made from the file
+// name would first have every installed image plugin (and its codec library) loaded to look
+// at the file.
+QIcon ArtworkIcon(std::string_view name) {
+    const QImage image = FirstFrame(ResourceBytes(name));
+    return image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image));
 }
 
 QString Name(std::string_view name) {
@@ -94,6 +125,9 @@ const QtForm::Control* QtForm::FindControl(ControlRef ref) const {
     if (window == nullptr) return nullptr;
     auto it = window->controls.find(ref.control);
     if (it == window->controls.end() || !it->second.object) return nullptr;
+    // A browser addressed before its engine started is started now, so it answers as itself.
+    if (it->second.browserWaiting)
+        const_cast<QtForm*>(this)->StartBrowser(*window, it->first, const_cast<Control&>(it->second));
     Found& slot = recent_[nextRecent_];
     nextRecent_ = (nextRecent_ + 1) % recent_.size();
     slot.window.assign(ref.window);
@@ -122,11 +156,14 @@ void QtForm::CreateWindow(const WindowLayout& layout, const EventTable& events) 
     top->move(layout.outer.left, layout.outer.top);
     top->setFont(LayoutFont(std::nullopt));
     SetWindowCaption(top, Text(Utf8ToGbk(layout.caption)));
-    if (!layout.icon.empty()) top->setWindowIcon(QIcon(QStringLiteral(":/plakaru/") + Name(layout.icon)));
+    if (!layout.icon.empty()) top->setWindowIcon(ArtworkIcon(layout.icon));
     top->installEventFilter(new CloseFilter(top, [this, name] { DestroyWindow(name); }));
     BuildControls(*window, layout);
     windows_[name] = std::move(window);
-    if (layout.visible) top->show();
+    if (layout.visible) {
+        if (browsersWaiting_) StartBrowsersAfterFirstPaint(top);
+        top->show();
+    }
     Fire(name, {}, EventKind::Created);
 }
 
@@ -136,18 +173,65 @@ void QtForm::BuildControls(Window& window, const WindowLayout& layout) {
         if (auto it = window.controls.find(row.parent); !row.parent.empty() && it != window.controls.end()) {
             if (auto* group = qobject_cast<QWidget*>(it->second.object.data())) parent = group;
         }
-        QObject* object = BuildControl(row, parent, window.widget);
+        const bool waiting =
+            row.kind == ControlKind::Browser && browserStart_ == BrowserStart::AfterFirstPaint;
+        QObject* object = waiting ? BuildBrowserSlot(row, parent) : BuildControl(row, parent, window.widget);
         Control control{row.kind, object};
         control.visible = row.visible;
-        if (auto* browser = dynamic_cast<SealedBrowser*>(object)) {
-            control.browserHandle = browsers_.Register(browser);
-            if (cookies_ != nullptr) cookies_->Watch(browser->Profile());
-            browser->Open(QUrl(ToDisplay(generatorHome_.view())));
-        }
+        control.browserWaiting = waiting;
         const std::string controlName(row.name);
-        ConnectEvents(window, controlName, row.kind, object);
-        window.controls.emplace(controlName, control);
+        auto [it, added] = window.controls.emplace(controlName, control);
+        if (row.kind == ControlKind::Browser && !waiting) StartBrowser(window, controlName, it->second);
+        if (row.kind != ControlKind::Browser) ConnectEvents(window, controlName, row.kind, object);
+        browsersWaiting_ = browsersWaiting_ || waiting;
     }
+}
+
+void QtForm::StartBrowser(const Window& window, const std::string& name, Control& control) {
+    SealedBrowser* browser = nullptr;
+    QWidget* tabStopBefore = nullptr;
+    if (control.browserWaiting) {
+        control.browserWaiting = false;
+        auto* slot = qobject_cast<QWidget*>(control.object.data());
+        if (slot == nullptr) return;
+        tabStopBefore = TabStopBefore(slot);
+        browser = FillBrowserSlot(slot);
+        control.object = browser;
+    } else {
+        browser = dynamic_cast<SealedBrowser*>(control.object.data());
+        if (browser == nullptr) return;
+    }
+    control.browserHandle = browsers_.Register(browser);
+    if (cookies_ != nullptr) cookies_->Watch(browser->Profile());
+    ConnectEvents(window, name, ControlKind::Browser, browser);
+    browser->Open(QUrl(ToDisplay(generatorHome_.view())));
+    // Made after the other controls of its window, the browser, with the page made inside it as
+    // it opens, joins the end of the tab order: back to its place in the layout.
+    if (tabStopBefore != nullptr) QWidget::setTabOrder(tabStopBefore, browser);
+}
+
+void QtForm::StartWaitingBrowsers() {
+    if (!browsersWaiting_) return;
+    browsersWaiting_ = false;
+    recent_ = {};
+    for (auto& [windowName, window] : windows_) {
+        if (!window->widget) continue;
+        for (auto& [name, control] : window->controls) {
+            if (control.browserWaiting) StartBrowser(*window, name, control);
+        }
+    }
+}
+
+void QtForm::StartBrowsersAfterFirstPaint(QWidget* window) {
+    if (waitingForPaint_) return;
+    waitingForPaint_ = true;
+    auto* filter = new FirstPaintFilter(window, [this] {
+        // After the pass that paints the window, so that it reaches the screen first.
+        QTimer::singleShot(0, &signalContext_, [this] { StartWaitingBrowsers(); });
+    });
+    // Also when the window goes before it was painted: the next window shown waits instead.
+    QObject::connect(filter, &QObject::destroyed, &signalContext_, [this] { waitingForPaint_ = false; });
+    window->installEventFilter(filter);
 }
 
 void QtForm::ConnectEvents(const Window& owner, const std::string& control, ControlKind kind,
@@ -201,6 +285,9 @@ void QtForm::ConnectEvents(const Window& owner, const std::string& control, Cont
 void QtForm::Fire(std::string_view window, std::string_view control, EventKind event) {
     const Window* found = FindWindow(window);
     if (found == nullptr) return;
+    // Only the created events run before the waiting browsers have started: whatever a handler
+    // does after them (a catalogue load, say) comes after the browsers opened their first page.
+    if (event != EventKind::Created) StartWaitingBrowsers();
     if (const Handler handler = BoundHandler(found->events, control, event)) handler();
 }
 

@@ -17,6 +17,16 @@
 
 namespace plakaru::platform::qt {
 
+// When a browser control's engine starts. Making the first browser starts the whole browser
+// engine, far slower than showing a plain window.
+enum class BrowserStart {
+    WithItsWindow,  // the browser is made, and opens its first page, with its window
+    // The window gets a placeholder with the browser's place; the browser is made, and opens
+    // its first page, at the first event pass after a window of the form has been painted on
+    // screen, or at once when the control is addressed before that.
+    AfterFirstPaint,
+};
+
 class QtForm : public Form {
 public:
     // Browsers open `generatorHome` (GBK) at creation and hand out handles through `browsers`.
@@ -28,6 +38,10 @@ public:
     // When a browser's renderer process has died and its page has been opened again, the
     // control named `label` in the browser's window shows `notice` once that page has loaded.
     void SetBrowserReopenedNotice(std::string label, Text notice);
+
+    // Browsers of the windows created from then on start as `start` says (default: with their
+    // window).
+    void SetBrowserStart(BrowserStart start) { browserStart_ = start; }
 
     // Every browser the form makes from then on has its cookies kept in `cookies`.
     void SetBrowserCookies(BrowserCookies& cookies) { cookies_ = &cookies; }
@@ -68,6 +82,7 @@ private:
         QPointer<QObject> object;  // the widget, or the QTimer of a timer
         NativeHandle browserHandle = 0;
         bool visible = true;  // timers have no widget to keep it
+        bool browserWaiting = false;  // a browser's placeholder: the browser is not made yet
     };
     struct Window {
         std::string name;
@@ -91,12 +106,23 @@ private:
     [[nodiscard]] T* Find(ControlRef ref, ControlKind kind) const;
 
     void BuildControls(Window& window, const WindowLayout& layout);
+    // Makes the browser of a placeholder, or takes the one just built, and opens the generator
+    // home in it.
+    void StartBrowser(const Window& window, const std::string& name, Control& control);
+    // Starts every browser still waiting for its engine.
+    void StartWaitingBrowsers();
+    // Once `window` has been painted for the first time, the waiting browsers start from the
+    // next event pass.
+    void StartBrowsersAfterFirstPaint(QWidget* window);
     void ConnectEvents(const Window& window, const std::string& control, ControlKind kind, QObject* object);
     // Runs the handler bound to the event, if the window still exists and binds one.
     void Fire(std::string_view window, std::string_view control, EventKind event);
 
     BrowserRegistry& browsers_;
     BrowserCookies* cookies_ = nullptr;
+    BrowserStart browserStart_ = BrowserStart::WithItsWindow;
+    bool browsersWaiting_ = false;  // a placeholder may be waiting for its browser
+    bool waitingForPaint_ = false;  // a window painted first will start them
     Text generatorHome_;
     std::string reopenedLabel_;
     Text reopenedNotice_;
