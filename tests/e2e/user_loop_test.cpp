@@ -470,9 +470,9 @@ ChildRun RunInChild(const std::vector<std::pair<const char*, std::optional<std::
 
 // Qt's own parts speak the user's language: under a Chinese locale (LANG, or LANGUAGE before an
 // English LANG) the boxes' one button reads 确定, as on a Chinese system, while the program's own
-// texts stay as they are; elsewhere it reads OK. The browser engine's dump of its settings and
-// Qt's notice about XDG_RUNTIME_DIR stay off standard error unless QT_LOGGING_RULES asks for
-// reports. The windows name the desktop entry, so docks group them under its icon.
+// texts stay as they are; elsewhere it reads OK. The browser engine's dump of its settings, its
+// notice that there is no OpenGL and Qt's notice about XDG_RUNTIME_DIR stay off standard error
+// unless QT_LOGGING_RULES asks for reports. The windows name the desktop entry, so docks group them under its icon.
 TEST(UserLoop, QtsOwnPartsSpeakTheUsersLanguageAndStartQuietly) {
     using Environment = std::vector<std::pair<const char*, std::optional<std::string>>>;
     const Environment plain = {{"LC_ALL", std::nullopt},
@@ -512,6 +512,8 @@ TEST(UserLoop, QtsOwnPartsSpeakTheUsersLanguageAndStartQuietly) {
         EXPECT_EQ(run.standardError.find("qt.webenginecontext") != std::string::npos, row.reports)
             << run.standardError;
         EXPECT_EQ(run.standardError.find("XDG_RUNTIME_DIR") != std::string::npos, row.reports)
+            << run.standardError;
+        EXPECT_EQ(run.standardError.find("No suitable graphics backend") != std::string::npos, row.reports)
             << run.standardError;
         EXPECT_EQ(run.desktopFileName + ".desktop.in",
                   QString::fromStdString(std::filesystem::path(PLAKARU_DESKTOP_ENTRY).filename()));

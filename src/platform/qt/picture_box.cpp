@@ -39,7 +39,6 @@ void PictureBox::Clear() {
     QLabel::clear();
     movie_.reset();
     buffer_.reset();
-    file_.reset();
     format_.clear();
 }
 
@@ -76,12 +75,10 @@ void PictureBox::Show(const Bytes& bytes, bool artwork, const QString& file) {
     buffer_->seek(0);
     // One path for every format: a still picture is a movie of one frame. A movie's reader
     // given a format asks every installed image plugin whether it reads that format; given the
-    // embedded file instead, it takes the decoder its name's suffix names.
-    if (artwork && !file.isEmpty()) {
-        file_ = std::make_unique<QFile>(file);
-        if (!file_->open(QIODevice::ReadOnly)) file_.reset();
-    }
-    movie_ = file_ ? std::make_unique<QMovie>(file_.get()) : std::make_unique<QMovie>(buffer_.get(), format_);
+    // embedded file's name instead, it takes the decoder the name's suffix names. It opens that
+    // file itself, so it can read it again from the start when an animation loops.
+    movie_ = artwork && !file.isEmpty() ? std::make_unique<QMovie>(file)
+                                        : std::make_unique<QMovie>(buffer_.get(), format_);
     if (!movie_->isValid()) {
         Clear();
         return;

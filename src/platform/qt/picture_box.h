@@ -13,7 +13,6 @@
 
 #include <QBuffer>
 #include <QByteArray>
-#include <QFile>
 #include <QLabel>
 #include <QMovie>
 #include <functional>
@@ -71,7 +70,6 @@ private:
     // The movie reads from the buffer (or the artwork's file) for as long as it plays, so the
     // buffer outlives it.
     std::unique_ptr<QBuffer> buffer_;
-    std::unique_ptr<QFile> file_;
     std::unique_ptr<QMovie> movie_;
     QMenu* menu_ = nullptr;  // a child of the box
     std::function<void()> saveAs_;

@@ -8,13 +8,18 @@
 namespace plakaru::platform::qt {
 namespace {
 
-// Qt's notice, written when XDG_RUNTIME_DIR is unset and the runtime folder is asked for.
-constexpr char kRuntimeDirNotice[] = "QStandardPaths: XDG_RUNTIME_DIR not set";
+// Notices that tell a user nothing: Qt's, written when XDG_RUNTIME_DIR is unset and the runtime
+// folder is asked for, and the browser engine's, written because the program asks for no OpenGL
+// (its browsers are never on screen and composite in software).
+constexpr const char* kIdleNotices[] = {"QStandardPaths: XDG_RUNTIME_DIR not set",
+                                        "No suitable graphics backend found"};
 
-// Every report but the runtime-folder notice, formatted as Qt formats its own (QT_MESSAGE_PATTERN
+// Every report but the idle notices, formatted as Qt formats its own (QT_MESSAGE_PATTERN
 // included). Qt itself ends the program after a fatal report.
-void WithoutRuntimeDirNotice(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (message.startsWith(QLatin1String(kRuntimeDirNotice))) return;
+void WithoutIdleNotices(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    for (const char* notice : kIdleNotices) {
+        if (message.startsWith(QLatin1String(notice))) return;
+    }
     const QByteArray line = qFormatLogMessage(type, context, message).toLocal8Bit();
     std::fprintf(stderr, "%s\n", line.constData());
     std::fflush(stderr);
@@ -28,7 +33,7 @@ void QuietStartupReports() {
         QStringLiteral("qt.webenginecontext.info=false\n"
                        "qt.webenginecontext.debug=false"));
     if (qEnvironmentVariableIsSet("QT_LOGGING_RULES")) return;
-    qInstallMessageHandler(WithoutRuntimeDirNotice);
+    qInstallMessageHandler(WithoutIdleNotices);
 }
 
 }  // namespace plakaru::platform::qt
