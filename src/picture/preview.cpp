@@ -1,6 +1,7 @@
 #include "picture/preview.h"
 
 #include "picture/main_window_controls.h"
+#include "picture/picture_description.h"
 #include "text/system_texts.h"
 #include "web/http_fetch.h"
 
@@ -32,6 +33,7 @@ void ReadPreview(Context& ctx) {
     // A read nested inside this one's download has finished by now; this read's bytes win.
     form.SetPicture(kPictureBox, picture);
     ShowReading(form, false, texts::kStatusRead);
+    DescribeShownPicture(ctx, picture);
 }
 
 void PreviewTimerTick(Context& ctx) {

@@ -56,6 +56,10 @@ protected:
     // The menu key (and Shift+F10) open the menu where the windowing system does not turn
     // them into a context-menu request itself.
     void keyPressEvent(QKeyEvent* event) override;
+    // With the keyboard focus the box shows a focus mark over its picture.
+    void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void OpenMenu(QPoint global);

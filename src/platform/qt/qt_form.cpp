@@ -1,14 +1,17 @@
 #include "platform/qt/qt_form.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QEvent>
 #include <QIcon>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QWebEngineView>
 #include <functional>
 
+#include "platform/accessible_names.h"
 #include "platform/gbk_codec.h"
 #include "platform/qt/control_factory.h"
 #include "platform/qt/control_text.h"
@@ -52,6 +55,19 @@ Qt::WindowFlags FrameFlags(Frame frame) {
 
 QString Name(std::string_view name) {
     return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+}
+
+// Tells assistive technology that a property of the widget changed.
+void Announce(QWidget* widget, QAccessible::Event change) {
+    if (!QAccessible::isActive()) return;
+    QAccessibleEvent event(widget, change);
+    QAccessible::updateAccessibility(&event);
+}
+
+// A caption as one line, for a control whose accessible name is its caption.
+QString CaptionName(const QString& caption) {
+    const QByteArray utf8 = caption.toUtf8();
+    return QString::fromStdString(CaptionAsOneLine(std::string_view(utf8.constData(), utf8.size())));
 }
 
 }  // namespace
@@ -124,6 +140,11 @@ void QtForm::CreateWindow(const WindowLayout& layout, const EventTable& events) 
     SetWindowCaption(top, Text(Utf8ToGbk(layout.caption)));
     if (!layout.icon.empty()) top->setWindowIcon(QIcon(QStringLiteral(":/plakaru/") + Name(layout.icon)));
     top->installEventFilter(new CloseFilter(top, [this, name] { DestroyWindow(name); }));
+    if (layout.closeOnEscape) {
+        auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), top);
+        escape->setContext(Qt::WindowShortcut);
+        QObject::connect(escape, &QShortcut::activated, &signalContext_, [this, name] { DestroyWindow(name); });
+    }
     BuildControls(*window, layout);
     windows_[name] = std::move(window);
     if (layout.visible) top->show();
@@ -131,7 +152,8 @@ void QtForm::CreateWindow(const WindowLayout& layout, const EventTable& events) 
 }
 
 void QtForm::BuildControls(Window& window, const WindowLayout& layout) {
-    for (const auto& row : layout.controls) {
+    for (std::size_t index = 0; index < layout.controls.size(); ++index) {
+        const ControlRow& row = layout.controls[index];
         QWidget* parent = window.widget;
         if (auto it = window.controls.find(row.parent); !row.parent.empty() && it != window.controls.end()) {
             if (auto* group = qobject_cast<QWidget*>(it->second.object.data())) parent = group;
@@ -139,6 +161,7 @@ void QtForm::BuildControls(Window& window, const WindowLayout& layout) {
         QObject* object = BuildControl(row, parent, window.widget);
         Control control{row.kind, object};
         control.visible = row.visible;
+        NameControl(control, layout, index);
         if (auto* browser = dynamic_cast<SealedBrowser*>(object)) {
             control.browserHandle = browsers_.Register(browser);
             if (cookies_ != nullptr) cookies_->Watch(browser->Profile());
@@ -147,6 +170,26 @@ void QtForm::BuildControls(Window& window, const WindowLayout& layout) {
         const std::string controlName(row.name);
         ConnectEvents(window, controlName, row.kind, object);
         window.controls.emplace(controlName, control);
+    }
+}
+
+void QtForm::NameControl(Control& control, const WindowLayout& layout, std::size_t index) {
+    const ControlRow& row = layout.controls[index];
+    auto* widget = qobject_cast<QWidget*>(control.object.data());
+    if (widget == nullptr) return;
+    control.announced = row.announced;
+    control.description = Text(Utf8ToGbk(row.accessibleDescription));
+    if (!row.accessibleDescription.empty()) widget->setAccessibleDescription(Name(row.accessibleDescription));
+    const std::string name = AccessibleName(layout, index);
+    if (!row.accessibleName.empty() || row.kind == ControlKind::EditBox) {
+        widget->setAccessibleName(QString::fromStdString(name));
+        return;
+    }
+    // Labels, buttons and group boxes are named by their caption, which Qt follows as it
+    // changes; only a caption of several lines needs reading as one line.
+    if ((row.kind == ControlKind::Button || row.kind == ControlKind::GroupBox) && name != row.text) {
+        control.nameFromCaption = true;
+        widget->setAccessibleName(QString::fromStdString(name));
     }
 }
 
@@ -269,8 +312,27 @@ void QtForm::SetText(ControlRef ref, const Text& text) {
     }
     const Control* control = FindControl(ref);
     if (control == nullptr) return;
-    if (auto* widget = qobject_cast<QWidget*>(control->object.data()))
-        SetControlText(control->kind, widget, text);
+    auto* widget = qobject_cast<QWidget*>(control->object.data());
+    if (widget == nullptr) return;
+    SetControlText(control->kind, widget, text);
+    if (control->nameFromCaption) widget->setAccessibleName(CaptionName(ToDisplay(text.view())));
+    // A status line: its new text is read out. Its accessible name is its text.
+    if (control->announced) Announce(widget, QAccessible::NameChanged);
+}
+
+void QtForm::SetDescription(ControlRef ref, const Text& description) {
+    auto* control = const_cast<Control*>(FindControl(ref));
+    if (control == nullptr) return;
+    control->description = description;
+    auto* widget = qobject_cast<QWidget*>(control->object.data());
+    if (widget == nullptr) return;
+    widget->setAccessibleDescription(ToDisplay(description.view()));
+    Announce(widget, QAccessible::DescriptionChanged);
+}
+
+Text QtForm::Description(ControlRef ref) const {
+    const Control* control = FindControl(ref);
+    return control ? control->description : Text();
 }
 
 Text QtForm::GetText(ControlRef ref) const {
@@ -352,6 +414,10 @@ int QtForm::AddThumbnail(ControlRef ref, const Text& title) {
 void QtForm::SetThumbnail(ControlRef ref, int index, const Bytes& picture, const Text& note) {
     if (auto* grid = Find<ThumbnailGrid>(ref, ControlKind::ThumbnailGrid))
         grid->Set(index, picture, Show(note.view()));
+}
+
+void QtForm::SetItemName(ControlRef ref, int index, const Text& name) {
+    if (auto* grid = Find<ThumbnailGrid>(ref, ControlKind::ThumbnailGrid)) grid->SetSpokenName(index, ToDisplay(name.view()));
 }
 
 int QtForm::AppendRow(ControlRef ref) {

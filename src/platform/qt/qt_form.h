@@ -54,6 +54,9 @@ public:
     void SelectItem(ControlRef ref, int index) override;
     int AddThumbnail(ControlRef ref, const Text& title) override;
     void SetThumbnail(ControlRef ref, int index, const Bytes& picture, const Text& note) override;
+    void SetItemName(ControlRef ref, int index, const Text& name) override;
+    void SetDescription(ControlRef ref, const Text& description) override;
+    [[nodiscard]] Text Description(ControlRef ref) const override;
     int AppendRow(ControlRef ref) override;
     [[nodiscard]] int RowCount(ControlRef ref) const override;
     void SetCell(ControlRef ref, int row, int column, const Text& text) override;
@@ -68,6 +71,9 @@ private:
         QPointer<QObject> object;  // the widget, or the QTimer of a timer
         NativeHandle browserHandle = 0;
         bool visible = true;  // timers have no widget to keep it
+        bool announced = false;        // a change of its text is announced
+        bool nameFromCaption = false;  // its accessible name is its caption read as one line
+        Text description;
     };
     struct Window {
         std::string name;
@@ -91,6 +97,8 @@ private:
     [[nodiscard]] T* Find(ControlRef ref, ControlKind kind) const;
 
     void BuildControls(Window& window, const WindowLayout& layout);
+    // Gives the control its accessible name and description from its layout row.
+    static void NameControl(Control& control, const WindowLayout& layout, std::size_t index);
     void ConnectEvents(const Window& window, const std::string& control, ControlKind kind, QObject* object);
     // Runs the handler bound to the event, if the window still exists and binds one.
     void Fire(std::string_view window, std::string_view control, EventKind event);
