@@ -1,6 +1,7 @@
 #include "platform/qt/qt_form.h"
 
 #include <QAccessible>
+#include <QAccessibleWidget>
 #include <QComboBox>
 #include <QEvent>
 #include <QIcon>
@@ -57,6 +58,18 @@ QString Name(std::string_view name) {
     return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
 }
 
+// The roles Qt would not give: a layout's window, a plain widget, is a window (a frame a screen
+// reader announces by its caption), and a picture box a picture, whatever format it shows.
+constexpr char kWindowRole[] = "plakaruWindow";
+QAccessibleInterface* LayoutRoles(const QString& className, QObject* object) {
+    auto* widget = qobject_cast<QWidget*>(object);
+    if (widget == nullptr) return nullptr;
+    if (widget->isWindow() && widget->property(kWindowRole).toBool() && className == QLatin1String("QWidget"))
+        return new QAccessibleWidget(widget, QAccessible::Window);
+    if (dynamic_cast<PictureBox*>(widget) != nullptr) return new QAccessibleWidget(widget, QAccessible::Graphic);
+    return nullptr;
+}
+
 // Tells assistive technology that a property of the widget changed.
 void Announce(QWidget* widget, QAccessible::Event change) {
     if (!QAccessible::isActive()) return;
@@ -75,9 +88,11 @@ QString CaptionName(const QString& caption) {
 QtForm::QtForm(BrowserRegistry& browsers, Text generatorHome)
     : browsers_(browsers), generatorHome_(std::move(generatorHome)) {
     InitArtwork();
+    QAccessible::installFactory(&LayoutRoles);
 }
 
 QtForm::~QtForm() {
+    QAccessible::removeFactory(&LayoutRoles);
     std::vector<QPointer<QWidget>> widgets = std::move(retired_);
     for (auto& [name, window] : windows_) widgets.push_back(window->widget);
     recent_ = {};
@@ -134,6 +149,7 @@ void QtForm::CreateWindow(const WindowLayout& layout, const EventTable& events) 
     auto* top = new QWidget(nullptr, FrameFlags(layout.frame));
     window->widget = top;
     top->setObjectName(Name(layout.name));
+    top->setProperty(kWindowRole, true);
     top->setFixedSize(layout.client.width, layout.client.height);
     top->move(layout.outer.left, layout.outer.top);
     top->setFont(LayoutFont(std::nullopt));
@@ -159,7 +175,7 @@ void QtForm::BuildControls(Window& window, const WindowLayout& layout) {
             if (auto* group = qobject_cast<QWidget*>(it->second.object.data())) parent = group;
         }
         QObject* object = BuildControl(row, parent, window.widget);
-        Control control{row.kind, object};
+        Control control{.kind = row.kind, .object = object};
         control.visible = row.visible;
         NameControl(control, layout, index);
         if (auto* browser = dynamic_cast<SealedBrowser*>(object)) {

@@ -73,7 +73,7 @@ private:
         bool visible = true;  // timers have no widget to keep it
         bool announced = false;        // a change of its text is announced
         bool nameFromCaption = false;  // its accessible name is its caption read as one line
-        Text description;
+        Text description{};
     };
     struct Window {
         std::string name;
