@@ -1,0 +1,121 @@
+// What the system's accessibility layer (MSAA: AccessibleObjectFromWindow and the proxies of
+// oleacc) tells a screen reader about the main window's controls, as Windows documents it and
+// as far as Wine's oleacc implements it.
+
+// Windows' own headers after windows_api.h, which tames their macros.
+// clang-format off
+#include "platform/win32/windows_api.h"
+#include <oleacc.h>
+// clang-format on
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/layouts.h"
+#include "platform/context.h"
+#include "platform/win32/browser_host.h"
+#include "platform/win32/com_ptr.h"
+#include "platform/win32/picture_box.h"
+#include "platform/win32/thumbnail_grid.h"
+#include "platform/win32/wide_text.h"
+#include "platform/win32/win32_form.h"
+
+namespace plakaru::testing {
+namespace {
+
+using platform::win32::ComPtr;
+using platform::win32::Win32Form;
+
+// The client object of a control's window, as a screen reader gets it.
+ComPtr<IAccessible> ClientObject(HWND window) {
+    IAccessible* object = nullptr;
+    if (FAILED(AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
+                                          reinterpret_cast<void**>(&object))))
+        return {};
+    return ComPtr<IAccessible>::Adopt(object);
+}
+
+std::string Utf8(const BSTR text) {
+    return text == nullptr ? std::string() : platform::win32::WideToUtf8(std::wstring(text, SysStringLen(text)));
+}
+
+struct Told {
+    std::string name;
+    long role = 0;
+};
+
+Told ToldAbout(HWND window) {
+    Told told;
+    const ComPtr<IAccessible> object = ClientObject(window);
+    if (!object) return told;
+    VARIANT self{};
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    BSTR name = nullptr;
+    if (object->get_accName(self, &name) == S_OK) told.name = Utf8(name);
+    SysFreeString(name);
+    VARIANT role{};
+    if (object->get_accRole(self, &role) == S_OK && role.vt == VT_I4) told.role = role.lVal;
+    return told;
+}
+
+class AccessibleNames : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(SUCCEEDED(com));
+        ASSERT_TRUE(gdiplus.Started());
+        form.CreateWindow(app::MainWindowLayout(), {});
+        form.SetVisible({kMainWindow, {}}, true);
+    }
+    void TearDown() override {
+        form.DestroyWindow(kMainWindow);
+        if (SUCCEEDED(com)) CoUninitialize();
+    }
+
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    platform::win32::GdiplusSession gdiplus;
+    Win32Form form{Text("about:blank"),
+                   {.pictureBox = platform::win32::PictureBox::Create,
+                    .browser = platform::win32::BrowserHost::Create,
+                    .thumbnailGrid = platform::win32::ThumbnailGrid::Create}};
+};
+
+TEST_F(AccessibleNames, EditBoxesHaveTheirLabelsNamesAndThePictureItsOwn) {
+    // Documented behaviour each row relies on ("Providing the Name Property", MSAA):
+    //  - a standard edit box has no text of its own to be named by: oleacc looks for its label
+    //    with GetWindow(GW_HWNDPREV), stopping at a static control (or at a WS_GROUP |
+    //    WS_TABSTOP window), so the form puts each label just before its edit box in the
+    //    z-order. The name is the label's text as it shows, colon included.
+    //  - a window of a class oleacc does not know (the picture box) gets the default client
+    //    proxy, named by its window text (WM_GETTEXT), which the form sets to the row's name.
+    //  - a push button is named by its caption. Wine's proxy gives it the client role, so its
+    //    role is not asked (0).
+    const struct Row {
+        const char* control;
+        const char* name;
+        long role;  // 0: not asked
+    } rows[] = {
+        {"编辑框1", "文字一：", ROLE_SYSTEM_TEXT},
+        {"编辑框2", "文字二：", ROLE_SYSTEM_TEXT},
+        {"编辑框3", "文字三：", ROLE_SYSTEM_TEXT},
+        {"编辑框4", "文字四：", ROLE_SYSTEM_TEXT},
+        {"编辑框_公告", "官方软件公告：", ROLE_SYSTEM_TEXT},
+        {"编辑框_更新内容", "更新内容：↓", ROLE_SYSTEM_TEXT},
+        {"图片框1", "图片", ROLE_SYSTEM_CLIENT},
+        {"按钮1", "生成", 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.control);
+        const HWND window = form.ControlWindow({kMainWindow, row.control});
+        ASSERT_NE(window, nullptr);
+        const Told told = ToldAbout(window);
+        EXPECT_EQ(told.name, row.name);
+        if (row.role != 0) {
+            EXPECT_EQ(told.role, row.role);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace plakaru::testing
