@@ -19,6 +19,7 @@
 #include "platform/win32/picture_box.h"
 #include "platform/win32/thumbnail_grid.h"
 #include "platform/win32/wide_text.h"
+#include "platform/win32/win32_event_loop.h"
 #include "platform/win32/win32_form.h"
 
 namespace plakaru::testing {
@@ -115,6 +116,36 @@ TEST_F(AccessibleNames, EditBoxesHaveTheirLabelsNamesAndThePictureItsOwn) {
             EXPECT_EQ(told.role, row.role);
         }
     }
+}
+
+// Esc, through the message loop's dialog navigation (IsDialogMessage turns it into the
+// window's IDCANCEL command), closes the gallery as 关闭 does, and leaves the main window be.
+TEST_F(AccessibleNames, EscClosesTheGalleryOnly) {
+    bool galleryGone = false;
+    form.CreateWindow(app::GalleryWindowLayout(), {{"", platform::EventKind::Destroyed, [&] { galleryGone = true; }}});
+    const platform::ControlRef grid{app::kGalleryWindow, app::kGalleryGrid};
+    form.AddThumbnail(grid, Text("one"));
+    const struct Row {
+        std::string_view window;
+        std::string_view focused;
+        bool closes;
+    } rows[] = {
+        {kMainWindow, "编辑框1", false},
+        {app::kGalleryWindow, app::kGalleryGrid, true},
+    };
+    platform::win32::Win32EventLoop events;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.window));
+        form.SetVisible({row.window, {}}, true);
+        form.SetFocus({row.window, row.focused});
+        HWND focus = GetFocus();
+        ASSERT_NE(focus, nullptr);
+        PostMessageW(focus, WM_KEYDOWN, VK_ESCAPE, 1);
+        PostMessageW(focus, WM_KEYUP, VK_ESCAPE, 0xC0000001);
+        events.ProcessPendingEvents();
+        EXPECT_EQ(form.WindowExists(row.window), !row.closes);
+    }
+    EXPECT_TRUE(galleryGone);
 }
 
 }  // namespace
