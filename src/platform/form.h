@@ -60,7 +60,6 @@ public:
     // What assistive technology says about a control besides its name (a picture box: what it
     // shows). Announced when it changes.
     virtual void SetDescription(ControlRef ref, const Text& description) = 0;
-    [[nodiscard]] virtual Text Description(ControlRef ref) const = 0;
 
     // Thumbnail grid. ItemCount and SelectedIndex answer for it too (the current entry).
     virtual int AddThumbnail(ControlRef ref, const Text& title) = 0;  // index of the new entry, -1 when absent

@@ -220,10 +220,6 @@ void FakeForm::SetDescription(ControlRef ref, const Text& description) {
     if (FakeControl* c = Find(ref)) c->description = description;
 }
 
-Text FakeForm::Description(ControlRef ref) const {
-    const FakeControl* c = Find(ref);
-    return c ? c->description : Text();
-}
 
 int FakeForm::AppendRow(ControlRef ref) {
     Log("AppendRow", ref);

@@ -76,7 +76,6 @@ public:
     void SetThumbnail(platform::ControlRef ref, int index, const Bytes& picture, const Text& note) override;
     void SetItemName(platform::ControlRef ref, int index, const Text& name) override;
     void SetDescription(platform::ControlRef ref, const Text& description) override;
-    [[nodiscard]] Text Description(platform::ControlRef ref) const override;
     int AppendRow(platform::ControlRef ref) override;
     [[nodiscard]] int RowCount(platform::ControlRef ref) const override;
     void SetCell(platform::ControlRef ref, int row, int column, const Text& text) override;

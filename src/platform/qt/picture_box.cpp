@@ -28,6 +28,7 @@ constexpr int kAllocationLimitMiB = static_cast<int>(picture::kMaxPicturePixels 
 PictureBox::PictureBox(QWidget* parent) : QLabel(parent) {
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setScaledContents(false);
+    setProperty(kAccessibleMark, true);
     if (QImageReader::allocationLimit() == 0 || QImageReader::allocationLimit() > kAllocationLimitMiB)
         QImageReader::setAllocationLimit(kAllocationLimitMiB);
 }

@@ -28,6 +28,8 @@ class PictureBox : public QLabel {
 public:
     explicit PictureBox(QWidget* parent);
     ~PictureBox() override;
+    // A property every picture box carries: assistive technology gets it as a picture.
+    static constexpr char kAccessibleMark[] = "plakaruPicture";
 
     // A picture read at run time.
     void SetPicture(const Bytes& picture);

@@ -60,13 +60,18 @@ QString Name(std::string_view name) {
 
 // The roles Qt would not give: a layout's window, a plain widget, is a window (a frame a screen
 // reader announces by its caption), and a picture box a picture, whatever format it shows.
+// Qt asks for every object with an accessible interface, the browser engine's own among them,
+// so the object is known by its class name (and the marks we set) before it is looked at.
 constexpr char kWindowRole[] = "plakaruWindow";
 QAccessibleInterface* LayoutRoles(const QString& className, QObject* object) {
-    auto* widget = qobject_cast<QWidget*>(object);
-    if (widget == nullptr) return nullptr;
-    if (widget->isWindow() && widget->property(kWindowRole).toBool() && className == QLatin1String("QWidget"))
+    const bool plainWidget = className == QLatin1String("QWidget");
+    const bool label = className == QLatin1String("QLabel");
+    if ((!plainWidget && !label) || object == nullptr || !object->isWidgetType()) return nullptr;
+    auto* widget = static_cast<QWidget*>(object);
+    if (plainWidget && widget->isWindow() && widget->property(kWindowRole).toBool())
         return new QAccessibleWidget(widget, QAccessible::Window);
-    if (dynamic_cast<PictureBox*>(widget) != nullptr) return new QAccessibleWidget(widget, QAccessible::Graphic);
+    if (label && widget->property(PictureBox::kAccessibleMark).toBool())
+        return new QAccessibleWidget(widget, QAccessible::Graphic);
     return nullptr;
 }
 
@@ -194,7 +199,6 @@ void QtForm::NameControl(Control& control, const WindowLayout& layout, std::size
     auto* widget = qobject_cast<QWidget*>(control.object.data());
     if (widget == nullptr) return;
     control.announced = row.announced;
-    control.description = Text(Utf8ToGbk(row.accessibleDescription));
     if (!row.accessibleDescription.empty()) widget->setAccessibleDescription(Name(row.accessibleDescription));
     const std::string name = AccessibleName(layout, index);
     if (!row.accessibleName.empty() || row.kind == ControlKind::EditBox) {
@@ -337,19 +341,14 @@ void QtForm::SetText(ControlRef ref, const Text& text) {
 }
 
 void QtForm::SetDescription(ControlRef ref, const Text& description) {
-    auto* control = const_cast<Control*>(FindControl(ref));
+    const Control* control = FindControl(ref);
     if (control == nullptr) return;
-    control->description = description;
     auto* widget = qobject_cast<QWidget*>(control->object.data());
     if (widget == nullptr) return;
     widget->setAccessibleDescription(ToDisplay(description.view()));
     Announce(widget, QAccessible::DescriptionChanged);
 }
 
-Text QtForm::Description(ControlRef ref) const {
-    const Control* control = FindControl(ref);
-    return control ? control->description : Text();
-}
 
 Text QtForm::GetText(ControlRef ref) const {
     if (ref.control.empty()) {

@@ -56,7 +56,6 @@ public:
     void SetThumbnail(ControlRef ref, int index, const Bytes& picture, const Text& note) override;
     void SetItemName(ControlRef ref, int index, const Text& name) override;
     void SetDescription(ControlRef ref, const Text& description) override;
-    [[nodiscard]] Text Description(ControlRef ref) const override;
     int AppendRow(ControlRef ref) override;
     [[nodiscard]] int RowCount(ControlRef ref) const override;
     void SetCell(ControlRef ref, int row, int column, const Text& text) override;
@@ -73,7 +72,6 @@ private:
         bool visible = true;  // timers have no widget to keep it
         bool announced = false;        // a change of its text is announced
         bool nameFromCaption = false;  // its accessible name is its caption read as one line
-        Text description{};
     };
     struct Window {
         std::string name;

@@ -176,7 +176,6 @@ struct Win32Form::Control {
     std::unique_ptr<BrowserHost> browser;
     std::unique_ptr<ThumbnailGrid> thumbnailGrid;
     bool announced = false;  // a change of its text is announced, as a status line's is
-    Text description;
 };
 
 struct Win32Form::Window {
@@ -566,7 +565,6 @@ void Win32Form::BuildControls(Window& window, const WindowLayout& layout) {
 void Win32Form::NameControl(Control& control, const WindowLayout& layout, std::size_t index) {
     const ControlRow& row = layout.controls[index];
     control.announced = row.announced;
-    control.description = Text(Utf8ToGbk(row.accessibleDescription));
     const std::wstring name = DesignText(AccessibleName(layout, index));
     switch (row.kind) {
         case ControlKind::PictureBox:
@@ -911,15 +909,10 @@ void Win32Form::SetItemName(ControlRef ref, int index, const Text& name) {
 void Win32Form::SetDescription(ControlRef ref, const Text& description) {
     Control* control = FindControl(ref);
     if (control == nullptr || control->handle == nullptr) return;
-    control->description = description;
     Annotate(control->handle, CHILDID_SELF, AccessibleProperty::Description, GbkToWide(description.view()));
     NotifyAccessibleChange(control->handle, CHILDID_SELF, AccessibleProperty::Description);
 }
 
-Text Win32Form::Description(ControlRef ref) const {
-    const Control* control = FindControl(ref);
-    return control != nullptr ? control->description : Text();
-}
 
 int Win32Form::AppendRow(ControlRef ref) {
     Control* list = FindControl(ref, ControlKind::ReportList);

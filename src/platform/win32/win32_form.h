@@ -68,7 +68,6 @@ public:
     void SetThumbnail(ControlRef ref, int index, const Bytes& picture, const Text& note) override;
     void SetItemName(ControlRef ref, int index, const Text& name) override;
     void SetDescription(ControlRef ref, const Text& description) override;
-    [[nodiscard]] Text Description(ControlRef ref) const override;
     int AppendRow(ControlRef ref) override;
     [[nodiscard]] int RowCount(ControlRef ref) const override;
     void SetCell(ControlRef ref, int row, int column, const Text& text) override;
