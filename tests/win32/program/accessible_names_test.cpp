@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/layouts.h"
 #include "platform/context.h"
@@ -146,6 +149,53 @@ TEST_F(AccessibleNames, EscClosesTheGalleryOnly) {
         EXPECT_EQ(form.WindowExists(row.window), !row.closes);
     }
     EXPECT_TRUE(galleryGone);
+}
+
+// Accessibility events of this process, as a screen reader's hook receives them.
+std::vector<std::pair<DWORD, HWND>>* heard = nullptr;
+void CALLBACK Hear(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG child, DWORD, DWORD) {
+    if (heard != nullptr && object == OBJID_CLIENT && child == CHILDID_SELF) heard->emplace_back(event, window);
+}
+
+// A new text of the status line is sent as a name change of its window (NotifyWinEvent
+// EVENT_OBJECT_NAMECHANGE), and the picture box's new description as a description change
+// (EVENT_OBJECT_DESCRIPTIONCHANGE), which a hook set with SetWinEventHook receives; another
+// label's new text is not announced.
+TEST_F(AccessibleNames, TheStatusLineAndThePicturesDescriptionAreAnnouncedAsTheyChange) {
+    std::vector<std::pair<DWORD, HWND>> events;
+    heard = &events;
+    HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_NAMECHANGE, EVENT_OBJECT_DESCRIPTIONCHANGE, nullptr, &Hear,
+                                         GetCurrentProcessId(), 0, WINEVENT_OUTOFCONTEXT);
+    ASSERT_NE(hook, nullptr);
+    const struct Row {
+        const char* control;
+        bool description;  // its description is set, not its text
+        bool announced;
+    } rows[] = {{"标签15", false, true}, {"标签_图片数量", false, false}, {"图片框1", true, true}};
+    platform::win32::Win32EventLoop loop;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.control);
+        events.clear();
+        const HWND control = form.ControlWindow({kMainWindow, row.control});
+        if (row.description) {
+            form.SetDescription({kMainWindow, row.control}, Text("42"));
+        } else {
+            form.SetText({kMainWindow, row.control}, Text("42"));
+        }
+        // The hook's call comes as a message; a mark posted after it arrives after it.
+        bool marked = false;
+        PostMessageW(form.WindowHandle(kMainWindow), WM_NULL, 0, 0);
+        for (int pass = 0; pass < 100 && !marked; ++pass) {
+            loop.ProcessPendingEvents();
+            MSG message;
+            marked = PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE) == FALSE;
+        }
+        const DWORD change = row.description ? EVENT_OBJECT_DESCRIPTIONCHANGE : EVENT_OBJECT_NAMECHANGE;
+        const bool told = std::find(events.begin(), events.end(), std::make_pair(change, control)) != events.end();
+        EXPECT_EQ(told, row.announced);
+    }
+    UnhookWinEvent(hook);
+    heard = nullptr;
 }
 
 }  // namespace
