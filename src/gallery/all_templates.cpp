@@ -105,12 +105,14 @@ void AllTemplates::OnResult(const maker::Result& result) {
         ++made_;
         entry.picture = result.picture;
         ctx_.form.SetThumbnail(kGrid, static_cast<int>(result.job), entry.picture, {});
-        ctx_.form.SetItemName(kGrid, static_cast<int>(result.job), entry.title + texts::kSpokenSeparator + texts::kSpokenDone);
+        ctx_.form.SetItemName(kGrid, static_cast<int>(result.job),
+                              entry.title + texts::kSpokenSeparator + texts::kSpokenDone);
     } else {
         ++failed_;
         const Text reason = FailureReason(result.failure);
         ctx_.form.SetThumbnail(kGrid, static_cast<int>(result.job), {}, reason);
-        ctx_.form.SetItemName(kGrid, static_cast<int>(result.job), entry.title + texts::kSpokenSeparator + reason);
+        ctx_.form.SetItemName(kGrid, static_cast<int>(result.job),
+                              entry.title + texts::kSpokenSeparator + reason);
     }
     ShowProgress();
 }

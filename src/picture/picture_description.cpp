@@ -20,8 +20,8 @@ void DescribeShownPicture(Context& ctx, const Bytes& picture) {
     // Index 0 is the placeholder item: no template chosen yet, the generator's own page.
     const int chosen = form.SelectedIndex(catalogue::kTemplateCombo);
     if (chosen > 0) description = form.ItemText(catalogue::kTemplateCombo, chosen) + texts::kSpokenSeparator;
-    description += Text(std::to_string(size->width)) + texts::kSpokenTimes + Text(std::to_string(size->height)) +
-                   texts::kSpokenPixels;
+    description += Text(std::to_string(size->width)) + texts::kSpokenTimes +
+                   Text(std::to_string(size->height)) + texts::kSpokenPixels;
     form.SetDescription(kPictureBox, description);
 }
 

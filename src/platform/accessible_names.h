@@ -19,7 +19,8 @@ inline std::string CaptionAsOneLine(std::string_view caption) {
     std::vector<std::string_view> lines;
     for (std::size_t start = 0; start <= caption.size();) {
         const std::size_t end = caption.find('\n', start);
-        std::string_view line = caption.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        std::string_view line =
+            caption.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         lines.push_back(line);
         if (end == std::string_view::npos) break;
@@ -30,7 +31,8 @@ inline std::string CaptionAsOneLine(std::string_view caption) {
         std::vector<std::string_view> cells;
         for (std::size_t start = 0;;) {
             const std::size_t bar = line.find('|', start);
-            cells.push_back(line.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start));
+            cells.push_back(
+                line.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start));
             if (bar == std::string_view::npos) break;
             start = bar + 1;
         }

@@ -53,7 +53,8 @@ TEST(AccessibleNames, EachControlIsNamedByItsLabelItsCaptionOrItsRow) {
         {kGalleryWindow, kGalleryCancel, "取消"},
         {kLoadingWindow, "图片框1", "正在同步数据"},
     };
-    const platform::WindowLayout layouts[] = {MainWindowLayout(), GalleryWindowLayout(), LoadingWindowLayout()};
+    const platform::WindowLayout layouts[] = {MainWindowLayout(), GalleryWindowLayout(),
+                                              LoadingWindowLayout()};
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.window) + "/" + std::string(row.control));
         for (const auto& layout : layouts) {

@@ -220,7 +220,6 @@ void FakeForm::SetDescription(ControlRef ref, const Text& description) {
     if (FakeControl* c = Find(ref)) c->description = description;
 }
 
-
 int FakeForm::AppendRow(ControlRef ref) {
     Log("AppendRow", ref);
     FakeControl* c = Find(ref);

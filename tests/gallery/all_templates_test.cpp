@@ -134,7 +134,8 @@ TEST_F(AllTemplatesTest, EachThumbnailIsNamedByItsTitleAndItsState) {
     } rows[] = {
         {"while making",
          {named(0, texts::kSpokenMaking), named(1, texts::kSpokenMaking), named(2, texts::kSpokenMaking)}},
-        {"when done", {named(0, texts::kSpokenDone), named(1, texts::kFailureNoField), named(2, texts::kSpokenDone)}},
+        {"when done",
+         {named(0, texts::kSpokenDone), named(1, texts::kFailureNoField), named(2, texts::kSpokenDone)}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.when);

@@ -32,12 +32,18 @@ TEST_F(PictureDescriptionTest, AReadSaysWhatThePictureBoxShows) {
         bool failed;           // the status line's text describes it
         Text description;
     } rows[] = {
-        {"a picture of the chosen template", "http://img.test/p.gif", kGif, 1, false, kTitle + texts::kSpokenSeparator + size},
+        {"a picture of the chosen template", "http://img.test/p.gif", kGif, 1, false,
+         kTitle + texts::kSpokenSeparator + size},
         {"a picture of the generator's own page", "http://img.test/p.gif", kGif, 0, false, size},
         {"no preview on the page", "", {}, 1, true, {}},
         {"bytes that are no picture", "http://img.test/p.gif", Bytes(std::string("<html>")), 1, true, {}},
         // 20000 x 20000: larger than a box decodes, so the box shows nothing.
-        {"a picture too large to show", "http://img.test/p.gif", Bytes(std::string("GIF89a\x20\x4e\x20\x4e\x00\x00\x00;", 14)), 1, true, {}},
+        {"a picture too large to show",
+         "http://img.test/p.gif",
+         Bytes(std::string("GIF89a\x20\x4e\x20\x4e\x00\x00\x00;", 14)),
+         1,
+         true,
+         {}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);

@@ -155,7 +155,8 @@ TEST_F(SkinTest, AFocusedControlShowsAFocusMark) {
         const char* control;
         QWidget* widget;
         QWidget* elsewhere;  // takes the focus away again
-    } rows[] = {{"button", &w.button, &w.edit}, {"edit box", &w.edit, &w.button}, {"combo box", &w.combo, &w.edit}};
+    } rows[] = {
+        {"button", &w.button, &w.edit}, {"edit box", &w.edit, &w.button}, {"combo box", &w.combo, &w.edit}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.control);
         const QPoint inner(1, row.widget->height() / 2);  // the border's second pixel

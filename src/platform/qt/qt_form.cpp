@@ -164,7 +164,8 @@ void QtForm::CreateWindow(const WindowLayout& layout, const EventTable& events) 
     if (layout.closeOnEscape) {
         auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), top);
         escape->setContext(Qt::WindowShortcut);
-        QObject::connect(escape, &QShortcut::activated, &signalContext_, [this, name] { DestroyWindow(name); });
+        QObject::connect(escape, &QShortcut::activated, &signalContext_,
+                         [this, name] { DestroyWindow(name); });
     }
     BuildControls(*window, layout);
     windows_[name] = std::move(window);
@@ -349,7 +350,6 @@ void QtForm::SetDescription(ControlRef ref, const Text& description) {
     Announce(widget, QAccessible::DescriptionChanged);
 }
 
-
 Text QtForm::GetText(ControlRef ref) const {
     if (ref.control.empty()) {
         const QWidget* top = WindowWidget(ref.window);
@@ -432,7 +432,8 @@ void QtForm::SetThumbnail(ControlRef ref, int index, const Bytes& picture, const
 }
 
 void QtForm::SetItemName(ControlRef ref, int index, const Text& name) {
-    if (auto* grid = Find<ThumbnailGrid>(ref, ControlKind::ThumbnailGrid)) grid->SetSpokenName(index, ToDisplay(name.view()));
+    if (auto* grid = Find<ThumbnailGrid>(ref, ControlKind::ThumbnailGrid))
+        grid->SetSpokenName(index, ToDisplay(name.view()));
 }
 
 int QtForm::AppendRow(ControlRef ref) {

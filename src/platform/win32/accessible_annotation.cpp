@@ -21,8 +21,9 @@ void Annotate(HWND window, long childId, AccessibleProperty property, const std:
 
 void NotifyAccessibleChange(HWND window, long childId, AccessibleProperty property) {
     if (window == nullptr) return;
-    ::NotifyWinEvent(property == AccessibleProperty::Name ? EVENT_OBJECT_NAMECHANGE : EVENT_OBJECT_DESCRIPTIONCHANGE,
-                     window, OBJID_CLIENT, childId);
+    ::NotifyWinEvent(
+        property == AccessibleProperty::Name ? EVENT_OBJECT_NAMECHANGE : EVENT_OBJECT_DESCRIPTIONCHANGE,
+        window, OBJID_CLIENT, childId);
 }
 
 }  // namespace plakaru::platform::win32

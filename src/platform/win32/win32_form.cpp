@@ -534,8 +534,10 @@ void Win32Form::BuildControls(Window& window, const WindowLayout& layout) {
         }
         if (control->handle == nullptr) continue;
         HWND& lastPlaced = lastInTabOrder[parent];
-        HWND label = std::exchange(labelBefore[parent], row.kind == ControlKind::Label ? control->handle : nullptr);
-        if (row.kind == ControlKind::EditBox && row.accessibleName.empty() && label != nullptr && InTabOrder(row)) {
+        HWND label =
+            std::exchange(labelBefore[parent], row.kind == ControlKind::Label ? control->handle : nullptr);
+        if (row.kind == ControlKind::EditBox && row.accessibleName.empty() && label != nullptr &&
+            InTabOrder(row)) {
             // The accessibility layer names an edit box by the label just before it in the
             // z-order (GetWindow GW_HWNDPREV): the label goes right above the edit box.
             SetWindowPos(label, lastPlaced != nullptr ? lastPlaced : HWND_TOP, 0, 0, 0, 0,
@@ -579,14 +581,16 @@ void Win32Form::NameControl(Control& control, const WindowLayout& layout, std::s
         case ControlKind::GroupBox:
             // Named by their label or their caption, unless the row names them itself or a
             // caption of several lines is read as one line.
-            if (!row.accessibleName.empty() || (row.kind == ControlKind::Button && name != DesignText(row.text)))
+            if (!row.accessibleName.empty() ||
+                (row.kind == ControlKind::Button && name != DesignText(row.text)))
                 Annotate(control.handle, CHILDID_SELF, AccessibleProperty::Name, name);
             break;
         default:
             break;
     }
     if (!row.accessibleDescription.empty())
-        Annotate(control.handle, CHILDID_SELF, AccessibleProperty::Description, DesignText(row.accessibleDescription));
+        Annotate(control.handle, CHILDID_SELF, AccessibleProperty::Description,
+                 DesignText(row.accessibleDescription));
 }
 
 void Win32Form::BuildThumbnailGrid(Window& window, Control& control, const ControlRow& row, HWND parent, int id) {
@@ -639,7 +643,9 @@ void Win32Form::BuildPictureBox(Window& window, Control& control, const ControlR
                      SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
     }
     // A box with a menu in Tab's walk, so the menu key reaches the menu from the keyboard.
-    if (row.tabStop) SetWindowLongPtrW(control.handle, GWL_STYLE, GetWindowLongPtrW(control.handle, GWL_STYLE) | WS_TABSTOP);
+    if (row.tabStop)
+        SetWindowLongPtrW(control.handle, GWL_STYLE,
+                          GetWindowLongPtrW(control.handle, GWL_STYLE) | WS_TABSTOP);
     if (!row.picture.empty()) {
         const Bytes artwork(Artwork(row.picture));
         if (control.pictureBox) {
@@ -763,7 +769,8 @@ void Win32Form::SetText(ControlRef ref, const Text& text) {
             SetWindowTextW(control->handle, control->caption.Keep(text).c_str());
             if (control->seeThrough) RepaintUnder(control->handle);
             // A status line: its new text (a label's accessible name) is read out.
-            if (control->announced) NotifyAccessibleChange(control->handle, CHILDID_SELF, AccessibleProperty::Name);
+            if (control->announced)
+                NotifyAccessibleChange(control->handle, CHILDID_SELF, AccessibleProperty::Name);
             break;
         case ControlKind::EditBox:
             SetWindowTextW(control->handle, control->caption.Keep(text).c_str());
@@ -903,7 +910,8 @@ void Win32Form::SetThumbnail(ControlRef ref, int index, const Bytes& picture, co
 
 void Win32Form::SetItemName(ControlRef ref, int index, const Text& name) {
     const Control* grid = FindControl(ref, ControlKind::ThumbnailGrid);
-    if (grid != nullptr && grid->thumbnailGrid) grid->thumbnailGrid->SetSpokenName(index, GbkToWide(name.view()));
+    if (grid != nullptr && grid->thumbnailGrid)
+        grid->thumbnailGrid->SetSpokenName(index, GbkToWide(name.view()));
 }
 
 void Win32Form::SetDescription(ControlRef ref, const Text& description) {
@@ -912,7 +920,6 @@ void Win32Form::SetDescription(ControlRef ref, const Text& description) {
     Annotate(control->handle, CHILDID_SELF, AccessibleProperty::Description, GbkToWide(description.view()));
     NotifyAccessibleChange(control->handle, CHILDID_SELF, AccessibleProperty::Description);
 }
-
 
 int Win32Form::AppendRow(ControlRef ref) {
     Control* list = FindControl(ref, ControlKind::ReportList);

@@ -41,7 +41,8 @@ ComPtr<IAccessible> ClientObject(HWND window) {
 }
 
 std::string Utf8(const BSTR text) {
-    return text == nullptr ? std::string() : platform::win32::WideToUtf8(std::wstring(text, SysStringLen(text)));
+    return text == nullptr ? std::string()
+                           : platform::win32::WideToUtf8(std::wstring(text, SysStringLen(text)));
 }
 
 struct Told {
@@ -125,7 +126,8 @@ TEST_F(AccessibleNames, EditBoxesHaveTheirLabelsNamesAndThePictureItsOwn) {
 // window's IDCANCEL command), closes the gallery as 关闭 does, and leaves the main window be.
 TEST_F(AccessibleNames, EscClosesTheGalleryOnly) {
     bool galleryGone = false;
-    form.CreateWindow(app::GalleryWindowLayout(), {{"", platform::EventKind::Destroyed, [&] { galleryGone = true; }}});
+    form.CreateWindow(app::GalleryWindowLayout(),
+                      {{"", platform::EventKind::Destroyed, [&] { galleryGone = true; }}});
     const platform::ControlRef grid{app::kGalleryWindow, app::kGalleryGrid};
     form.AddThumbnail(grid, Text("one"));
     const struct Row {
@@ -154,7 +156,8 @@ TEST_F(AccessibleNames, EscClosesTheGalleryOnly) {
 // Accessibility events of this process, as a screen reader's hook receives them.
 std::vector<std::pair<DWORD, HWND>>* heard = nullptr;
 void CALLBACK Hear(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG child, DWORD, DWORD) {
-    if (heard != nullptr && object == OBJID_CLIENT && child == CHILDID_SELF) heard->emplace_back(event, window);
+    if (heard != nullptr && object == OBJID_CLIENT && child == CHILDID_SELF)
+        heard->emplace_back(event, window);
 }
 
 // A new text of the status line is sent as a name change of its window (NotifyWinEvent
@@ -164,8 +167,8 @@ void CALLBACK Hear(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG ch
 TEST_F(AccessibleNames, TheStatusLineAndThePicturesDescriptionAreAnnouncedAsTheyChange) {
     std::vector<std::pair<DWORD, HWND>> events;
     heard = &events;
-    HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_NAMECHANGE, EVENT_OBJECT_DESCRIPTIONCHANGE, nullptr, &Hear,
-                                         GetCurrentProcessId(), 0, WINEVENT_OUTOFCONTEXT);
+    HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_NAMECHANGE, EVENT_OBJECT_DESCRIPTIONCHANGE, nullptr,
+                                         &Hear, GetCurrentProcessId(), 0, WINEVENT_OUTOFCONTEXT);
     ASSERT_NE(hook, nullptr);
     const struct Row {
         const char* control;
@@ -191,7 +194,8 @@ TEST_F(AccessibleNames, TheStatusLineAndThePicturesDescriptionAreAnnouncedAsThey
             marked = PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE) == FALSE;
         }
         const DWORD change = row.description ? EVENT_OBJECT_DESCRIPTIONCHANGE : EVENT_OBJECT_NAMECHANGE;
-        const bool told = std::find(events.begin(), events.end(), std::make_pair(change, control)) != events.end();
+        const bool told =
+            std::find(events.begin(), events.end(), std::make_pair(change, control)) != events.end();
         EXPECT_EQ(told, row.announced);
     }
     UnhookWinEvent(hook);

@@ -185,7 +185,8 @@ TEST_F(LayoutBuild, EveryControlMatchesTheWindowDescription) {
         // from the window itself.
         EXPECT_EQ(form.GetText({e.window, e.name}), Gbk(e.text));
         // A picture box's window text is its accessible name, which shows nowhere.
-        if (e.kind != ControlKind::ComboBox && e.kind != ControlKind::ReportList && e.kind != ControlKind::PictureBox) {
+        if (e.kind != ControlKind::ComboBox && e.kind != ControlKind::ReportList &&
+            e.kind != ControlKind::PictureBox) {
             wchar_t caption[512] = {};
             GetWindowTextW(control, caption, 512);
             EXPECT_EQ(platform::win32::WideToGbk(caption), Gbk(e.text).str());
