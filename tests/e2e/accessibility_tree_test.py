@@ -306,7 +306,7 @@ def run(errors, program, site, table, dumping):
                 return node is not None and node.name == expected[2] and role(node) == expected[1]
 
             try:
-                wait_for("the focus on " + expected[0], arrived, timeout=10)
+                wait_for("the focus on " + expected[0], arrived)
                 seen.append(expected[0])
             except Failure:
                 node = focused(main)
