@@ -7,7 +7,8 @@ namespace {
 
 // "@key@" stands for the scheme's value of key. The sheet never sets a font: every font a
 // layout gives a control stays as it is. Framed controls are matched by their frame shape, so
-// controls without a border stay without one.
+// controls without a border stay without one. A control with the keyboard focus has a border
+// of two pixels in the accent colour, its content kept in place: the focus mark.
 constexpr const char* kTemplate = R"css(
 QFrame[frameShape="Box"], QFrame[frameShape="Panel"], QFrame[frameShape="WinPanel"],
 QFrame[frameShape="StyledPanel"] {
@@ -35,7 +36,7 @@ QPushButton {
     padding: 1px 6px;
 }
 QPushButton:hover { background-color: @button.hover@; border-color: @accent@; }
-QPushButton:focus { border-color: @accent@; }
+QPushButton:focus { border: 2px solid @accent@; padding: 0 5px; }
 QPushButton:pressed { background-color: @button.pressed@; }
 
 QComboBox {
@@ -45,7 +46,8 @@ QComboBox {
     border-radius: @radius@px;
     padding: 0 4px;
 }
-QComboBox:hover, QComboBox:focus { border-color: @accent@; }
+QComboBox:hover { border-color: @accent@; }
+QComboBox:focus { border: 2px solid @accent@; padding: 0 3px; }
 QComboBox QAbstractItemView {
     color: @edit.text@;
     background-color: @edit@;
@@ -63,7 +65,9 @@ QLineEdit, QTextEdit, QPlainTextEdit {
     selection-background-color: @accent@;
 }
 QLineEdit { padding: 0 2px; }
-QLineEdit:focus, QTextEdit:focus, QPlainTextEdit:focus { border-color: @accent@; }
+QLineEdit:focus { border: 2px solid @accent@; padding: 0 1px; }
+QTextEdit:focus, QPlainTextEdit:focus { border: 2px solid @accent@; }
+QAbstractItemView:focus { border: 2px solid @accent@; }
 
 QHeaderView::section {
     color: @button.text@;

@@ -21,11 +21,13 @@ platform::WindowLayout GalleryWindowLayout() {
                  .kind = ControlKind::ThumbnailGrid,
                  .geometry = {0, 0, 800, 548},
                  .tabStop = true,
-                 .thumbnail = {124, 140}},
+                 .thumbnail = {124, 140},
+                 .accessibleName = "所有模板的图片"},
                 {.name = kGalleryProgress,
                  .kind = ControlKind::Label,
                  .geometry = {8, 556, 560, 18},
-                 .font = platform::Font{14, 700}},
+                 .font = platform::Font{14, 700},
+                 .announced = true},
                 {.name = "标签_提示",
                  .kind = ControlKind::Label,
                  .geometry = {8, 578, 560, 18},
@@ -36,6 +38,7 @@ platform::WindowLayout GalleryWindowLayout() {
                  .text = "取消",
                  .tabStop = true},
             },
+        .closeOnEscape = true,
     };
 }
 

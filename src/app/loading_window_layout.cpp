@@ -23,7 +23,8 @@ platform::WindowLayout LoadingWindowLayout() {
                  .kind = ControlKind::PictureBox,
                  .geometry = {0, 0, 155, 18},
                  .border = platform::Border::Single,
-                 .picture = kProgressResource},
+                 .picture = kProgressResource,
+                 .accessibleName = "正在同步数据"},
                 {.name = "时钟1", .kind = ControlKind::Timer, .geometry = {271, 15, 0, 0}},
                 // Lies outside the window, so it is never seen.
                 {.name = "按钮1", .kind = ControlKind::Button, .geometry = {-8, 88, 64, 24}, .tabStop = true},

@@ -31,14 +31,19 @@ std::vector<platform::ControlRow> PictureSide() {
          .kind = ControlKind::PictureBox,
          .geometry = {0, 0, 496, 560},
          .border = Border::Single,
+         // A tab stop, so that the menu key reaches its menu from the keyboard.
+         .tabStop = true,
          .picture = kSamplePhotoResource,
-         .pictureMenu = true},
+         .pictureMenu = true,
+         .accessibleName = "图片",
+         .accessibleDescription = "没有图片"},
         {.name = "图片框2",
          .kind = ControlKind::PictureBox,
          .geometry = {128, 119, 136, 49},
          .border = Border::None,
          .visible = false,
-         .picture = kBusyResource},
+         .picture = kBusyResource,
+         .accessibleName = "正在读取图片"},
     };
 }
 
@@ -61,7 +66,10 @@ std::vector<platform::ControlRow> ChooserSide() {
          .cursor = Cursor::SizeVertical,
          .tabStop = true,
          .items = {"<请选择你要使用的图片>"}},
-        {.name = "分组框1", .kind = ControlKind::GroupBox, .geometry = {496, 56, 288, 216}},
+        {.name = "分组框1",
+         .kind = ControlKind::GroupBox,
+         .geometry = {496, 56, 288, 216},
+         .accessibleName = "图片上的文字"},
         {.name = "分组框2",
          .kind = ControlKind::GroupBox,
          .geometry = {496, 272, 288, 288},
@@ -174,7 +182,8 @@ std::vector<platform::ControlRow> TextLines() {
          .kind = label,
          .parent = kTextGroup,
          .geometry = {16, 196, 240, 16},
-         .text = "————当前无法获取图片……等待——"},
+         .text = "————当前无法获取图片……等待——",
+         .announced = true},
     };
 }
 
@@ -254,11 +263,13 @@ std::vector<platform::ControlRow> HiddenWorkers() {
         {.name = "超文本浏览框1",
          .kind = ControlKind::Browser,
          .geometry = {792, 120, 424, 144},
-         .tabStop = true},
+         .tabStop = true,
+         .accessibleName = "生成网页"},
         {.name = "编辑框_地址",
          .kind = ControlKind::EditBox,
          .geometry = {816, 152, 40, 16},
-         .tabStop = true},
+         .tabStop = true,
+         .accessibleName = "模板地址"},
         {.name = "按钮2",
          .kind = ControlKind::Button,
          .geometry = {816, 448, 56, 48},
@@ -270,7 +281,8 @@ std::vector<platform::ControlRow> HiddenWorkers() {
          .geometry = {-24, 688, 784, 168},
          .background = kWhite,
          .tabStop = true,
-         .columns = {{"id", 50}, {"标题", 200}, {"地址", 300}}},
+         .columns = {{"id", 50}, {"标题", 200}, {"地址", 300}},
+         .accessibleName = "模板目录"},
     };
 }
 

@@ -5,6 +5,7 @@
 #include "app/layouts.h"
 #include "catalogue/catalogue.h"
 #include "picture/main_window_controls.h"
+#include "picture/picture_description.h"
 #include "picture/preview.h"
 #include "picture/template_choice.h"
 #include "text/system_texts.h"
@@ -84,9 +85,11 @@ void AllTemplates::Open() {
                                                   }));
     for (int row = 0; row < rows; ++row) {
         const Text address = form.GetCell(catalogue::kCatalogueList, row, catalogue::kColumnAddress);
-        form.AddThumbnail(kGrid, form.GetCell(catalogue::kCatalogueList, row, catalogue::kColumnTitle));
+        const Text title = form.GetCell(catalogue::kCatalogueList, row, catalogue::kColumnTitle);
+        form.AddThumbnail(kGrid, title);
         form.SetThumbnail(kGrid, row, {}, texts::kGalleryWaiting);
-        entries_.push_back({row, address, {}});
+        form.SetItemName(kGrid, row, title + texts::kSpokenSeparator + texts::kSpokenMaking);
+        entries_.push_back({row, address, title, {}});
         maker::Job job = lines;
         job.pageAddress = address;
         maker_->Add(std::move(job));
@@ -102,9 +105,14 @@ void AllTemplates::OnResult(const maker::Result& result) {
         ++made_;
         entry.picture = result.picture;
         ctx_.form.SetThumbnail(kGrid, static_cast<int>(result.job), entry.picture, {});
+        ctx_.form.SetItemName(kGrid, static_cast<int>(result.job),
+                              entry.title + texts::kSpokenSeparator + texts::kSpokenDone);
     } else {
         ++failed_;
-        ctx_.form.SetThumbnail(kGrid, static_cast<int>(result.job), {}, FailureReason(result.failure));
+        const Text reason = FailureReason(result.failure);
+        ctx_.form.SetThumbnail(kGrid, static_cast<int>(result.job), {}, reason);
+        ctx_.form.SetItemName(kGrid, static_cast<int>(result.job),
+                              entry.title + texts::kSpokenSeparator + reason);
     }
     ShowProgress();
 }
@@ -168,6 +176,7 @@ void AllTemplates::ShowChosen(const Entry& entry) {
     form.SetVisible(picture::kPictureBox, true);
     form.SetVisible(picture::kBusyAnimation, false);
     form.SetText(picture::kStatusLine, texts::kStatusRead);
+    picture::DescribeShownPicture(ctx_, entry.picture);
 }
 
 void AllTemplates::RunBeforeALaterChoice(const std::function<void()>& run) {

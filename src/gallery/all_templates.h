@@ -42,6 +42,7 @@ private:
     struct Entry {
         int row = 0;  // the template's catalogue row
         Text address;
+        Text title;
         Bytes picture;  // empty until made
     };
 

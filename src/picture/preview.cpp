@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "picture/main_window_controls.h"
+#include "picture/picture_description.h"
 #include "picture/picture_header.h"
 #include "picture/template_choice.h"
 #include "text/system_texts.h"
@@ -48,8 +49,10 @@ void ReadPreview(Context& ctx) {
 
     // A read nested inside this one's download has finished by now; this read's bytes win. A
     // failed download clears the box.
-    form.SetPicture(kPictureBox, fetched.value_or(Bytes()));
+    const Bytes picture = fetched.value_or(Bytes());
+    form.SetPicture(kPictureBox, picture);
     ShowReading(form, false, ReadOutcome(form, address, fetched));
+    DescribeShownPicture(ctx, picture);
 }
 
 void PreviewTimerTick(Context& ctx) {

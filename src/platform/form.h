@@ -57,10 +57,16 @@ public:
     // where a selection set with CB_SETCURSEL sends no notification. -1 selects nothing.
     virtual void SelectItem(ControlRef ref, int index) = 0;
 
+    // What assistive technology says about a control besides its name (a picture box: what it
+    // shows). Announced when it changes.
+    virtual void SetDescription(ControlRef ref, const Text& description) = 0;
+
     // Thumbnail grid. ItemCount and SelectedIndex answer for it too (the current entry).
     virtual int AddThumbnail(ControlRef ref, const Text& title) = 0;  // index of the new entry, -1 when absent
     // The entry's picture (bytes of an image file; empty: none) and a note shown with its title.
     virtual void SetThumbnail(ControlRef ref, int index, const Bytes& picture, const Text& note) = 0;
+    // The name assistive technology gives the entry: its title and how its making stands.
+    virtual void SetItemName(ControlRef ref, int index, const Text& name) = 0;
 
     // Report list.
     virtual int AppendRow(ControlRef ref) = 0;  // index of the new empty row, -1 when absent

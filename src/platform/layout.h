@@ -88,6 +88,11 @@ struct ControlRow {
     int timerPeriod = 0;                    // timers: design-time period in ms
     bool pictureMenu = false;               // picture boxes: the copy / save-as menu
     Size thumbnail{};                       // thumbnail grids: the largest picture an entry shows
+    // What assistive technology (a screen reader) calls the control, and what it says about it
+    // at start. An empty name takes the default of AccessibleName (accessible_names.h).
+    std::string_view accessibleName{};
+    std::string_view accessibleDescription{};
+    bool announced = false;  // labels: every change of text is announced, as a status line is
 };
 
 enum class Frame { FixedWithCaption, None };
@@ -101,6 +106,7 @@ struct WindowLayout {
     bool visible = true;
     std::string_view icon{};  // embedded resource, empty: none
     std::vector<ControlRow> controls;
+    bool closeOnEscape = false;  // Esc closes the window, as the user closing it does
 };
 
 // SaveAsChosen: "另存为…" was chosen in a picture box's menu. AllTemplatesChosen: "所有模板…" was

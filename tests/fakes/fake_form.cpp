@@ -59,6 +59,7 @@ void FakeForm::CreateWindow(const platform::WindowLayout& layout, const platform
         for (auto item : row.items) control.items.emplace_back(item);
         if (!control.items.empty()) control.selectedIndex = 0;
         control.columnCount = static_cast<int>(row.columns.size());
+        control.description = Text(row.accessibleDescription);
         window.controls.emplace(std::string(row.name), std::move(control));
     }
     const std::string name(layout.name);
@@ -202,7 +203,21 @@ void FakeForm::SetThumbnail(ControlRef ref, int index, const Bytes& picture, con
     Log("SetThumbnail", ref, std::to_string(index) + " " + picture.raw() + "|" + note.str());
     FakeControl* c = Find(ref);
     if (c == nullptr || index < 0 || index >= static_cast<int>(c->thumbnails.size())) return;
-    c->thumbnails[static_cast<std::size_t>(index)] = {picture, note};
+    FakeThumbnail& entry = c->thumbnails[static_cast<std::size_t>(index)];
+    entry.picture = picture;
+    entry.note = note;
+}
+
+// What assistive technology is told is kept as the control's state, not logged: tests read it
+// from there, and the logs of the handlers' visible steps stay as they are.
+void FakeForm::SetItemName(ControlRef ref, int index, const Text& name) {
+    FakeControl* c = Find(ref);
+    if (c == nullptr || index < 0 || index >= static_cast<int>(c->thumbnails.size())) return;
+    c->thumbnails[static_cast<std::size_t>(index)].name = name;
+}
+
+void FakeForm::SetDescription(ControlRef ref, const Text& description) {
+    if (FakeControl* c = Find(ref)) c->description = description;
 }
 
 int FakeForm::AppendRow(ControlRef ref) {

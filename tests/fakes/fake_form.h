@@ -14,6 +14,7 @@ namespace plakaru::fakes {
 struct FakeThumbnail {
     Bytes picture;
     Text note;
+    Text name;  // what assistive technology calls it
 };
 
 struct FakeControl {
@@ -29,6 +30,7 @@ struct FakeControl {
     int columnCount = 0;
     Text address;
     bool focused = false;
+    Text description;  // what assistive technology says about it
 };
 
 struct FakeWindow {
@@ -72,6 +74,8 @@ public:
     void SelectItem(platform::ControlRef ref, int index) override;
     int AddThumbnail(platform::ControlRef ref, const Text& title) override;
     void SetThumbnail(platform::ControlRef ref, int index, const Bytes& picture, const Text& note) override;
+    void SetItemName(platform::ControlRef ref, int index, const Text& name) override;
+    void SetDescription(platform::ControlRef ref, const Text& description) override;
     int AppendRow(platform::ControlRef ref) override;
     [[nodiscard]] int RowCount(platform::ControlRef ref) const override;
     void SetCell(platform::ControlRef ref, int row, int column, const Text& text) override;

@@ -120,6 +120,32 @@ TEST_F(AllTemplatesTest, MakesEveryTemplateWithEachFailureShownInItsPlace) {
     EXPECT_EQ(CancelCaption(), Text(texts::kGalleryClose));
 }
 
+// A screen reader hears each thumbnail as its title and how its making stands.
+TEST_F(AllTemplatesTest, EachThumbnailIsNamedByItsTitleAndItsState) {
+    AddTemplates();
+    browsers.BehaviourOf(kPages[1]).missingField = "Id==text3";
+    OpenAllTemplates();
+    const auto named = [](std::size_t entry, const Text& state) {
+        return Text(kTitles[entry]) + texts::kSpokenSeparator + state;
+    };
+    const struct Row {
+        const char* when;
+        std::vector<Text> names;
+    } rows[] = {
+        {"while making",
+         {named(0, texts::kSpokenMaking), named(1, texts::kSpokenMaking), named(2, texts::kSpokenMaking)}},
+        {"when done",
+         {named(0, texts::kSpokenDone), named(1, texts::kFailureNoField), named(2, texts::kSpokenDone)}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.when);
+        std::vector<Text> names;
+        for (const auto& thumbnail : Grid().thumbnails) names.push_back(thumbnail.name);
+        EXPECT_EQ(names, row.names);
+        timers.RunUntilIdle();
+    }
+}
+
 TEST_F(AllTemplatesTest, AChosenThumbnailIsShownAndSavedAsIfMadeInTheMainWindow) {
     AddTemplates();
     OpenAllTemplates();

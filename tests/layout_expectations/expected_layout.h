@@ -52,7 +52,8 @@ inline constexpr auto kEdit = ControlKind::EditBox;
 inline constexpr auto kButton = ControlKind::Button;
 
 inline constexpr ExpectedControl kControls[] = {
-    {M, "图片框1", ControlKind::PictureBox, "", {0, 0, 496, 560}, ""},
+    // A tab stop, unlike the other picture boxes: the menu key opens its menu from the keyboard.
+    {M, "图片框1", ControlKind::PictureBox, "", {0, 0, 496, 560}, "", kTab},
     {M, "图片框2", ControlKind::PictureBox, "", {128, 119, 136, 49}, "", kHidden},
     {M, "标签1", kLabel, "", {496, 0, 280, 32}, "所有图片均采集问网络|大家免费使用", 0, kBlue, {}, 16, 700},
     {M, "标签13", kLabel, "", {498, 32, 16, 24}, "→"},

@@ -125,7 +125,9 @@ TEST_F(LayoutBuild, EveryControlMatchesTheWindowDescription) {
         // What the user sees is the described text, line breaks as Qt shows them.
         EXPECT_EQ(ShownText(widget), Q(e.text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
         EXPECT_EQ(widget->isHidden(), (e.flags & kHidden) != 0);
-        EXPECT_EQ((widget->focusPolicy() & Qt::TabFocus) != 0, (e.flags & kTab) != 0);
+        // The hidden browser is no stop of Tab's walk, as on Windows.
+        EXPECT_EQ((widget->focusPolicy() & Qt::TabFocus) != 0,
+                  (e.flags & kTab) != 0 && e.kind != ControlKind::Browser);
         if (const auto text = layout::ShownTextColour(e)) {
             EXPECT_EQ(widget->palette().color(TextRole(e.kind)), ToQColor(*text));
         }

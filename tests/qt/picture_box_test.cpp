@@ -385,3 +385,33 @@ TEST_F(PictureBoxTest, BrokenAndHostileBytesShowSafelyAndSaveUnchanged) {
 
 }  // namespace
 }  // namespace plakaru::testing
+
+namespace plakaru::testing {
+namespace {
+
+// The keyboard reaches the picture box (the menu key opens its menu there), and while it has
+// the focus the box shows a frame in the selection colour over its picture; Tab moves on.
+TEST_F(PictureBoxTest, TheFocusedBoxShowsAFocusMarkOverItsPicture) {
+    QWidget* window = form.WindowWidget(kMainWindow);
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(WaitUntil([window] { return window->isActiveWindow(); }));
+    const QColor mark = box->palette().color(QPalette::Highlight);
+    const auto markShown = [&] { return box->grab().toImage().pixelColor(2, 100) == mark; };
+    const struct Row {
+        const char* step;
+        bool focused;
+    } rows[] = {{"the focus elsewhere", false}, {"focused from the keyboard", true}, {"after Tab", false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.step);
+        const std::string_view step = row.step;
+        if (step == "the focus elsewhere") form.SetFocus({kMainWindow, "编辑框1"});
+        if (step == "focused from the keyboard") form.SetFocus({kMainWindow, "图片框1"});
+        if (step == "after Tab") QTest::keyClick(box, Qt::Key_Tab);
+        EXPECT_TRUE(WaitUntil([&] { return box->hasFocus() == row.focused; }));
+        EXPECT_EQ(markShown(), row.focused);
+    }
+}
+
+}  // namespace
+}  // namespace plakaru::testing

@@ -143,6 +143,34 @@ TEST_F(SkinTest, RestylesGenericControlsAndKeepsLayoutColoursAndFonts) {
     EXPECT_EQ(w.ownSheet.palette().color(QPalette::WindowText), QColor(0x00, 0xaa, 0x00));
 }
 
+// A control with the keyboard focus shows it: a border two pixels wide in the accent colour,
+// where a control without the focus has one pixel in the frame colour.
+TEST_F(SkinTest, AFocusedControlShowsAFocusMark) {
+    Window w;
+    ASSERT_EQ(Attach(EmbeddedSkinData()), kAttached);
+    w.window.activateWindow();
+    for (int pass = 0; pass < 1000 && !w.window.isActiveWindow(); ++pass) QApplication::processEvents();
+    ASSERT_TRUE(w.window.isActiveWindow());
+    const struct Row {
+        const char* control;
+        QWidget* widget;
+        QWidget* elsewhere;  // takes the focus away again
+    } rows[] = {
+        {"button", &w.button, &w.edit}, {"edit box", &w.edit, &w.button}, {"combo box", &w.combo, &w.edit}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.control);
+        const QPoint inner(1, row.widget->height() / 2);  // the border's second pixel
+        row.elsewhere->setFocus();
+        QApplication::processEvents();
+        EXPECT_NE(PixelOf(*row.widget, inner), SkinColour("accent"));
+        row.widget->setFocus();
+        QApplication::processEvents();
+        ASSERT_TRUE(row.widget->hasFocus());
+        EXPECT_EQ(PixelOf(*row.widget, {0, row.widget->height() / 2}), SkinColour("accent"));
+        EXPECT_EQ(PixelOf(*row.widget, inner), SkinColour("accent"));
+    }
+}
+
 TEST_F(SkinTest, WindowsOpenedAfterwardsKeepTheirLayoutColoursToo) {
     ASSERT_EQ(Attach(EmbeddedSkinData()), kAttached);
     Window w;

@@ -1,5 +1,6 @@
 #include "platform/qt/control_factory.h"
 
+#include <QChildEvent>
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
@@ -166,6 +167,21 @@ QWidget* MakeWidget(const ControlRow& row, QWidget* parent) {
     return nullptr;
 }
 
+// Keeps the widgets a browser makes inside itself (the page's view, made when a page first
+// shows) out of Tab's walk, as the browser itself is.
+class OutOfTabWalk : public QObject {
+public:
+    explicit OutOfTabWalk(QWidget* browser) : QObject(browser) { browser->installEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildPolished) {
+            if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child()))
+                child->setFocusPolicy(Qt::NoFocus);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 Qt::CursorShape CursorShape(Cursor cursor) {
     switch (cursor) {
         case Cursor::SizeVertical:
@@ -227,7 +243,11 @@ void ApplyRow(QWidget* widget, const ControlRow& row) {
     ApplyColours(widget, row);
     if (row.cursor != Cursor::Default) widget->setCursor(CursorShape(row.cursor));
     // A picture box with a menu takes the focus when clicked, so the menu key opens its menu.
-    widget->setFocusPolicy(row.tabStop ? Qt::StrongFocus : row.pictureMenu ? Qt::ClickFocus : Qt::NoFocus);
+    // The hidden browser is never in Tab's walk: Tab would lead into a page nobody sees, and
+    // the keyboard would be caught in it.
+    const bool inTabWalk = row.tabStop && row.kind != ControlKind::Browser;
+    widget->setFocusPolicy(inTabWalk ? Qt::StrongFocus : row.pictureMenu ? Qt::ClickFocus : Qt::NoFocus);
+    if (row.kind == ControlKind::Browser) new OutOfTabWalk(widget);
     if (!row.text.empty()) SetControlText(row.kind, widget, DesignText(row.text));
     widget->setHidden(!row.visible);
 }
@@ -265,8 +285,11 @@ SealedBrowser* FillBrowserSlot(QWidget* slot) {
     browser->setFont(slot->font());
     browser->setPalette(slot->palette());
     if (slot->testAttribute(Qt::WA_SetCursor)) browser->setCursor(slot->cursor());
+    browser->setAccessibleName(slot->accessibleName());
+    browser->setAccessibleDescription(slot->accessibleDescription());
     browser->setFocusPolicy(slot->focusPolicy());
     slot->setFocusPolicy(Qt::NoFocus);
+    new OutOfTabWalk(browser);
     browser->setHidden(slot->isHidden());
     slot->show();
     return browser;

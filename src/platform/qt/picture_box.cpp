@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QPainter>
 
 #include "picture/picture_header.h"
 #include "platform/qt/gbk_display.h"
@@ -27,6 +28,7 @@ constexpr int kAllocationLimitMiB = static_cast<int>(picture::kMaxPicturePixels 
 PictureBox::PictureBox(QWidget* parent) : QLabel(parent) {
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setScaledContents(false);
+    setProperty(kAccessibleMark, true);
     if (QImageReader::allocationLimit() == 0 || QImageReader::allocationLimit() > kAllocationLimitMiB)
         QImageReader::setAllocationLimit(kAllocationLimitMiB);
 }
@@ -157,6 +159,27 @@ void PictureBox::keyPressEvent(QKeyEvent* event) {
     }
     OpenMenu(mapToGlobal(QPoint(8, 8)));
     event->accept();
+}
+
+void PictureBox::paintEvent(QPaintEvent* event) {
+    QLabel::paintEvent(event);
+    if (!hasFocus()) return;
+    // A frame of the selection colour, two pixels wide, inside the border: it shows on any
+    // picture and in every skin, which colours the selection to stand out.
+    QPainter painter(this);
+    painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRectF(rect()).adjusted(2, 2, -2, -2));
+}
+
+void PictureBox::focusInEvent(QFocusEvent* event) {
+    QLabel::focusInEvent(event);
+    update();
+}
+
+void PictureBox::focusOutEvent(QFocusEvent* event) {
+    QLabel::focusOutEvent(event);
+    update();
 }
 
 }  // namespace plakaru::platform::qt

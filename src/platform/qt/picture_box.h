@@ -28,6 +28,8 @@ class PictureBox : public QLabel {
 public:
     explicit PictureBox(QWidget* parent);
     ~PictureBox() override;
+    // A property every picture box carries: assistive technology gets it as a picture.
+    static constexpr char kAccessibleMark[] = "plakaruPicture";
 
     // A picture read at run time.
     void SetPicture(const Bytes& picture);
@@ -58,6 +60,10 @@ protected:
     // The menu key (and Shift+F10) open the menu where the windowing system does not turn
     // them into a context-menu request itself.
     void keyPressEvent(QKeyEvent* event) override;
+    // With the keyboard focus the box shows a focus mark over its picture.
+    void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void OpenMenu(QPoint global);

@@ -1,15 +1,19 @@
 #include "platform/qt/qt_form.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QComboBox>
 #include <QEvent>
 #include <QIcon>
 #include <QPixmap>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QWebEngineView>
 #include <functional>
 
+#include "platform/accessible_names.h"
 #include "platform/gbk_codec.h"
 #include "platform/qt/control_factory.h"
 #include "platform/qt/control_text.h"
@@ -85,14 +89,46 @@ QString Name(std::string_view name) {
     return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
 }
 
+// The roles Qt would not give: a layout's window, a plain widget, is a window (a frame a screen
+// reader announces by its caption), and a picture box a picture, whatever format it shows.
+// Qt asks for every object with an accessible interface, the browser engine's own among them,
+// so the object is known by its class name (and the marks we set) before it is looked at.
+constexpr char kWindowRole[] = "plakaruWindow";
+QAccessibleInterface* LayoutRoles(const QString& className, QObject* object) {
+    const bool plainWidget = className == QLatin1String("QWidget");
+    const bool label = className == QLatin1String("QLabel");
+    if ((!plainWidget && !label) || object == nullptr || !object->isWidgetType()) return nullptr;
+    auto* widget = static_cast<QWidget*>(object);
+    if (plainWidget && widget->isWindow() && widget->property(kWindowRole).toBool())
+        return new QAccessibleWidget(widget, QAccessible::Window);
+    if (label && widget->property(PictureBox::kAccessibleMark).toBool())
+        return new QAccessibleWidget(widget, QAccessible::Graphic);
+    return nullptr;
+}
+
+// Tells assistive technology that a property of the widget changed.
+void Announce(QWidget* widget, QAccessible::Event change) {
+    if (!QAccessible::isActive()) return;
+    QAccessibleEvent event(widget, change);
+    QAccessible::updateAccessibility(&event);
+}
+
+// A caption as one line, for a control whose accessible name is its caption.
+QString CaptionName(const QString& caption) {
+    const QByteArray utf8 = caption.toUtf8();
+    return QString::fromStdString(CaptionAsOneLine(std::string_view(utf8.constData(), utf8.size())));
+}
+
 }  // namespace
 
 QtForm::QtForm(BrowserRegistry& browsers, Text generatorHome)
     : browsers_(browsers), generatorHome_(std::move(generatorHome)) {
     InitArtwork();
+    QAccessible::installFactory(&LayoutRoles);
 }
 
 QtForm::~QtForm() {
+    QAccessible::removeFactory(&LayoutRoles);
     std::vector<QPointer<QWidget>> widgets = std::move(retired_);
     for (auto& [name, window] : windows_) widgets.push_back(window->widget);
     recent_ = {};
@@ -152,12 +188,19 @@ void QtForm::CreateWindow(const WindowLayout& layout, const EventTable& events) 
     auto* top = new QWidget(nullptr, FrameFlags(layout.frame));
     window->widget = top;
     top->setObjectName(Name(layout.name));
+    top->setProperty(kWindowRole, true);
     top->setFixedSize(layout.client.width, layout.client.height);
     top->move(layout.outer.left, layout.outer.top);
     top->setFont(LayoutFont(std::nullopt));
     SetWindowCaption(top, Text(Utf8ToGbk(layout.caption)));
     if (!layout.icon.empty()) top->setWindowIcon(ArtworkIcon(layout.icon));
     top->installEventFilter(new CloseFilter(top, [this, name] { DestroyWindow(name); }));
+    if (layout.closeOnEscape) {
+        auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), top);
+        escape->setContext(Qt::WindowShortcut);
+        QObject::connect(escape, &QShortcut::activated, &signalContext_,
+                         [this, name] { DestroyWindow(name); });
+    }
     BuildControls(*window, layout);
     windows_[name] = std::move(window);
     if (layout.visible) {
@@ -168,7 +211,8 @@ void QtForm::CreateWindow(const WindowLayout& layout, const EventTable& events) 
 }
 
 void QtForm::BuildControls(Window& window, const WindowLayout& layout) {
-    for (const auto& row : layout.controls) {
+    for (std::size_t index = 0; index < layout.controls.size(); ++index) {
+        const ControlRow& row = layout.controls[index];
         QWidget* parent = window.widget;
         if (auto it = window.controls.find(row.parent); !row.parent.empty() && it != window.controls.end()) {
             if (auto* group = qobject_cast<QWidget*>(it->second.object.data())) parent = group;
@@ -179,6 +223,7 @@ void QtForm::BuildControls(Window& window, const WindowLayout& layout) {
         Control control{row.kind, object};
         control.visible = row.visible;
         control.browserWaiting = waiting;
+        NameControl(control, layout, index);
         const std::string controlName(row.name);
         auto [it, added] = window.controls.emplace(controlName, control);
         if (row.kind == ControlKind::Browser && !waiting) StartBrowser(window, controlName, it->second);
@@ -232,6 +277,25 @@ void QtForm::StartBrowsersAfterFirstPaint(QWidget* window) {
     // Also when the window goes before it was painted: the next window shown waits instead.
     QObject::connect(filter, &QObject::destroyed, &signalContext_, [this] { waitingForPaint_ = false; });
     window->installEventFilter(filter);
+}
+
+void QtForm::NameControl(Control& control, const WindowLayout& layout, std::size_t index) {
+    const ControlRow& row = layout.controls[index];
+    auto* widget = qobject_cast<QWidget*>(control.object.data());
+    if (widget == nullptr) return;
+    control.announced = row.announced;
+    if (!row.accessibleDescription.empty()) widget->setAccessibleDescription(Name(row.accessibleDescription));
+    const std::string name = AccessibleName(layout, index);
+    if (!row.accessibleName.empty() || row.kind == ControlKind::EditBox) {
+        widget->setAccessibleName(QString::fromStdString(name));
+        return;
+    }
+    // Labels, buttons and group boxes are named by their caption, which Qt follows as it
+    // changes; only a caption of several lines needs reading as one line.
+    if ((row.kind == ControlKind::Button || row.kind == ControlKind::GroupBox) && name != row.text) {
+        control.nameFromCaption = true;
+        widget->setAccessibleName(QString::fromStdString(name));
+    }
 }
 
 void QtForm::ConnectEvents(const Window& owner, const std::string& control, ControlKind kind,
@@ -356,8 +420,21 @@ void QtForm::SetText(ControlRef ref, const Text& text) {
     }
     const Control* control = FindControl(ref);
     if (control == nullptr) return;
-    if (auto* widget = qobject_cast<QWidget*>(control->object.data()))
-        SetControlText(control->kind, widget, text);
+    auto* widget = qobject_cast<QWidget*>(control->object.data());
+    if (widget == nullptr) return;
+    SetControlText(control->kind, widget, text);
+    if (control->nameFromCaption) widget->setAccessibleName(CaptionName(ToDisplay(text.view())));
+    // A status line: its new text is read out. Its accessible name is its text.
+    if (control->announced) Announce(widget, QAccessible::NameChanged);
+}
+
+void QtForm::SetDescription(ControlRef ref, const Text& description) {
+    const Control* control = FindControl(ref);
+    if (control == nullptr) return;
+    auto* widget = qobject_cast<QWidget*>(control->object.data());
+    if (widget == nullptr) return;
+    widget->setAccessibleDescription(ToDisplay(description.view()));
+    Announce(widget, QAccessible::DescriptionChanged);
 }
 
 Text QtForm::GetText(ControlRef ref) const {
@@ -439,6 +516,11 @@ int QtForm::AddThumbnail(ControlRef ref, const Text& title) {
 void QtForm::SetThumbnail(ControlRef ref, int index, const Bytes& picture, const Text& note) {
     if (auto* grid = Find<ThumbnailGrid>(ref, ControlKind::ThumbnailGrid))
         grid->Set(index, picture, Show(note.view()));
+}
+
+void QtForm::SetItemName(ControlRef ref, int index, const Text& name) {
+    if (auto* grid = Find<ThumbnailGrid>(ref, ControlKind::ThumbnailGrid))
+        grid->SetSpokenName(index, ToDisplay(name.view()));
 }
 
 int QtForm::AppendRow(ControlRef ref) {

@@ -68,6 +68,8 @@ public:
     void SelectItem(ControlRef ref, int index) override;
     int AddThumbnail(ControlRef ref, const Text& title) override;
     void SetThumbnail(ControlRef ref, int index, const Bytes& picture, const Text& note) override;
+    void SetItemName(ControlRef ref, int index, const Text& name) override;
+    void SetDescription(ControlRef ref, const Text& description) override;
     int AppendRow(ControlRef ref) override;
     [[nodiscard]] int RowCount(ControlRef ref) const override;
     void SetCell(ControlRef ref, int row, int column, const Text& text) override;
@@ -83,6 +85,8 @@ private:
         NativeHandle browserHandle = 0;
         bool visible = true;  // timers have no widget to keep it
         bool browserWaiting = false;  // a browser's placeholder: the browser is not made yet
+        bool announced = false;        // a change of its text is announced
+        bool nameFromCaption = false;  // its accessible name is its caption read as one line
     };
     struct Window {
         std::string name;
@@ -114,6 +118,8 @@ private:
     // Once `window` has been painted for the first time, the waiting browsers start from the
     // next event pass.
     void StartBrowsersAfterFirstPaint(QWidget* window);
+    // Gives the control its accessible name and description from its layout row.
+    static void NameControl(Control& control, const WindowLayout& layout, std::size_t index);
     void ConnectEvents(const Window& window, const std::string& control, ControlKind kind, QObject* object);
     // Runs the handler bound to the event, if the window still exists and binds one.
     void Fire(std::string_view window, std::string_view control, EventKind event);

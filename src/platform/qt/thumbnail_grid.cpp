@@ -1,5 +1,6 @@
 #include "platform/qt/thumbnail_grid.h"
 
+#include <QAccessible>
 #include <QPainter>
 #include <QPixmap>
 
@@ -60,6 +61,22 @@ void ThumbnailGrid::Set(int index, const Bytes& picture, const Shown& note) {
     const QString text = note.text.isEmpty() ? title : title + QLatin1Char('\n') + note.text;
     entry->setText(text);
     entry->setToolTip(text);
+}
+
+void ThumbnailGrid::SetSpokenName(int index, const QString& name) {
+    QListWidgetItem* entry = item(index);
+    if (entry == nullptr) return;
+    entry->setData(Qt::AccessibleTextRole, name);
+    if (QAccessible::isActive()) {
+        QAccessibleEvent event(this, QAccessible::NameChanged);
+        event.setChild(index);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+QString ThumbnailGrid::SpokenName(int index) const {
+    const QListWidgetItem* entry = item(index);
+    return entry ? entry->data(Qt::AccessibleTextRole).toString() : QString();
 }
 
 }  // namespace plakaru::platform::qt

@@ -20,6 +20,9 @@ public:
     // Shows the picture (bytes of an image file; bytes that are no picture show the empty
     // frame) and the note under the title.
     void Set(int index, const Bytes& picture, const Shown& note);
+    // The entry's accessible name, announced when it changes.
+    void SetSpokenName(int index, const QString& name);
+    [[nodiscard]] QString SpokenName(int index) const;
 
 private:
     QSize thumbnail_;

@@ -25,6 +25,8 @@ public:
     // The entry's picture (bytes that are no picture within the decode limits show the empty
     // frame) and the note under its title.
     virtual void Set(int index, const Bytes& picture, const std::wstring& note) = 0;
+    // The entry's accessible name (its title and how its making stands), announced.
+    virtual void SetSpokenName(int index, const std::wstring& name) = 0;
     [[nodiscard]] virtual int Count() const = 0;
     [[nodiscard]] virtual int Current() const = 0;  // -1 when none
     virtual void SetCurrent(int index) = 0;

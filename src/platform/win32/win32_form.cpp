@@ -4,8 +4,11 @@
 
 #include <optional>
 #include <tuple>
+#include <utility>
 
+#include "platform/accessible_names.h"
 #include "platform/gbk_codec.h"
+#include "platform/win32/accessible_annotation.h"
 #include "platform/win32/artwork.h"
 #include "platform/win32/control_builder.h"
 #include "platform/win32/kept_text.h"
@@ -172,6 +175,7 @@ struct Win32Form::Control {
     Bytes keptPicture;  // a picture box made without its maker
     std::unique_ptr<BrowserHost> browser;
     std::unique_ptr<ThumbnailGrid> thumbnailGrid;
+    bool announced = false;  // a change of its text is announced, as a status line's is
 };
 
 struct Win32Form::Window {
@@ -189,6 +193,7 @@ struct Win32Form::Window {
     Rect outer{};                       // as laid out
     Rect client{};
     DWORD style = 0;
+    bool closeOnEscape = false;
 
     [[nodiscard]] Control* At(HWND control) const {
         auto it = byHandle.find(control);
@@ -314,6 +319,11 @@ void Win32Form::ReturnFocusFromBrowser(std::string_view windowName, std::string_
 LRESULT Win32Form::Handle(Window& window, HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_COMMAND: {
+            // Esc, from the dialog navigation of the message loop, in a window it closes.
+            if (LOWORD(wParam) == IDCANCEL && lParam == 0 && window.closeOnEscape) {
+                DestroyWindow(std::string(window.name));
+                return 0;
+            }
             const Control* control = window.At(reinterpret_cast<HWND>(lParam));
             if (control == nullptr) break;
             const UINT code = HIWORD(wParam);
@@ -430,6 +440,7 @@ void Win32Form::CreateWindow(const WindowLayout& layout, const EventTable& event
     Window& window = *owned;
     window.name = std::string(layout.name);
     window.events = events;
+    window.closeOnEscape = layout.closeOnEscape;
     const DWORD style = FrameStyle(layout.frame);
     RECT outer{0, 0, layout.client.width, layout.client.height};
     AdjustWindowRectEx(&outer, style, FALSE, 0);
@@ -469,7 +480,10 @@ void Win32Form::BuildControls(Window& window, const WindowLayout& layout) {
     // the others, in the rows' order; the others lie below them, each later row over the
     // earlier ones it overlaps. By parent: the last row in Tab's walk placed so far.
     std::unordered_map<HWND, HWND> lastInTabOrder;
-    for (const ControlRow& row : layout.controls) {
+    // By parent: the label row just before, which names an edit box that follows it.
+    std::unordered_map<HWND, HWND> labelBefore;
+    for (std::size_t index = 0; index < layout.controls.size(); ++index) {
+        const ControlRow& row = layout.controls[index];
         auto control = std::make_unique<Control>();
         control->name = std::string(row.name);
         control->kind = row.kind;
@@ -520,9 +534,20 @@ void Win32Form::BuildControls(Window& window, const WindowLayout& layout) {
         }
         if (control->handle == nullptr) continue;
         HWND& lastPlaced = lastInTabOrder[parent];
+        HWND label =
+            std::exchange(labelBefore[parent], row.kind == ControlKind::Label ? control->handle : nullptr);
+        if (row.kind == ControlKind::EditBox && row.accessibleName.empty() && label != nullptr &&
+            InTabOrder(row)) {
+            // The accessibility layer names an edit box by the label just before it in the
+            // z-order (GetWindow GW_HWNDPREV): the label goes right above the edit box.
+            SetWindowPos(label, lastPlaced != nullptr ? lastPlaced : HWND_TOP, 0, 0, 0, 0,
+                         SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+            lastPlaced = label;
+        }
         SetWindowPos(control->handle, lastPlaced != nullptr ? lastPlaced : HWND_TOP, 0, 0, 0, 0,
                      SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         if (InTabOrder(row)) lastPlaced = control->handle;
+        NameControl(*control, layout, index);
         window.byHandle[control->handle] = control.get();
         if (row.kind == ControlKind::GroupBox)
             SetWindowSubclass(control->handle, &GroupProcedure, kGroupSubclassId, 0);
@@ -537,6 +562,35 @@ void Win32Form::BuildControls(Window& window, const WindowLayout& layout) {
         ApplyColours(*control, row);
         window.controls[control->name] = std::move(control);
     }
+}
+
+void Win32Form::NameControl(Control& control, const WindowLayout& layout, std::size_t index) {
+    const ControlRow& row = layout.controls[index];
+    control.announced = row.announced;
+    const std::wstring name = DesignText(AccessibleName(layout, index));
+    switch (row.kind) {
+        case ControlKind::PictureBox:
+        case ControlKind::ThumbnailGrid:
+            // Windows of our own classes: the accessibility layer names them by their text.
+            SetWindowTextW(control.handle, name.c_str());
+            break;
+        case ControlKind::EditBox:
+        case ControlKind::Button:
+        case ControlKind::ReportList:
+        case ControlKind::Browser:
+        case ControlKind::GroupBox:
+            // Named by their label or their caption, unless the row names them itself or a
+            // caption of several lines is read as one line.
+            if (!row.accessibleName.empty() ||
+                (row.kind == ControlKind::Button && name != DesignText(row.text)))
+                Annotate(control.handle, CHILDID_SELF, AccessibleProperty::Name, name);
+            break;
+        default:
+            break;
+    }
+    if (!row.accessibleDescription.empty())
+        Annotate(control.handle, CHILDID_SELF, AccessibleProperty::Description,
+                 DesignText(row.accessibleDescription));
 }
 
 void Win32Form::BuildThumbnailGrid(Window& window, Control& control, const ControlRow& row, HWND parent, int id) {
@@ -588,6 +642,10 @@ void Win32Form::BuildPictureBox(Window& window, Control& control, const ControlR
         SetWindowPos(control.handle, nullptr, 0, 0, 0, 0,
                      SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
     }
+    // A box with a menu in Tab's walk, so the menu key reaches the menu from the keyboard.
+    if (row.tabStop)
+        SetWindowLongPtrW(control.handle, GWL_STYLE,
+                          GetWindowLongPtrW(control.handle, GWL_STYLE) | WS_TABSTOP);
     if (!row.picture.empty()) {
         const Bytes artwork(Artwork(row.picture));
         if (control.pictureBox) {
@@ -710,6 +768,9 @@ void Win32Form::SetText(ControlRef ref, const Text& text) {
         case ControlKind::Label:
             SetWindowTextW(control->handle, control->caption.Keep(text).c_str());
             if (control->seeThrough) RepaintUnder(control->handle);
+            // A status line: its new text (a label's accessible name) is read out.
+            if (control->announced)
+                NotifyAccessibleChange(control->handle, CHILDID_SELF, AccessibleProperty::Name);
             break;
         case ControlKind::EditBox:
             SetWindowTextW(control->handle, control->caption.Keep(text).c_str());
@@ -845,6 +906,19 @@ int Win32Form::AddThumbnail(ControlRef ref, const Text& title) {
 void Win32Form::SetThumbnail(ControlRef ref, int index, const Bytes& picture, const Text& note) {
     const Control* grid = FindControl(ref, ControlKind::ThumbnailGrid);
     if (grid != nullptr && grid->thumbnailGrid) grid->thumbnailGrid->Set(index, picture, GbkToWide(note.view()));
+}
+
+void Win32Form::SetItemName(ControlRef ref, int index, const Text& name) {
+    const Control* grid = FindControl(ref, ControlKind::ThumbnailGrid);
+    if (grid != nullptr && grid->thumbnailGrid)
+        grid->thumbnailGrid->SetSpokenName(index, GbkToWide(name.view()));
+}
+
+void Win32Form::SetDescription(ControlRef ref, const Text& description) {
+    Control* control = FindControl(ref);
+    if (control == nullptr || control->handle == nullptr) return;
+    Annotate(control->handle, CHILDID_SELF, AccessibleProperty::Description, GbkToWide(description.view()));
+    NotifyAccessibleChange(control->handle, CHILDID_SELF, AccessibleProperty::Description);
 }
 
 int Win32Form::AppendRow(ControlRef ref) {

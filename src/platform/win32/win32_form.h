@@ -66,6 +66,8 @@ public:
     void SelectItem(ControlRef ref, int index) override;
     int AddThumbnail(ControlRef ref, const Text& title) override;
     void SetThumbnail(ControlRef ref, int index, const Bytes& picture, const Text& note) override;
+    void SetItemName(ControlRef ref, int index, const Text& name) override;
+    void SetDescription(ControlRef ref, const Text& description) override;
     int AppendRow(ControlRef ref) override;
     [[nodiscard]] int RowCount(ControlRef ref) const override;
     void SetCell(ControlRef ref, int row, int column, const Text& text) override;
@@ -91,6 +93,8 @@ private:
     [[nodiscard]] Control* FindControl(ControlRef ref) const;
 
     void BuildControls(Window& window, const WindowLayout& layout);
+    // Gives the control of `layout.controls[index]` its accessible name and description.
+    static void NameControl(Control& control, const WindowLayout& layout, std::size_t index);
     void BuildPictureBox(Window& window, Control& control, const ControlRow& row, HWND parent, int id);
     void BuildBrowser(Window& window, Control& control, const ControlRow& row, HWND parent);
     void BuildThumbnailGrid(Window& window, Control& control, const ControlRow& row, HWND parent, int id);

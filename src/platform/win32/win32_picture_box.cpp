@@ -167,6 +167,10 @@ private:
             case WM_RBUTTONDOWN:
                 if (menu_) ::SetFocus(window_);  // so that the menu key reaches the box
                 break;
+            case WM_SETFOCUS:
+            case WM_KILLFOCUS:
+                ::InvalidateRect(window_, nullptr, FALSE);  // the focus mark comes or goes
+                break;
             case WM_CONTEXTMENU:
                 if (menu_) {
                     OpenMenu(lParam);
@@ -351,6 +355,15 @@ private:
             Gdiplus::Graphics graphics(memory);
             graphics.DrawImage(frame_.get(), 0, 0, Scaled(static_cast<INT>(frame_->GetWidth()), dpi),
                                Scaled(static_cast<INT>(frame_->GetHeight()), dpi));
+        }
+        if (::GetFocus() == window_) {
+            // The focus mark: a frame of the selection colour, two pixels wide, that shows on
+            // any picture.
+            RECT mark = client;
+            for (int ring = 0; ring < 2; ++ring) {
+                ::InflateRect(&mark, -1, -1);
+                ::FrameRect(memory, &mark, ::GetSysColorBrush(COLOR_HIGHLIGHT));
+            }
         }
         ::BitBlt(target, 0, 0, client.right, client.bottom, memory, 0, 0, SRCCOPY);
         ::SelectObject(memory, previous);

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "picture/picture_header.h"
+#include "platform/win32/accessible_annotation.h"
 #include "platform/win32/window_owner.h"
 
 namespace plakaru::platform::win32 {
@@ -143,6 +144,13 @@ public:
         item.pszText = text.data();
         item.iImage = ImageOf(entry);
         ::SendMessageW(list_, LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+    }
+
+    void SetSpokenName(int index, const std::wstring& name) override {
+        if (index < 0 || index >= Count()) return;
+        // The list's accessible items are numbered from 1.
+        Annotate(list_, index + 1, AccessibleProperty::Name, name);
+        NotifyAccessibleChange(list_, index + 1, AccessibleProperty::Name);
     }
 
     void SetThumbnailSize(SIZE thumbnail) override {

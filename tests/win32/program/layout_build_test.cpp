@@ -184,7 +184,9 @@ TEST_F(LayoutBuild, EveryControlMatchesTheWindowDescription) {
         // The caption: the described text, read back as the same GBK bytes, by the form and
         // from the window itself.
         EXPECT_EQ(form.GetText({e.window, e.name}), Gbk(e.text));
-        if (e.kind != ControlKind::ComboBox && e.kind != ControlKind::ReportList) {
+        // A picture box's window text is its accessible name, which shows nowhere.
+        if (e.kind != ControlKind::ComboBox && e.kind != ControlKind::ReportList &&
+            e.kind != ControlKind::PictureBox) {
             wchar_t caption[512] = {};
             GetWindowTextW(control, caption, 512);
             EXPECT_EQ(platform::win32::WideToGbk(caption), Gbk(e.text).str());

@@ -1,0 +1,415 @@
+#!/usr/bin/python3
+"""The program as a screen reader meets it, through the real accessibility bus.
+
+Runs inside a private session bus (dbus-run-session). Starts, and stops again: a virtual X
+display, the accessibility bus with its registry, the demo site on loopback and the program
+set to use it. Then, walking the program's tree of accessible objects over AT-SPI:
+  - every control of the main window and the gallery has its role and name;
+  - Tab walks the main window's controls in the order of the tab-order table of
+    docs/accessibility.md;
+  - after 生成 the picture box's description changes from "没有图片" to the picture's size;
+  - each thumbnail of the gallery is a list item named by title and state, and Esc closes it.
+
+usage: accessibility_tree_test.py PROGRAM DEMO_SITE TAB_ORDER_TABLE [--dump]
+"""
+
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+
+TIMEOUT = 90.0  # seconds for any one condition; the waits poll, they never sleep a fixed time
+
+
+class Failure(Exception):
+    pass
+
+
+def pump():
+    """Delivers the accessibility events that have arrived, waiting a little for the next."""
+    from gi.repository import GLib
+    context = GLib.MainContext.default()
+    deadline = time.monotonic() + 0.05
+    while time.monotonic() < deadline:
+        if not context.iteration(False):
+            time.sleep(0.005)
+
+
+def wait_for(what, condition, timeout=TIMEOUT):
+    """The condition's first true value, polled; a failure naming `what` when it never comes."""
+    deadline = time.monotonic() + timeout
+    while True:
+        try:
+            value = condition()
+        except Exception:  # an object that went away between two calls
+            value = None
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise Failure("timed out waiting for " + what)
+        pump()
+
+
+class Processes:
+    """Child processes, ended in reverse order of their start."""
+
+    def __init__(self):
+        self.started = []
+
+    def start(self, arguments, **options):
+        process = subprocess.Popen(arguments, **options)
+        self.started.append(process)
+        return process
+
+    def stop_all(self):
+        for process in reversed(self.started):
+            if process.poll() is None:
+                process.send_signal(signal.SIGTERM)
+                try:
+                    process.wait(timeout=10)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
+
+
+def start_display(processes):
+    read_end, write_end = os.pipe()
+    processes.start(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+                    pass_fds=(write_end,), stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    number = b""
+    while not number.endswith(b"\n"):
+        chunk = os.read(read_end, 16)
+        if not chunk:
+            raise Failure("the virtual display did not start")
+        number += chunk
+    os.close(read_end)
+    return ":" + number.decode().strip()
+
+
+def start_site(processes, site):
+    process = processes.start([site, "--port", "0", "--print-port"], stdout=subprocess.PIPE,
+                              stderr=subprocess.DEVNULL)
+    port = process.stdout.readline().decode().strip()
+    if not port.isdigit():
+        raise Failure("the demo site gave no port")
+    return int(port)
+
+
+def role(node):
+    return node.getRoleName()
+
+
+def children(node):
+    return [node.getChildAtIndex(i) for i in range(node.childCount)]
+
+
+def walk(node):
+    yield node
+    for child in children(node):
+        if child is not None:
+            yield from walk(child)
+
+
+def dump(node, depth=0):
+    states = node.getState().getStates()
+    import pyatspi
+    focused = " FOCUSED" if pyatspi.STATE_FOCUSED in states else ""
+    print("  " * depth + "%s %r desc=%r%s" % (role(node), node.name, node.description, focused))
+    for child in children(node):
+        dump(child, depth + 1)
+
+
+def application(desktop, pid):
+    for app in children(desktop):
+        if app is not None and app.get_process_id() == pid:
+            return app
+    return None
+
+
+def window(app, name):
+    for top in children(app):
+        if top is not None and top.name == name and role(top) == "frame":
+            return top
+    return None
+
+
+def press(node):
+    action = node.queryAction()
+    for i in range(action.nActions):
+        if action.getName(i) in ("press", "Press", "click", "SetFocus") or i == action.nActions - 1:
+            if action.getName(i) in ("press", "Press", "click"):
+                action.doAction(i)
+                return
+    action.doAction(0)
+
+
+def confirm_message_box(app, text):
+    """Presses OK in the standard message box showing `text`."""
+
+    def box():
+        for top in children(app):
+            if top is None or role(top) not in ("dialog", "alert", "frame", "window"):
+                continue
+            if any(n.name == text for n in walk(top)):
+                for n in walk(top):
+                    if role(n) == "push button":
+                        return n
+        return None
+
+    press(wait_for("the message box " + text, box))
+
+
+def control(top, role_name, name):
+    for node in walk(top):
+        if role(node) == role_name and node.name == name:
+            return node
+    return None
+
+
+def focused(top):
+    """The control with the keyboard focus; the hidden browser's page keeps a focus of its own."""
+    import pyatspi
+
+    def search(node):
+        for child in children(node):
+            try:
+                if child is None or role(child) == "document web":
+                    continue
+                if pyatspi.STATE_FOCUSED in child.getState().getStates():
+                    return child
+            except Exception:  # gone meanwhile
+                continue
+            found = search(child)
+            if found is not None:
+                return found
+        return None
+
+    return search(top)
+
+
+def tab_order_table(path):
+    """The rows of the tab-order table: (layout name, role, accessible name)."""
+    rows = []
+    with open(path, encoding="utf-8") as table:
+        for line in table:
+            cells = [cell.strip() for cell in line.strip().strip("|").split("|")]
+            if len(cells) >= 4 and cells[0].isdigit():
+                rows.append((cells[1].strip("`"), cells[2], cells[3]))
+    if not rows:
+        raise Failure("no tab-order rows in " + path)
+    return rows
+
+
+def key(display, name):
+    subprocess.run(["xdotool", "key", "--clearmodifiers", name], env=dict(os.environ, DISPLAY=display), check=True)
+
+
+# Every control of the main window a user can reach or read, with its role and name. The
+# working controls beyond the window's edges are listed too: they are tab stops.
+MAIN_CONTROLS = [
+    ("label", "所有图片均采集问网络|大家免费使用"),
+    ("combo box", "<请选择你要使用的图片>"),
+    ("label", "文字一："),
+    ("text", "文字一"),
+    ("text", "文字二"),
+    ("text", "文字三"),
+    ("text", "文字四"),
+    ("push button", "加载失败？ 图片读取错误 点击我即可"),
+    ("push button", "生成"),
+    ("push button", "保存"),
+    ("push button", "所有模板…"),
+    ("label", "文字行数,实际请参考图片。"),
+    ("panel", "官方说明"),
+    ("text", "官方软件公告"),
+    ("text", "更新内容"),
+    ("push button", "检测最新版本"),
+    ("text", "模板地址"),
+    ("push button", "读取"),
+    ("image", "图片"),
+]
+
+
+def check_roles_and_names(top, expected, errors, where):
+    for role_name, name in expected:
+        if control(top, role_name, name) is None:
+            errors.append("%s: no %s named %r" % (where, role_name, name))
+
+
+def run(errors, program, site, table, dumping):
+    import pyatspi
+
+    processes = Processes()
+    home = tempfile.mkdtemp(prefix="plakaru-a11y-")
+    try:
+        display = start_display(processes)
+        os.environ["DISPLAY"] = display
+        # A window manager, so the window shown last is the active one and takes the keys.
+        processes.start(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        port = start_site(processes, site)
+        config = os.path.join(home, ".config", "plakaru")
+        os.makedirs(config)
+        with open(os.path.join(config, "plakaru.ini"), "w") as settings:
+            settings.write("site=127.0.0.1:%d\ngenerator_home=http://127.0.0.1:%d/\n" % (port, port))
+        # The accessibility bus and its registry, on the private session bus around this test.
+        processes.start(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], stderr=subprocess.DEVNULL)
+        environment = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
+                           XDG_RUNTIME_DIR=home, QT_QPA_PLATFORM="xcb", QT_ACCESSIBILITY="1",
+                           QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QTWEBENGINE_DISABLE_SANDBOX="1",
+                           QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu",
+                           ASAN_OPTIONS="detect_leaks=0:new_delete_type_mismatch=0")
+        plakaru = processes.start([program], env=environment, cwd=home)
+        desktop = pyatspi.Registry.getDesktop(0)
+        # What a screen reader is told as it happens: each new name of a label.
+        announced = []
+
+        def on_name(event):
+            try:
+                if role(event.source) == "label" and event.source.get_process_id() == plakaru.pid:
+                    announced.append(event.source.name)
+            except Exception:
+                pass
+
+        pyatspi.Registry.registerEventListener(on_name, "object:property-change:accessible-name")
+        app = wait_for("the program on the accessibility bus", lambda: application(desktop, plakaru.pid))
+
+        # Message boxes are standard boxes: their text and their OK button are there to read.
+        confirm_message_box(app, "初始完成-点击确认-开始同步所需数据")
+        confirm_message_box(app, "同步信息完成-马上进入")
+        try:
+            main = wait_for("the main window", lambda: window(app, "Tarvix<Plakaru>"))
+        except Failure:
+            dump(app)
+            raise
+        wait_for("the main window's controls", lambda: control(main, "push button", "生成"))
+        if dumping:
+            dump(main)
+        check_roles_and_names(main, MAIN_CONTROLS, errors, "main window")
+
+        # Tab, from the first stop on, visits the stops in the table's order and comes round.
+        rows = tab_order_table(table)
+        first = wait_for("the first tab stop", lambda: control(main, rows[0][1], rows[0][2]))
+        first.queryComponent().grabFocus()
+        wait_for("the focus on the first tab stop", lambda: focused(main) is not None and focused(main).name == rows[0][2])
+        seen = []
+        for step in range(len(rows)):
+            key(display, "Tab")
+            expected = rows[(step + 1) % len(rows)]
+
+            def arrived():
+                node = focused(main)
+                return node is not None and node.name == expected[2] and role(node) == expected[1]
+
+            try:
+                wait_for("the focus on " + expected[0], arrived)
+                seen.append(expected[0])
+            except Failure:
+                node = focused(main)
+                errors.append("Tab %d: expected %s (%s %r), the focus is on %s" % (
+                    step + 1, expected[0], expected[1], expected[2],
+                    "nothing" if node is None else "%s %r" % (role(node), node.name)))
+                break
+
+        # The picture box says what it shows: nothing made yet; after 生成 on the generator's
+        # home, which has no preview, what the status line says; the chosen template's picture,
+        # with its size, once 生成 has read it.
+        picture = control(main, "image", "图片")
+        status = lambda: [n.name for n in walk(main) if role(n) == "label" and n.name.startswith("读取成功")]
+        if picture is None:
+            errors.append("no picture box")
+        else:
+            if picture.description != "没有图片":
+                errors.append("picture box at start: description %r" % picture.description)
+            press(control(main, "push button", "生成"))
+            try:
+                failed = wait_for("the status line after 生成", status)[0]
+                wait_for("the picture box's description after 生成 brought no picture",
+                         lambda: picture.description == failed)
+            except Failure as failure:
+                errors.append("%s (it says %r)" % (failure, picture.description))
+            # The first template, chosen from the keyboard; its page's own preview is read.
+            combo = control(main, "combo box", "<请选择你要使用的图片>")
+            combo.queryComponent().grabFocus()
+            wait_for("the focus on the template chooser", lambda: role(focused(main)) == "combo box")
+            key(display, "Down")
+            try:
+                described = wait_for("the chosen template's picture in the description",
+                                     lambda: re.fullmatch(r"【白卡举牌】，\d+×\d+ 像素", picture.description))
+            except Failure as failure:
+                errors.append("%s (it says %r)" % (failure, picture.description))
+                described = None
+            if described:
+                # The status line is announced as the read starts and as it ends.
+                del announced[:]
+                press(control(main, "push button", "生成"))
+                try:
+                    wait_for("the status line announcing the read's start and end",
+                             lambda: [n for n in announced if n.startswith("正在读取")] and
+                             announced[-1].startswith("读取成功"))
+                    if not re.fullmatch(r"【白卡举牌】，\d+×\d+ 像素", picture.description):
+                        errors.append("picture box after 生成: description %r" % picture.description)
+                except Failure as failure:
+                    errors.append("%s (announced: %r)" % (failure, announced))
+
+        # The gallery: a list of thumbnails, each named by its title and state.
+        del announced[:]
+        press(control(main, "push button", "所有模板…"))
+        gallery = wait_for("the gallery", lambda: window(app, "所有模板"))
+        grid = wait_for("the gallery's list", lambda: control(gallery, "list", "所有模板的图片"))
+        items = wait_for("the gallery's thumbnails", lambda: [c for c in children(grid) if role(c) == "list item"])
+        states = r"(正在生成|完成|网页.*|等待图片超时|图片下载失败|网站给的不是图片)"
+        for item in items:
+            if not re.fullmatch(r".+，" + states, item.name):
+                errors.append("thumbnail named %r" % item.name)
+        wait_for("every thumbnail made",
+                 lambda: all(re.fullmatch(r".+，完成", c.name) for c in children(grid) if role(c) == "list item"))
+        done = wait_for("the progress line at its end",
+                        lambda: [n for n in walk(gallery) if role(n) == "label" and n.name.startswith("全部完成")])
+        if dumping:
+            dump(gallery)
+        check_roles_and_names(gallery, [("push button", "关闭"), ("list", "所有模板的图片")], errors, "gallery")
+        if not done:
+            errors.append("no progress line")
+        # The progress line was announced as it went, up to its end.
+        if not [n for n in announced if n.startswith("正在生成：")] or done[0].name not in announced:
+            errors.append("the progress line's announcements: %r" % announced)
+
+        # Esc closes the gallery, as 关闭 does.
+        grid.queryComponent().grabFocus()
+        wait_for("the focus in the gallery", lambda: focused(gallery) is not None)
+        key(display, "Escape")
+        try:
+            wait_for("the gallery to close", lambda: window(app, "所有模板") is None, timeout=15)
+        except Failure as failure:
+            errors.append(str(failure))
+    finally:
+        processes.stop_all()
+        shutil.rmtree(home, ignore_errors=True)
+
+
+def main():
+    arguments = [a for a in sys.argv[1:] if a != "--dump"]
+    if len(arguments) != 3:
+        print(__doc__, file=sys.stderr)
+        return 2
+    errors = []
+    try:
+        run(errors, *arguments, dumping="--dump" in sys.argv)
+    except Failure as failure:
+        errors.append(str(failure))
+    except Exception:
+        errors.append(traceback.format_exc())
+    for error in errors:
+        print("FAIL:", error, file=sys.stderr)
+    if not errors:
+        print("every check held")
+    return 1 if errors else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
