@@ -93,7 +93,10 @@ def start_display(processes):
 
 
 def start_site(processes, site):
-    process = processes.start([site, "--port", "0", "--print-port"], stdout=subprocess.PIPE,
+    # Each picture takes a second to paint, so a read lasts long enough for the status line's
+    # text during the read to be seen on the bus before the read ends.
+    process = processes.start([site, "--port", "0", "--print-port", "--render-time", "1000"],
+                              stdout=subprocess.PIPE,
                               stderr=subprocess.DEVNULL)
     port = process.stdout.readline().decode().strip()
     if not port.isdigit():
@@ -265,13 +268,15 @@ def run(errors, program, site, table, dumping):
                            ASAN_OPTIONS="detect_leaks=0:new_delete_type_mismatch=0")
         plakaru = processes.start([program], env=environment, cwd=home)
         desktop = pyatspi.Registry.getDesktop(0)
-        # What a screen reader is told as it happens: each new name of a label.
+        # What a screen reader is told as it happens: each new name of a label, as the event
+        # carries it (the label may have changed again by the time the event is handled).
         announced = []
 
         def on_name(event):
             try:
                 if role(event.source) == "label" and event.source.get_process_id() == plakaru.pid:
-                    announced.append(event.source.name)
+                    told = event.any_data
+                    announced.append(told if isinstance(told, str) and told else event.source.name)
             except Exception:
                 pass
 
@@ -316,10 +321,10 @@ def run(errors, program, site, table, dumping):
                 break
 
         # The picture box says what it shows: nothing made yet; after 生成 on the generator's
-        # home, which has no preview, what the status line says; the chosen template's picture,
-        # with its size, once 生成 has read it.
+        # home, which has no preview, what the status line says of the failed read; the chosen
+        # template's picture, with its size, once 生成 has read it.
         picture = control(main, "image", "图片")
-        status = lambda: [n.name for n in walk(main) if role(n) == "label" and n.name.startswith("读取成功")]
+        status = lambda: [n.name for n in walk(main) if role(n) == "label" and n.name.startswith("读取失败")]
         if picture is None:
             errors.append("no picture box")
         else:

@@ -202,10 +202,12 @@ TEST(QtForm, AWaitingBrowserStartsAfterAPaintBeforeAHandlerOrWhenAddressed) {
         EXPECT_EQ(browsers.Find(form.BrowserHandle({kMainWindow, name})), started);
         EXPECT_TRUE(WaitUntil([&] { return loaded == 1; }));
         EXPECT_EQ(site.Requested(), QStringList{QStringLiteral("/home")});
-        QWidget* next = before->nextInFocusChain();
-        while (next->focusPolicy() == Qt::NoFocus) next = next->nextInFocusChain();
-        EXPECT_TRUE(next == started || started->isAncestorOf(next))
-            << "the browser (or the page inside it) is the next tab stop after the control before it";
+        // The page shows inside the browser once it has loaded; neither is ever a tab stop.
+        for (QWidget* stop = before->nextInFocusChain(); stop != before; stop = stop->nextInFocusChain()) {
+            if (stop->focusPolicy() == Qt::NoFocus) continue;
+            EXPECT_FALSE(stop == started || started->isAncestorOf(stop))
+                << "the browser (or the page inside it) is a tab stop";
+        }
     }
 }
 

@@ -261,14 +261,6 @@ QObject* BuildControl(const ControlRow& row, QWidget* parent, QWidget* window) {
     return widget;
 }
 
-QWidget* TabStopBefore(QWidget* widget) {
-    for (QWidget* before = widget->previousInFocusChain(); before != widget;
-         before = before->previousInFocusChain()) {
-        if (before->focusPolicy() != Qt::NoFocus) return before;
-    }
-    return nullptr;
-}
-
 QWidget* BuildBrowserSlot(const ControlRow& row, QWidget* parent) {
     auto* slot = new QWidget(parent);
     ApplyRow(slot, row);

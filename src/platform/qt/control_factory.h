@@ -30,11 +30,8 @@ QObject* BuildControl(const ControlRow& row, QWidget* parent, QWidget* window);
 // browser engine, which takes far longer than showing any plain window.
 QWidget* BuildBrowserSlot(const ControlRow& row, QWidget* parent);
 
-// Makes the browser inside the slot, filling it, with the row's name and settings; the slot
-// stops being a tab stop.
+// Makes the browser inside the slot, filling it, with the row's name and settings; like the
+// slot, the browser and the page it makes inside itself stay out of Tab's walk.
 SealedBrowser* FillBrowserSlot(QWidget* slot);
-
-// The tab stop before the widget in its window's tab order, null when there is none.
-QWidget* TabStopBefore(QWidget* widget);
 
 }  // namespace plakaru::platform::qt

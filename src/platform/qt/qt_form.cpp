@@ -234,12 +234,10 @@ void QtForm::BuildControls(Window& window, const WindowLayout& layout) {
 
 void QtForm::StartBrowser(const Window& window, const std::string& name, Control& control) {
     SealedBrowser* browser = nullptr;
-    QWidget* tabStopBefore = nullptr;
     if (control.browserWaiting) {
         control.browserWaiting = false;
         auto* slot = qobject_cast<QWidget*>(control.object.data());
         if (slot == nullptr) return;
-        tabStopBefore = TabStopBefore(slot);
         browser = FillBrowserSlot(slot);
         control.object = browser;
     } else {
@@ -250,9 +248,6 @@ void QtForm::StartBrowser(const Window& window, const std::string& name, Control
     if (cookies_ != nullptr) cookies_->Watch(browser->Profile());
     ConnectEvents(window, name, ControlKind::Browser, browser);
     browser->Open(QUrl(ToDisplay(generatorHome_.view())));
-    // Made after the other controls of its window, the browser, with the page made inside it as
-    // it opens, joins the end of the tab order: back to its place in the layout.
-    if (tabStopBefore != nullptr) QWidget::setTabOrder(tabStopBefore, browser);
 }
 
 void QtForm::StartWaitingBrowsers() {
