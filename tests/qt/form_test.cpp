@@ -201,7 +201,10 @@ TEST(QtForm, AWaitingBrowserStartsAfterAPaintBeforeAHandlerOrWhenAddressed) {
                   place);
         EXPECT_EQ(browsers.Find(form.BrowserHandle({kMainWindow, name})), started);
         EXPECT_TRUE(WaitUntil([&] { return loaded == 1; }));
-        EXPECT_EQ(site.Requested(), QStringList{QStringLiteral("/home")});
+        // The engine may ask for the site's icon once a page without one has loaded.
+        QStringList requested = site.Requested();
+        requested.removeAll(QStringLiteral("/favicon.ico"));
+        EXPECT_EQ(requested, QStringList{QStringLiteral("/home")});
         // The page shows inside the browser once it has loaded; neither is ever a tab stop.
         for (QWidget* stop = before->nextInFocusChain(); stop != before; stop = stop->nextInFocusChain()) {
             if (stop->focusPolicy() == Qt::NoFocus) continue;
