@@ -13,6 +13,7 @@
 #include <mshtmdid.h>
 
 #include <cwchar>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -557,6 +558,18 @@ struct DownloadFlag {
     bool set;
 };
 
+// What the site answers when the control asks for its ambient download control, as the
+// control asks it: a property get of DISPID_AMBIENT_DLCONTROL, answered as a VT_I4 of flags.
+std::optional<long> AmbientDownloadControl(IDispatch& ambient) {
+    DISPPARAMS none{nullptr, nullptr, 0, 0};
+    VARIANT value;
+    VariantInit(&value);
+    const HRESULT answer = ambient.Invoke(DISPID_AMBIENT_DLCONTROL, IID_NULL, LOCALE_USER_DEFAULT,
+                                          DISPATCH_PROPERTYGET, &none, &value, nullptr, nullptr);
+    if (answer != S_OK || value.vt != VT_I4) return std::nullopt;
+    return value.lVal;
+}
+
 constexpr DownloadFlag kDownloadFlags[] = {
     {"pictures", DLCTL_DLIMAGES, true},
     {"scripts off", DLCTL_NO_SCRIPTS, false},
@@ -573,19 +586,16 @@ constexpr DownloadFlag kDownloadFlags[] = {
 TEST_F(SealedSiteTest, APageGetsPicturesFramesAndScriptsButNoControls) {
     auto ambient = Ask<IDispatch>(IID_IDispatch);
     ASSERT_TRUE(ambient);
+    const std::optional<long> flags = AmbientDownloadControl(*ambient.Get());
+    ASSERT_TRUE(flags);
+    for (const auto& row : kDownloadFlags) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ((*flags & row.flag) != 0, row.set);
+    }
+    // Other ambient properties: the control's defaults.
     DISPPARAMS none{nullptr, nullptr, 0, 0};
     VARIANT value;
     VariantInit(&value);
-    ASSERT_EQ(ambient->Invoke(DISPID_AMBIENT_DLCONTROL, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET,
-                              &none, &value, nullptr, nullptr),
-              S_OK);
-    ASSERT_EQ(value.vt, VT_I4);
-    for (const auto& row : kDownloadFlags) {
-        SCOPED_TRACE(row.name);
-        EXPECT_EQ((value.lVal & row.flag) != 0, row.set);
-    }
-    // Other ambient properties: the control's defaults.
-    VariantClear(&value);
     EXPECT_EQ(ambient->Invoke(DISPID_AMBIENT_USERAGENT, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET,
                               &none, &value, nullptr, nullptr),
               DISP_E_MEMBERNOTFOUND);
@@ -609,17 +619,12 @@ TEST(UnseenSealedSiteTest, LoadsNoPicturesAndThePagesExternalObjectTellsOfANewIm
 
     auto ambient = client.As<IDispatch>(IID_IDispatch);
     ASSERT_TRUE(ambient);
-    DISPPARAMS none{nullptr, nullptr, 0, 0};
-    VARIANT value;
-    VariantInit(&value);
-    ASSERT_EQ(ambient->Invoke(DISPID_AMBIENT_DLCONTROL, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET,
-                              &none, &value, nullptr, nullptr),
-              S_OK);
-    ASSERT_EQ(value.vt, VT_I4);
+    const std::optional<long> flags = AmbientDownloadControl(*ambient.Get());
+    ASSERT_TRUE(flags);
     for (const auto& row : kDownloadFlags) {
         SCOPED_TRACE(row.name);
         const bool expected = row.flag == DLCTL_DLIMAGES ? false : row.set;
-        EXPECT_EQ((value.lVal & row.flag) != 0, expected);
+        EXPECT_EQ((*flags & row.flag) != 0, expected);
     }
 
     auto handler = client.As<IDocHostUIHandler>(IID_IDocHostUIHandler);
@@ -637,6 +642,7 @@ TEST(UnseenSealedSiteTest, LoadsNoPicturesAndThePagesExternalObjectTellsOfANewIm
         {L"AddFavorite", DISP_E_UNKNOWNNAME, 1},  // the control's own external methods: none here
         {L"plakaruImageAddressChanged", S_OK, 2},
     };
+    DISPPARAMS none{nullptr, nullptr, 0, 0};
     for (const auto& row : rows) {
         SCOPED_TRACE(std::string(row.name, row.name + std::wcslen(row.name)));
         LPOLESTR name = const_cast<LPOLESTR>(row.name);
