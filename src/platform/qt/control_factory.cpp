@@ -197,6 +197,9 @@ Qt::CursorShape CursorShape(Cursor cursor) {
 QTimer* MakeTimer(const ControlRow& row, QWidget* window) {
     auto* timer = new QTimer(window);
     timer->setObjectName(QString::fromUtf8(row.name.data(), row.name.size()));
+    // A layout's timer keeps its period to the millisecond, as a window timer does: Qt's
+    // default coarse timer may fire up to 5 % early or late (100 ms of the loading window's 2 s).
+    timer->setTimerType(Qt::PreciseTimer);
     if (row.timerPeriod > 0) timer->start(row.timerPeriod);
     return timer;
 }
