@@ -93,9 +93,11 @@ def start_display(processes):
 
 
 def start_site(processes, site):
-    # Each picture takes a second to paint, so a read lasts long enough for the status line's
-    # text during the read to be seen on the bus before the read ends.
-    process = processes.start([site, "--port", "0", "--print-port", "--render-time", "1000"],
+    # Each picture takes three seconds to paint, so a read lasts long enough for the status
+    # line's text during the read to be seen on the bus before the read ends: the program's
+    # name-change events carry no name, and the test asks for it as it handles each event,
+    # which on a loaded machine may come a second or more later.
+    process = processes.start([site, "--port", "0", "--print-port", "--render-time", "3000"],
                               stdout=subprocess.PIPE,
                               stderr=subprocess.DEVNULL)
     port = process.stdout.readline().decode().strip()
@@ -269,7 +271,7 @@ def run(errors, program, site, table, dumping):
         plakaru = processes.start([program], env=environment, cwd=home)
         desktop = pyatspi.Registry.getDesktop(0)
         # What a screen reader is told as it happens: each new name of a label, as the event
-        # carries it (the label may have changed again by the time the event is handled).
+        # carries it where it does, else as the label has it when the event is handled.
         announced = []
 
         def on_name(event):
