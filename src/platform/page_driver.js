@@ -205,7 +205,7 @@
         return { found: true, src: readField(el, 'src'), loaded: !!el.complete && decoded };
     }
 
-    // The address the host was last told of, kept with the document: a change is told once.
+    // What the watch writes on the console for a host that listens there (Qt WebEngine).
     var SIGNAL = 'plakaru:image-address-changed';
 
     // Tells the host that a watched image may have a new address. The host reads the image again
