@@ -52,7 +52,7 @@ if(WIN32)
   # site (also from a read-only install folder), silent uninstall.
   if(PLAKARU_RUN_WINDOWS_TESTS AND BUILD_TESTING AND TARGET plakaru_e2e_tests)
     add_test(NAME InstallerEndToEnd
-             COMMAND sh ${PROJECT_SOURCE_DIR}/tests/win32/installer/installer_check.sh
+             COMMAND sh ${PROJECT_SOURCE_DIR}/tests/packaging/windows/installer_check.sh
                      ${CMAKE_BINARY_DIR}/wine/installer ${PLAKARU_INSTALLER} ${PROJECT_VERSION}
                      ${PLAKARU_DEMO_SITE} ${PLAKARU_E2E_SITE_PORT} $<TARGET_FILE:plakaru_e2e_tests>
                      ${PROJECT_BINARY_DIR}/packages/installer-version-record.txt)

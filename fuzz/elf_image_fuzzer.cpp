@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "fuzz_support.h"
-#include "platform/linux/elf_image.h"
+#include "backends/posix/elf_image.h"
 
 using namespace plakaru;
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "platform/linux/user_dirs.h"
+#include "backends/posix/user_dirs.h"
 
 using namespace plakaru;
 

@@ -18,8 +18,8 @@ site=$(sed -n 's/^PLAKARU_DEMO_SITE:FILEPATH=//p' build/win64/CMakeCache.txt)
 out=$PWD/build/win64/screenshots
 rm -rf "$out"
 mkdir -p "$out"
-programs=$PWD/build/win64/tests/win32/program
-sh tests/win32/program/with_demo_site.sh "$site" "$port" - \
+programs=$PWD/build/win64/tests/e2e/win32
+sh tests/e2e/win32/with_demo_site.sh "$site" "$port" - \
   cmake/wine-gui-run.sh "$PWD/build/win64/wine/gui" "$programs/plakaru_window_tour.exe" "$programs/plakaru_e2e.exe" "$out"
 for picture in "$out"/*.bmp; do
   convert "$picture" "${picture%.bmp}.png"

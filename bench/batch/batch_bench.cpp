@@ -22,14 +22,14 @@
 
 #include "catalogue/catalogue.h"
 #include "maker/maker.h"
-#include "platform/curl/curl_downloads.h"
-#include "platform/curl/curl_internet_client.h"
+#include "backends/curl/curl_downloads.h"
+#include "backends/curl/curl_internet_client.h"
 #include "platform/gbk_codec.h"
-#include "platform/qt/browser_registry.h"
-#include "platform/qt/hidden_pages.h"
-#include "platform/qt/page_driver.h"
-#include "platform/qt/qt_event_loop.h"
-#include "platform/qt/sealed_browser.h"
+#include "backends/qt/browser_registry.h"
+#include "backends/qt/hidden_pages.h"
+#include "backends/qt/page_driver.h"
+#include "backends/qt/qt_event_loop.h"
+#include "backends/qt/sealed_browser.h"
 #include "web/http_fetch.h"
 
 namespace {

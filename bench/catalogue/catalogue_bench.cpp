@@ -20,12 +20,12 @@
 #include "catalogue/catalogue.h"
 #include "fakes/fake_platform.h"
 #include "loopback_server.h"
-#include "platform/curl/curl_internet_client.h"
+#include "backends/curl/curl_internet_client.h"
 #include "platform/gbk_codec.h"
-#include "platform/qt/browser_registry.h"
-#include "platform/qt/control_factory.h"
-#include "platform/qt/qt_event_loop.h"
-#include "platform/qt/qt_form.h"
+#include "backends/qt/browser_registry.h"
+#include "backends/qt/control_factory.h"
+#include "backends/qt/qt_event_loop.h"
+#include "backends/qt/qt_form.h"
 #include "web/http_fetch.h"
 
 namespace {

@@ -16,11 +16,11 @@
 #include "web/http_fetch.h"
 
 #ifdef _WIN32
-#include "platform/win32/wininet_client.h"
+#include "backends/win32/wininet_client.h"
 using PlatformInternetClient = plakaru::platform::win32::WinInetClient;
 constexpr const char* kClientName = "WinINet";
 #else
-#include "platform/curl/curl_internet_client.h"
+#include "backends/curl/curl_internet_client.h"
 using PlatformInternetClient = plakaru::platform::curl::CurlInternetClient;
 constexpr const char* kClientName = "libcurl";
 #endif

@@ -8,8 +8,8 @@
 #include <QWidget>
 #include <cstdio>
 
-#include "platform/curl/curl_internet_client.h"
-#include "platform/qt/qt_event_loop.h"
+#include "backends/curl/curl_internet_client.h"
+#include "backends/qt/qt_event_loop.h"
 #include "web/http_fetch.h"
 
 int main(int argc, char** argv) {

@@ -14,7 +14,7 @@
 
 #include "fakes/fake_platform.h"
 #include "picture/pumping_wait.h"
-#include "platform/qt/qt_event_loop.h"
+#include "backends/qt/qt_event_loop.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "app/settings_file.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/version_check.h"
-#include "make/console.h"
+#include "platform/console.h"
 #include "maker/batch_input.h"
 #include "maker/maker.h"
 #include "picture/file_name.h"

@@ -3,7 +3,7 @@
 
 // Windows' own headers after windows_api.h, which tames their macros.
 // clang-format off
-#include "platform/win32/windows_api.h"
+#include "backends/win32/windows_api.h"
 #include <ole2.h>
 // clang-format on
 
@@ -14,20 +14,20 @@
 #include "app/settings_file.h"
 #include "app/startup.h"
 #include "gallery/all_templates.h"
-#include "platform/win32/browser_host.h"
-#include "platform/win32/memory_module_loader.h"
-#include "platform/win32/ole_session.h"
-#include "platform/win32/picture_box.h"
-#include "platform/win32/thumbnail_grid.h"
-#include "platform/win32/win32_event_loop.h"
-#include "platform/win32/win32_file_dialogs.h"
-#include "platform/win32/win32_files.h"
-#include "platform/win32/win32_form.h"
-#include "platform/win32/win32_hidden_pages.h"
-#include "platform/win32/win32_message_boxes.h"
-#include "platform/win32/win32_page_driver.h"
-#include "platform/win32/wininet_client.h"
-#include "platform/win32/wininet_downloads.h"
+#include "backends/win32/browser_host.h"
+#include "backends/win32/memory_module_loader.h"
+#include "backends/win32/ole_session.h"
+#include "backends/win32/picture_box.h"
+#include "backends/win32/thumbnail_grid.h"
+#include "backends/win32/win32_event_loop.h"
+#include "backends/win32/win32_file_dialogs.h"
+#include "backends/win32/win32_files.h"
+#include "backends/win32/win32_form.h"
+#include "backends/win32/win32_hidden_pages.h"
+#include "backends/win32/win32_message_boxes.h"
+#include "backends/win32/win32_page_driver.h"
+#include "backends/win32/wininet_client.h"
+#include "backends/win32/wininet_downloads.h"
 #include "program/feature_handlers.h"
 #include "platform/settings_file_lookup.h"
 #include "program/program.h"

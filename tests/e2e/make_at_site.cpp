@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "make/make_command.h"
-#include "make/qt_command_platform.h"
-#include "platform/linux/posix_files.h"
+#include "program/qt_command_platform.h"
+#include "backends/posix/posix_files.h"
 #include "platform/settings_file_lookup.h"
 
 int main(int argc, char* argv[]) {

@@ -10,7 +10,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "platform/qt/picture_box.h"
+#include "backends/qt/picture_box.h"
 
 namespace plakaru::testing {
 

@@ -14,8 +14,8 @@
 #include <string>
 
 #include "platform/event_loop.h"
-#include "platform/qt/browser_registry.h"
-#include "platform/qt/page_driver.h"
+#include "backends/qt/browser_registry.h"
+#include "backends/qt/page_driver.h"
 
 namespace plakaru::platform::qt::testing {
 

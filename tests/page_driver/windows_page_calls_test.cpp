@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "page_driver_fixture.h"
-#include "platform/win32/page_call.h"
+#include "backends/win32/page_call.h"
 #include "site_server.h"
 
 namespace plakaru::platform::win32 {

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/memory_module_loader.h"
+#include "backends/posix/memory_module_loader.h"
 #include "skin/embedded_skin.h"
 #include "skin/skin_api.h"
 #include "skin/skin_format.h"

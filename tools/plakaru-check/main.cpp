@@ -12,7 +12,7 @@
 // has no HTML engine (Wine without one) or the command line is wrong.
 
 // clang-format off
-#include "platform/win32/windows_api.h"
+#include "backends/win32/windows_api.h"
 #include <mshtml.h>
 #include <ole2.h>
 #include <wininet.h>
@@ -28,13 +28,13 @@
 
 #include "maker/maker.h"
 #include "platform/gbk_codec.h"
-#include "platform/win32/browser_host.h"
-#include "platform/win32/wide_text.h"
-#include "platform/win32/win32_event_loop.h"
-#include "platform/win32/win32_hidden_pages.h"
-#include "platform/win32/win32_page_driver.h"
-#include "platform/win32/wininet_client.h"
-#include "platform/win32/wininet_downloads.h"
+#include "backends/win32/browser_host.h"
+#include "backends/win32/wide_text.h"
+#include "backends/win32/win32_event_loop.h"
+#include "backends/win32/win32_hidden_pages.h"
+#include "backends/win32/win32_page_driver.h"
+#include "backends/win32/wininet_client.h"
+#include "backends/win32/wininet_downloads.h"
 #include "site_argument.h"
 #include "web/http_fetch.h"
 #include "web/url_parts.h"

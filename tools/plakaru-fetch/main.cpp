@@ -23,10 +23,10 @@
 #include <fcntl.h>
 #include <io.h>
 
-#include "platform/win32/wininet_client.h"
+#include "backends/win32/wininet_client.h"
 using PlatformInternetClient = plakaru::platform::win32::WinInetClient;
 #else
-#include "platform/curl/curl_internet_client.h"
+#include "backends/curl/curl_internet_client.h"
 using PlatformInternetClient = plakaru::platform::curl::CurlInternetClient;
 #endif
 

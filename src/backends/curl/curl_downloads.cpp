@@ -1,0 +1,233 @@
+#include "backends/curl/curl_downloads.h"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+
+#include "backends/curl/request_headers.h"
+#include "web/response_head.h"
+#include "web/url_parts.h"
+
+namespace plakaru::platform::curl {
+namespace {
+
+// How often the transfers are driven while any is under way: the longest a byte, an end or a
+// cancel waits for the GUI thread.
+constexpr std::chrono::milliseconds kDriveInterval{10};
+constexpr long kMaxRedirects = 10;
+constexpr std::chrono::milliseconds kConnectTimeout{18'000};
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() && curl_strnequal(text.data(), prefix.data(), prefix.size()) != 0;
+}
+
+}  // namespace
+
+struct CurlDownloads::Transfer {
+    Done done;
+    std::size_t maxBodyBytes = 0;
+    EasyHandle easy;
+    HeaderList headers;
+    bool inMulti = false;
+    std::string body;
+    std::string responseHead;  // the block of the response now arriving
+    std::string finalHead;     // the block of the final response
+    bool headDone = false;
+    bool tooLarge = false;  // the body passed, or was announced past, the size limit
+    bool ended = false;     // libcurl has finished it, or it could not start
+    CURLcode result = CURLE_OK;
+    bool cancelled = false;
+
+    // Keeps the block of each response as it arrives; libcurl follows a redirect by the one rule
+    // all clients share, and the block of a final response that is no redirect is the final one.
+    // A final body announced past the limit, or with no usable length, is not read at all.
+    bool TakeHeaderLine(std::string_view line) {
+        if (StartsWithNoCase(line, "HTTP/")) {
+            responseHead.assign(line);
+            return true;
+        }
+        responseHead += line;
+        const bool blockEnds = line == "\r\n" || line == "\n";
+        if (blockEnds && web::ResponseStatus(responseHead) >= 200 && !web::IsRedirect(responseHead)) {
+            finalHead = responseHead;
+            headDone = true;
+            const std::optional<std::uint64_t> length = web::AnnouncedLength(finalHead);
+            if (length && *length > maxBodyBytes) {
+                tooLarge = true;
+                return false;
+            }
+        }
+        return true;
+    }
+
+    bool TakeBody(std::string_view bytes) {
+        if (body.size() + bytes.size() > maxBodyBytes) {
+            tooLarge = true;
+            return false;
+        }
+        body.append(bytes);
+        return true;
+    }
+
+    static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* self) {
+        const std::size_t bytes = size * count;
+        return static_cast<Transfer*>(self)->TakeHeaderLine(std::string_view(data, bytes)) ? bytes : 0;
+    }
+    static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* self) {
+        const std::size_t bytes = size * count;
+        return static_cast<Transfer*>(self)->TakeBody(std::string_view(data, bytes)) ? bytes : 0;
+    }
+
+    [[nodiscard]] DownloadOutcome Outcome() {
+        DownloadOutcome outcome;
+        if (headDone) {
+            outcome.status = web::ResponseStatus(finalHead);
+            outcome.statusLine = Text(std::string_view(finalHead).substr(0, finalHead.find_first_of("\r\n")));
+        }
+        if (!ended || result != CURLE_OK || tooLarge || !headDone) return outcome;
+        const std::optional<std::uint64_t> length = web::AnnouncedLength(finalHead);
+        if (length && *length != body.size()) return outcome;
+        outcome.body = Bytes(std::move(body));
+        return outcome;
+    }
+};
+
+// What the caller holds: destroying it ends the transfer at once, wherever it is.
+class CurlDownloads::Handle final : public Download {
+public:
+    Handle(CurlDownloads& owner, std::shared_ptr<Transfer> transfer)
+        : owner_(owner), transfer_(std::move(transfer)) {}
+    ~Handle() override {
+        transfer_->cancelled = true;
+        owner_.Drop(transfer_);
+    }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+
+private:
+    CurlDownloads& owner_;
+    std::shared_ptr<Transfer> transfer_;
+};
+
+CurlDownloads::CurlDownloads(Timers& timers, InternetClientOptions options, BrowserCookieLines browserCookies)
+    : timers_(timers),
+      options_(options),
+      browserCookies_(std::move(browserCookies)),
+      multi_(curl_multi_init()) {}
+
+CurlDownloads::~CurlDownloads() {
+    drive_.reset();
+    const auto left = transfers_;
+    for (const auto& transfer : left) Drop(transfer);
+}
+
+std::unique_ptr<Download> CurlDownloads::Start(const DownloadRequest& request, Done done) {
+    auto transfer = std::make_shared<Transfer>();
+    transfer->done = std::move(done);
+    transfer->maxBodyBytes = request.maxBodyBytes;
+    transfer->easy.reset(curl_easy_init());
+    if (!multi_ || !transfer->easy || !Configure(*transfer, request) ||
+        curl_multi_add_handle(multi_.get(), transfer->easy.get()) != CURLM_OK) {
+        // It reports its failure from the event loop like any other end, never from here.
+        transfer->ended = true;
+        transfer->result = CURLE_FAILED_INIT;
+    } else {
+        transfer->inMulti = true;
+    }
+    transfers_.push_back(transfer);
+    Schedule();
+    return std::make_unique<Handle>(*this, std::move(transfer));
+}
+
+bool CurlDownloads::Configure(Transfer& transfer, const DownloadRequest& request) {
+    const std::string_view address = request.address.view();
+    if (!web::IsWebAddress(address)) return false;
+    // The same request as the request routine's: the address split by the one rule, to a plain
+    // http address that libcurl cannot read another way.
+    const std::optional<std::string> url =
+        UrlFor(web::UrlHost(request.address).str(), web::UrlPort(request.address), web::UrlPath(request.address).str());
+    if (!url) return false;
+    CURL* easy = transfer.easy.get();
+    transfer.headers = ToHeaderList(request.headers.view());
+    curl_easy_setopt(easy, CURLOPT_URL, url->c_str());
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
+    curl_easy_setopt(easy, CURLOPT_PATH_AS_IS, 1L);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
+    if (!request.agent.empty()) curl_easy_setopt(easy, CURLOPT_USERAGENT, request.agent.c_str());
+    curl_easy_setopt(easy, CURLOPT_HEADEROPT, CURLHEADER_UNIFIED);
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer.headers.get());
+    // Directly: proxy settings from the environment never apply.
+    curl_easy_setopt(easy, CURLOPT_PROXY, "");
+    curl_easy_setopt(easy, CURLOPT_NOPROXY, "");
+    // A connection of its own, closed with the transfer: a cancel closes it, and nothing is
+    // left open for a later download.
+    curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
+    curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+    curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
+    if (browserCookies_) {
+        for (const std::string& cookie : browserCookies_()) curl_easy_setopt(easy, CURLOPT_COOKIELIST, cookie.c_str());
+    }
+    const std::chrono::milliseconds connect = options_.timeoutOverride.value_or(kConnectTimeout);
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connect.count()));
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<std::chrono::milliseconds::rep>(
+                                                   request.totalTime.count(), 1)));
+    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(easy, CURLOPT_PRIVATE, &transfer);
+    return true;
+}
+
+void CurlDownloads::Schedule() {
+    if (drive_ || transfers_.empty()) return;
+    drive_ = timers_.Start(kDriveInterval, [this] {
+        drive_.reset();
+        Drive();
+    });
+}
+
+void CurlDownloads::Drive() {
+    int running = 0;
+    if (multi_) curl_multi_perform(multi_.get(), &running);
+    int queued = 0;
+    while (CURLMsg* message = multi_ ? curl_multi_info_read(multi_.get(), &queued) : nullptr) {
+        if (message->msg != CURLMSG_DONE) continue;
+        void* found = nullptr;
+        curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &found);
+        auto* transfer = static_cast<Transfer*>(found);
+        transfer->ended = true;
+        transfer->result = message->data.result;
+    }
+    // The ended ones leave the multi handle before any report runs: a report may start, or
+    // cancel, any other download.
+    std::vector<std::shared_ptr<Transfer>> ended;
+    for (const auto& transfer : transfers_) {
+        if (transfer->ended) ended.push_back(transfer);
+    }
+    for (const auto& transfer : ended) Drop(transfer);
+    Schedule();
+    for (const auto& transfer : ended) {
+        if (transfer->cancelled) continue;  // an earlier report let it go
+        transfer->cancelled = true;         // it reports once
+        const Done done = std::move(transfer->done);
+        done(transfer->Outcome());
+    }
+}
+
+// Takes the transfer out of the multi handle (closing its connection) and out of the list.
+void CurlDownloads::Drop(const std::shared_ptr<Transfer>& transfer) {
+    if (transfer->inMulti) {
+        curl_multi_remove_handle(multi_.get(), transfer->easy.get());
+        transfer->inMulti = false;
+    }
+    std::erase(transfers_, transfer);
+    if (transfers_.empty()) drive_.reset();
+}
+
+}  // namespace plakaru::platform::curl

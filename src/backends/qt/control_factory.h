@@ -1,0 +1,37 @@
+#pragma once
+// Turns one layout row into its Qt control, with the row's place, content and settings.
+
+#include <QFont>
+#include <QObject>
+#include <QWidget>
+#include <optional>
+
+#include "platform/layout.h"
+#include "backends/qt/sealed_browser.h"
+#include "text/text.h"
+
+namespace plakaru::platform::qt {
+
+// The row's font: pixel height and weight, the named face or the default face for Chinese
+// text, falling back to a compact Song face, then to any installed CJK face. No font in the
+// row: the default, 12 px normal.
+QFont LayoutFont(const std::optional<Font>& font);
+
+// Embedded artwork by resource name, as bytes, and the path of its embedded file.
+Bytes ResourceBytes(std::string_view name);
+QString ResourcePath(std::string_view name);
+
+// Builds the control of `row` inside `parent` (the client area or a group box). Timers become
+// QTimer objects owned by `window`. Browsers are returned unloaded; the caller navigates them.
+QObject* BuildControl(const ControlRow& row, QWidget* parent, QWidget* window);
+
+// A browser row whose engine starts later: a plain widget with the row's place and settings,
+// in which `FillBrowserSlot` makes the browser then. Making the first browser starts the
+// browser engine, which takes far longer than showing any plain window.
+QWidget* BuildBrowserSlot(const ControlRow& row, QWidget* parent);
+
+// Makes the browser inside the slot, filling it, with the row's name and settings; like the
+// slot, the browser and the page it makes inside itself stay out of Tab's walk.
+SealedBrowser* FillBrowserSlot(QWidget* slot);
+
+}  // namespace plakaru::platform::qt

@@ -1,0 +1,146 @@
+#pragma once
+// The windows and controls of the layouts as Qt widgets, addressed by layout name.
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+#include <array>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/form.h"
+#include "backends/qt/browser_cookies.h"
+#include "backends/qt/browser_registry.h"
+#include "backends/qt/gbk_display.h"
+
+namespace plakaru::platform::qt {
+
+// When a browser control's engine starts. Making the first browser starts the whole browser
+// engine, far slower than showing a plain window.
+enum class BrowserStart {
+    WithItsWindow,  // the browser is made, and opens its first page, with its window
+    // The window gets a placeholder with the browser's place; the browser is made, and opens
+    // its first page, at the first event pass after a window of the form has been painted on
+    // screen, or at once when the control is addressed before that.
+    AfterFirstPaint,
+};
+
+class QtForm : public Form {
+public:
+    // Browsers open `generatorHome` (GBK) at creation and hand out handles through `browsers`.
+    QtForm(BrowserRegistry& browsers, Text generatorHome);
+    ~QtForm() override;
+    QtForm(const QtForm&) = delete;
+    QtForm& operator=(const QtForm&) = delete;
+
+    // When a browser's renderer process has died and its page has been opened again, the
+    // control named `label` in the browser's window shows `notice` once that page has loaded.
+    void SetBrowserReopenedNotice(std::string label, Text notice);
+
+    // Browsers of the windows created from then on start as `start` says (default: with their
+    // window).
+    void SetBrowserStart(BrowserStart start) { browserStart_ = start; }
+
+    // Every browser the form makes from then on has its cookies kept in `cookies`.
+    void SetBrowserCookies(BrowserCookies& cookies) { cookies_ = &cookies; }
+
+    // The top-level widget of a window, null when it does not exist (tests and the page driver).
+    [[nodiscard]] QWidget* WindowWidget(std::string_view window) const;
+
+    void CreateWindow(const WindowLayout& layout, const EventTable& events) override;
+    void DestroyWindow(std::string_view window) override;
+    [[nodiscard]] bool WindowExists(std::string_view window) const override;
+    void SetVisible(ControlRef ref, bool visible) override;
+    [[nodiscard]] bool IsVisible(ControlRef ref) const override;
+    void SetText(ControlRef ref, const Text& text) override;
+    [[nodiscard]] Text GetText(ControlRef ref) const override;
+    void SetFocus(ControlRef ref) override;
+    void SetTimerPeriod(ControlRef ref, int milliseconds) override;
+    [[nodiscard]] int TimerPeriod(ControlRef ref) const override;
+    void SetPicture(ControlRef ref, const Bytes& picture) override;
+    [[nodiscard]] Bytes GetPicture(ControlRef ref) const override;
+    void AddItem(ControlRef ref, const Text& item) override;
+    [[nodiscard]] int ItemCount(ControlRef ref) const override;
+    [[nodiscard]] Text ItemText(ControlRef ref, int index) const override;
+    [[nodiscard]] int SelectedIndex(ControlRef ref) const override;
+    void SelectItem(ControlRef ref, int index) override;
+    int AddThumbnail(ControlRef ref, const Text& title) override;
+    void SetThumbnail(ControlRef ref, int index, const Bytes& picture, const Text& note) override;
+    void SetItemName(ControlRef ref, int index, const Text& name) override;
+    void SetDescription(ControlRef ref, const Text& description) override;
+    int AppendRow(ControlRef ref) override;
+    [[nodiscard]] int RowCount(ControlRef ref) const override;
+    void SetCell(ControlRef ref, int row, int column, const Text& text) override;
+    [[nodiscard]] Text GetCell(ControlRef ref, int row, int column) const override;
+    [[nodiscard]] Text BrowserAddress(ControlRef ref) const override;
+    void Navigate(ControlRef ref, const Text& address) override;
+    [[nodiscard]] NativeHandle BrowserHandle(ControlRef ref) const override;
+
+private:
+    struct Control {
+        ControlKind kind;
+        QPointer<QObject> object;  // the widget, or the QTimer of a timer
+        NativeHandle browserHandle = 0;
+        bool visible = true;  // timers have no widget to keep it
+        bool browserWaiting = false;  // a browser's placeholder: the browser is not made yet
+        bool announced = false;        // a change of its text is announced
+        bool nameFromCaption = false;  // its accessible name is its caption read as one line
+    };
+    struct Window {
+        std::string name;
+        QPointer<QWidget> widget;
+        std::map<std::string, Control, std::less<>> controls;
+        EventTable events;
+    };
+
+    // A control found by name lately, with the window that holds it.
+    struct Found {
+        std::string window;
+        std::string control;
+        const Window* owner = nullptr;
+        const Control* found = nullptr;
+    };
+
+    [[nodiscard]] const Window* FindWindow(std::string_view window) const;
+    [[nodiscard]] const Control* FindControl(ControlRef ref) const;
+    // The control's widget (or timer) when it exists and is of the given kind.
+    template <typename T>
+    [[nodiscard]] T* Find(ControlRef ref, ControlKind kind) const;
+
+    void BuildControls(Window& window, const WindowLayout& layout);
+    // Makes the browser of a placeholder, or takes the one just built, and opens the generator
+    // home in it.
+    void StartBrowser(const Window& window, const std::string& name, Control& control);
+    // Starts every browser still waiting for its engine.
+    void StartWaitingBrowsers();
+    // Once `window` has been painted for the first time, the waiting browsers start from the
+    // next event pass.
+    void StartBrowsersAfterFirstPaint(QWidget* window);
+    // Gives the control its accessible name and description from its layout row.
+    static void NameControl(Control& control, const WindowLayout& layout, std::size_t index);
+    void ConnectEvents(const Window& window, const std::string& control, ControlKind kind, QObject* object);
+    // Runs the handler bound to the event, if the window still exists and binds one.
+    void Fire(std::string_view window, std::string_view control, EventKind event);
+
+    BrowserRegistry& browsers_;
+    BrowserCookies* cookies_ = nullptr;
+    BrowserStart browserStart_ = BrowserStart::WithItsWindow;
+    bool browsersWaiting_ = false;  // a placeholder may be waiting for its browser
+    bool waitingForPaint_ = false;  // a window painted first will start them
+    Text generatorHome_;
+    std::string reopenedLabel_;
+    Text reopenedNotice_;
+    QObject signalContext_;  // receiver of every connection: none outlives the form
+    std::map<std::string, std::unique_ptr<Window>, std::less<>> windows_;
+    std::vector<QPointer<QWidget>> retired_;  // destroyed windows awaiting deletion
+    LastShown lastShown_;                     // a list cell read back into the combo box is converted once
+    // Handlers address a few controls many times in a row (a catalogue load: the list and the
+    // combo box for every line), so the last ones found skip the search by name. Emptied
+    // whenever a window goes; a hit still answers absent once the widget itself is gone.
+    mutable std::array<Found, 4> recent_;
+    mutable std::size_t nextRecent_ = 0;
+};
+
+}  // namespace plakaru::platform::qt

@@ -1,0 +1,82 @@
+#include "backends/qt/thumbnail_grid.h"
+
+#include <QAccessible>
+#include <QPainter>
+#include <QPixmap>
+
+#include "backends/qt/picture_decoding.h"
+
+namespace plakaru::platform::qt {
+
+namespace {
+
+constexpr int kTitleRole = Qt::UserRole + 1;
+constexpr int kTextLines = 3;  // title, and a note over up to two lines
+
+// The picture scaled to fit, centred on a canvas of the thumbnail's size, so entries line up
+// whatever their pictures' proportions.
+QPixmap Framed(const QImage& image, QSize size) {
+    QPixmap canvas(size);
+    canvas.fill(QColor(236, 236, 236));
+    QPainter painter(&canvas);
+    if (!image.isNull()) {
+        const QImage scaled = image.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        painter.drawImage((size.width() - scaled.width()) / 2, (size.height() - scaled.height()) / 2, scaled);
+    }
+    painter.setPen(QColor(160, 160, 160));
+    painter.drawRect(0, 0, size.width() - 1, size.height() - 1);
+    return canvas;
+}
+
+}  // namespace
+
+ThumbnailGrid::ThumbnailGrid(QWidget* parent, QSize thumbnail)
+    : QListWidget(parent), thumbnail_(thumbnail), empty_(Framed({}, thumbnail)) {
+    setViewMode(QListView::IconMode);
+    setMovement(QListView::Static);
+    setResizeMode(QListView::Adjust);
+    setWrapping(true);
+    setWordWrap(true);
+    setUniformItemSizes(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setIconSize(thumbnail);
+    const int textHeight = fontMetrics().lineSpacing() * kTextLines;
+    setGridSize(QSize(thumbnail.width() + 24, thumbnail.height() + textHeight + 12));
+}
+
+int ThumbnailGrid::Add(const Shown& title) {
+    auto* item = new QListWidgetItem(empty_, title.text, this);
+    item->setData(kTitleRole, title.text);
+    item->setToolTip(title.text);
+    item->setTextAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    return count() - 1;
+}
+
+void ThumbnailGrid::Set(int index, const Bytes& picture, const Shown& note) {
+    QListWidgetItem* entry = item(index);
+    if (entry == nullptr) return;
+    const QImage image = picture.empty() ? QImage() : FirstFrame(picture);
+    entry->setIcon(image.isNull() ? empty_ : QIcon(Framed(image, thumbnail_)));
+    const QString title = entry->data(kTitleRole).toString();
+    const QString text = note.text.isEmpty() ? title : title + QLatin1Char('\n') + note.text;
+    entry->setText(text);
+    entry->setToolTip(text);
+}
+
+void ThumbnailGrid::SetSpokenName(int index, const QString& name) {
+    QListWidgetItem* entry = item(index);
+    if (entry == nullptr) return;
+    entry->setData(Qt::AccessibleTextRole, name);
+    if (QAccessible::isActive()) {
+        QAccessibleEvent event(this, QAccessible::NameChanged);
+        event.setChild(index);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+QString ThumbnailGrid::SpokenName(int index) const {
+    const QListWidgetItem* entry = item(index);
+    return entry ? entry->data(Qt::AccessibleTextRole).toString() : QString();
+}
+
+}  // namespace plakaru::platform::qt

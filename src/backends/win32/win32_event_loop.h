@@ -1,0 +1,46 @@
+#pragma once
+// The GUI thread's message loop on Windows. Waits are message-aware (MsgWaitForMultipleObjects)
+// and also wake when the program starts ending, so Quit ends every wait and every nested loop.
+
+#include "platform/event_loop.h"
+#include "backends/win32/owned_win32_handle.h"
+
+namespace plakaru::platform::win32 {
+
+// A top-level window carrying this property has its keyboard messages passed through the
+// system's dialog navigation by the loop: Tab and Shift+Tab move between its tab stops (into
+// child windows with WS_EX_CONTROLPARENT), Enter and Esc go to it as commands.
+inline constexpr wchar_t kDialogKeysMark[] = L"Plakaru.DialogKeys";
+// A top-level window's keyboard shortcuts: the accelerator table (HACCEL) and the window that
+// receives their WM_COMMAND, kept as properties of the top-level window.
+inline constexpr wchar_t kAcceleratorsMark[] = L"Plakaru.Accelerators";
+inline constexpr wchar_t kAcceleratorTargetMark[] = L"Plakaru.AcceleratorTarget";
+
+class Win32EventLoop final : public EventLoop {
+public:
+    // Made on the GUI thread.
+    Win32EventLoop();
+    // Takes back a quit message of its own that no loop took, so a later loop starts afresh.
+    ~Win32EventLoop() override;
+    Win32EventLoop(const Win32EventLoop&) = delete;
+    Win32EventLoop& operator=(const Win32EventLoop&) = delete;
+
+    void ProcessPendingEvents() override;
+    // A waitable timer (CreateWaitableTimer), manual reset, armed once per Set.
+    std::unique_ptr<WaitableTimer> CreateWaitableTimer() override;
+    WaitResult WaitForTimerOrInput(WaitableTimer& timer) override;
+    void WaitForInput(std::chrono::milliseconds limit) override;
+    int Run() override;
+    // Safe from any thread of the program. Also posts the quit message to the GUI thread, so
+    // that the system's modal loops (message boxes, menus) end as well.
+    void Quit(int status) override;
+    [[nodiscard]] bool Ending() const override;
+
+private:
+    OwnedHandle ending_;  // manual-reset event, signalled by Quit
+    volatile LONG status_ = 0;
+    volatile LONG quitPosted_ = 0;
+    DWORD guiThread_ = 0;
+};
+
+}  // namespace plakaru::platform::win32

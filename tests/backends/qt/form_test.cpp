@@ -1,0 +1,322 @@
+// The form scenarios (tests/scenarios/form_scenarios.cpp) on the Qt form, and what only the Qt
+// form has: its browsers' handles in the registry.
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QComboBox>
+#include <QImage>
+#include <QListWidget>
+#include <QMenu>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTextEdit>
+#include <QTreeWidget>
+#include <QWebEngineView>
+
+#include "app/layouts.h"
+#include "loopback_pages.h"
+#include "platform/context.h"
+#include "backends/qt/control_factory.h"
+#include "backends/qt/picture_box.h"
+#include "qt_test_support.h"
+#include "scenarios/form_scenarios.h"
+
+namespace plakaru::testing {
+namespace {
+
+using platform::ControlRef;
+
+std::string Utf8(const QString& text) {
+    return text.toStdString();
+}
+
+class QtFormBackend final : public FormBackend {
+public:
+    platform::Form& NewForm(const std::string& home) override {
+        form_.reset();
+        form_ = std::make_unique<platform::qt::QtForm>(browsers_, Text(home));
+        return *form_;
+    }
+    std::string HomePage() override { return Page("/home.html"); }
+    std::string NextPage() override { return Page("/next.html"); }
+    bool RunUntil(const std::function<bool()>& condition) override { return WaitUntil(condition); }
+
+    std::string Shown(ControlRef ref) override {
+        if (ref.control.empty()) {
+            const QWidget* top = form_->WindowWidget(ref.window);
+            return top ? Utf8(top->windowTitle()) : "";
+        }
+        const auto* control = Of<QWidget>(ref);
+        return control ? Utf8(ShownText(control)) : "";
+    }
+    std::string ShownCell(ControlRef list, int row, int column) override {
+        const auto* tree = Of<QTreeWidget>(list);
+        const QTreeWidgetItem* item = tree ? tree->topLevelItem(row) : nullptr;
+        return item ? Utf8(item->text(column)) : "";
+    }
+    std::string ShownItem(ControlRef combo, int index) override {
+        const auto* box = Of<QComboBox>(combo);
+        return box ? Utf8(box->itemText(index)) : "";
+    }
+    int ShownRows(ControlRef list) override {
+        const auto* tree = Of<QTreeWidget>(list);
+        return tree ? tree->topLevelItemCount() : -1;
+    }
+    bool OnScreen(ControlRef ref) override {
+        const auto* control = Of<QWidget>(ref);
+        return control && control->isVisible();
+    }
+    std::optional<bool> ShowsAPicture(ControlRef ref) override {
+        auto* box = Of<platform::qt::PictureBox>(ref);
+        if (box == nullptr || box->Animation() == nullptr) return false;
+        return WaitUntil([&] { return !box->Animation()->currentPixmap().isNull(); });
+    }
+    bool NativeFound(ControlRef ref) override {
+        if (ref.control.empty()) return form_->WindowWidget(ref.window) != nullptr;
+        return Of<QObject>(ref) != nullptr;
+    }
+    std::function<bool()> AliveProbe(std::string_view window) override {
+        return [widget = QPointer<QWidget>(form_->WindowWidget(window))] { return !widget.isNull(); };
+    }
+    Bytes Artwork(std::string_view resource) override { return platform::qt::ResourceBytes(resource); }
+
+    void Type(ControlRef edit, std::string_view text) override {
+        if (auto* line = Of<QLineEdit>(edit)) line->setText(Q(text));
+        if (auto* multi = Of<QTextEdit>(edit)) multi->setPlainText(Q(text));
+    }
+    void TypeInCell(ControlRef list, int row, int column, std::string_view text) override {
+        auto* tree = Of<QTreeWidget>(list);
+        if (QTreeWidgetItem* item = tree ? tree->topLevelItem(row) : nullptr) item->setText(column, Q(text));
+    }
+    void Click(ControlRef button) override {
+        if (auto* pushed = Of<QPushButton>(button)) QTest::mouseClick(pushed, Qt::LeftButton);
+    }
+    void ChooseNextItem(ControlRef combo) override {
+        if (auto* box = Of<QComboBox>(combo)) QTest::keyClick(box, Qt::Key_Down);
+    }
+    void SelectByCode(ControlRef combo, int index) override {
+        if (auto* box = Of<QComboBox>(combo)) box->setCurrentIndex(index);
+    }
+    void CloseWindow(std::string_view window) override {
+        if (QWidget* top = form_->WindowWidget(window)) top->close();
+    }
+    void DestroyControl(ControlRef ref) override { delete Of<QWidget>(ref); }
+
+private:
+    template <typename T>
+    T* Of(ControlRef ref) const {
+        return ControlOf<T>(*form_, ref.window, ref.control);
+    }
+    std::string Page(const char* path) {
+        if (!site_) site_ = std::make_unique<LoopbackPages>();
+        site_->Serve(QString::fromLatin1(path), QByteArray("<html><body>") + path + "</body></html>");
+        return site_->Url(QString::fromLatin1(path)).toStdString();
+    }
+
+    std::unique_ptr<LoopbackPages> site_;
+    platform::qt::BrowserRegistry browsers_;
+    std::unique_ptr<platform::qt::QtForm> form_;
+};
+
+// A browser's handle finds its view in the registry while its window lives, and nothing after.
+TEST(QtForm, BrowserHandlesAreRegisteredWhileTheirWindowLives) {
+    platform::qt::BrowserRegistry browsers;
+    platform::qt::QtForm form(browsers, Text("about:blank"));
+    form.CreateWindow(app::MainWindowLayout(), {});
+    const platform::NativeHandle handle = form.BrowserHandle({kMainWindow, "超文本浏览框1"});
+    ASSERT_NE(handle, 0U);
+    EXPECT_EQ(browsers.Find(handle), ControlOf<QWebEngineView>(form, kMainWindow, "超文本浏览框1"));
+    form.DestroyWindow(kMainWindow);
+    EXPECT_TRUE(WaitUntil([&] { return browsers.Find(handle) == nullptr; }));
+}
+
+// Started after the first paint, a window's browser is a placeholder in the browser's place,
+// and the generator home is not requested, until a window has been painted on screen (from the
+// event pass after that paint), a handler other than a created one runs, or the browser is
+// addressed by name. Then the browser takes the placeholder's place, tab position and events,
+// and opens the generator home.
+TEST(QtForm, AWaitingBrowserStartsAfterAPaintBeforeAHandlerOrWhenAddressed) {
+    enum class Trigger { PaintedWindow, WindowGoneBeforeItsPaint, ClickHandler, Addressed };
+    const struct {
+        const char* name;
+        Trigger trigger;
+    } rows[] = {
+        {"the loading window painted", Trigger::PaintedWindow},
+        {"a window gone before its paint, then the next one painted", Trigger::WindowGoneBeforeItsPaint},
+        {"a click handler about to run", Trigger::ClickHandler},
+        {"the browser addressed by name", Trigger::Addressed},
+    };
+    const std::string_view name = "超文本浏览框1";
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        LoopbackPages site;
+        site.Serve(QStringLiteral("/home"), "<html><body>home</body></html>");
+        platform::qt::BrowserRegistry browsers;
+        platform::qt::QtForm form(browsers, Text(site.Url(QStringLiteral("/home")).toStdString()));
+        form.SetBrowserStart(platform::qt::BrowserStart::AfterFirstPaint);
+        const auto view = [&] { return ControlOf<QWebEngineView>(form, kMainWindow, name); };
+        bool viewAtCreated = true;
+        bool viewAtClick = false;
+        int loaded = 0;
+        form.CreateWindow(app::MainWindowLayout(),
+                          {{{}, platform::EventKind::Created, [&] { viewAtCreated = view() != nullptr; }},
+                           {"按钮1", platform::EventKind::Clicked, [&] { viewAtClick = view() != nullptr; }},
+                           {name, platform::EventKind::PageLoaded, [&] { ++loaded; }}});
+        auto* slot = ControlOf<QWidget>(form, kMainWindow, name);
+        ASSERT_NE(slot, nullptr);
+        EXPECT_FALSE(viewAtCreated);
+        const QRect place = slot->geometry();
+        QWidget* before = slot->previousInFocusChain();
+        for (int pass = 0; pass < 20; ++pass) QCoreApplication::processEvents();
+        EXPECT_EQ(view(), nullptr) << "a hidden window paints nothing: its browser waits";
+
+        switch (row.trigger) {
+            case Trigger::PaintedWindow:
+                form.CreateWindow(app::LoadingWindowLayout(), {});
+                EXPECT_EQ(view(), nullptr) << "not before the window reaches the screen";
+                EXPECT_TRUE(WaitUntil([&] { return view() != nullptr; }));
+                break;
+            case Trigger::WindowGoneBeforeItsPaint:
+                form.CreateWindow(app::LoadingWindowLayout(), {});
+                form.DestroyWindow(kLoadingWindow);
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                for (int pass = 0; pass < 20; ++pass) QCoreApplication::processEvents();
+                EXPECT_EQ(view(), nullptr);
+                form.CreateWindow(app::LoadingWindowLayout(), {});
+                EXPECT_TRUE(WaitUntil([&] { return view() != nullptr; }));
+                break;
+            case Trigger::ClickHandler:
+                ControlOf<QPushButton>(form, kMainWindow, "按钮1")->click();
+                EXPECT_TRUE(viewAtClick);
+                break;
+            case Trigger::Addressed:
+                EXPECT_NE(form.BrowserHandle({kMainWindow, name}), 0U);
+                break;
+        }
+        QWebEngineView* started = view();
+        ASSERT_NE(started, nullptr);
+        EXPECT_EQ(QRect(started->mapTo(form.WindowWidget(kMainWindow), QPoint(0, 0)), started->size()),
+                  place);
+        EXPECT_EQ(browsers.Find(form.BrowserHandle({kMainWindow, name})), started);
+        EXPECT_TRUE(WaitUntil([&] { return loaded == 1; }));
+        // The engine may ask for the site's icon once a page without one has loaded.
+        QStringList requested = site.Requested();
+        requested.removeAll(QStringLiteral("/favicon.ico"));
+        EXPECT_EQ(requested, QStringList{QStringLiteral("/home")});
+        // The page shows inside the browser once it has loaded; neither is ever a tab stop.
+        for (QWidget* stop = before->nextInFocusChain(); stop != before; stop = stop->nextInFocusChain()) {
+            if (stop->focusPolicy() == Qt::NoFocus) continue;
+            EXPECT_FALSE(stop == started || started->isAncestorOf(stop))
+                << "the browser (or the page inside it) is a tab stop";
+        }
+    }
+}
+
+// The thumbnail grid: entries with their titles, pictures scaled into the layout's size (bytes
+// that are no picture show the empty frame), notes under the titles, and activation by
+// double-click or Enter on the current entry.
+TEST(QtForm, ThumbnailGridShowsEntriesAndReportsTheActivatedOne) {
+    platform::qt::BrowserRegistry browsers;
+    platform::qt::QtForm form(browsers, Text("about:blank"));
+    int activated = 0;
+    form.CreateWindow(app::GalleryWindowLayout(),
+                      {{app::kGalleryGrid, platform::EventKind::ItemActivated, [&] { ++activated; }}});
+    const ControlRef grid{app::kGalleryWindow, app::kGalleryGrid};
+    auto* list = ControlOf<QListWidget>(form, app::kGalleryWindow, app::kGalleryGrid);
+    ASSERT_NE(list, nullptr);
+    QImage wide(400, 100, QImage::Format_RGB32);
+    wide.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(wide.save(&buffer, "PNG"));
+
+    const struct {
+        const char* title;
+        Bytes picture;
+        const char* note;
+        QString shown;
+        bool framed;  // the picture shows, scaled into the thumbnail size
+    } rows[] = {
+        {"白卡", Bytes(png.toStdString()), "", QStringLiteral("白卡"), true},
+        {"红板", Bytes(), "网页没有打开", QStringLiteral("红板\n网页没有打开"), false},
+        {"黑板", Bytes(std::string("<html>404</html>")), "", QStringLiteral("黑板"), false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.title);
+        const int index = form.AddThumbnail(grid, Gbk(row.title));
+        form.SetThumbnail(grid, index, row.picture, Gbk(row.note));
+        const QListWidgetItem* item = list->item(index);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->text(), row.shown);
+        const QImage icon = item->icon().pixmap(QSize(124, 140)).toImage();
+        EXPECT_EQ(icon.size(), QSize(124, 140));
+        // The wide picture fills the width, centred: red in the middle, the frame's grey above.
+        EXPECT_EQ(icon.pixelColor(62, 70) == QColor(Qt::red), row.framed);
+        EXPECT_NE(icon.pixelColor(62, 10), QColor(Qt::red));
+    }
+    EXPECT_EQ(form.ItemCount(grid), 3);
+    EXPECT_EQ(form.AddThumbnail({app::kGalleryWindow, app::kGalleryProgress}, Gbk("x")), -1);
+
+    form.SelectItem(grid, 1);
+    EXPECT_EQ(form.SelectedIndex(grid), 1);
+    EXPECT_EQ(activated, 0);
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(activated, 1);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.WindowWidget(app::kGalleryWindow)));
+    const QRect third = list->visualItemRect(list->item(2));
+    ASSERT_TRUE(third.isValid());
+    // A real double-click: a click, then the second press that the system reports as a double-click.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, third.center());
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, third.center());
+    EXPECT_EQ(activated, 2);
+    EXPECT_EQ(form.SelectedIndex(grid), 2);
+}
+
+// "所有模板…" is offered in the picture box's menu only when its event is bound, always enabled,
+// and Ctrl+T anywhere in the window chooses it.
+TEST(QtForm, AllTemplatesIsInThePictureMenuWhenBoundWithItsShortcut) {
+    platform::qt::BrowserRegistry browsers;
+    for (const bool bound : {false, true}) {
+        SCOPED_TRACE(bound ? "bound" : "not bound");
+        platform::qt::QtForm form(browsers, Text("about:blank"));
+        int chosen = 0;
+        platform::EventTable events;
+        if (bound) events.push_back({"图片框1", platform::EventKind::AllTemplatesChosen, [&] { ++chosen; }});
+        form.CreateWindow(app::MainWindowLayout(), events);
+        auto* box = ControlOf<platform::qt::PictureBox>(form, kMainWindow, "图片框1");
+        ASSERT_NE(box, nullptr);
+        QStringList entries;
+        QAction* allTemplates = nullptr;
+        for (QAction* action : box->Menu()->actions()) {
+            if (action->isSeparator()) continue;
+            entries << action->text();
+            if (action->text() == QStringLiteral("所有模板…")) allTemplates = action;
+        }
+        QStringList expected = {QStringLiteral("复制图片"), QStringLiteral("另存为…")};
+        if (bound) expected << QStringLiteral("所有模板…");
+        EXPECT_EQ(entries, expected);
+        if (!bound) continue;
+        ASSERT_NE(allTemplates, nullptr);
+        EXPECT_TRUE(allTemplates->isEnabled()) << "offered while the box holds no picture read";
+        EXPECT_EQ(allTemplates->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_T));
+
+        QWidget* window = form.WindowWidget(kMainWindow);
+        form.SetVisible({kMainWindow, {}}, true);
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        form.SetFocus({kMainWindow, "编辑框2"});
+        QTest::keyClick(ControlOf<QLineEdit>(form, kMainWindow, "编辑框2"), Qt::Key_T, Qt::ControlModifier);
+        EXPECT_EQ(chosen, 1);
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<FormBackend> MakeFormBackend() {
+    return std::make_unique<QtFormBackend>();
+}
+
+}  // namespace plakaru::testing
