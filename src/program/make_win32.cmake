@@ -3,7 +3,7 @@
 add_library(plakaru_make_win32 STATIC ${CMAKE_CURRENT_LIST_DIR}/win32_command_platform.cpp)
 target_link_libraries(plakaru_make_win32
   PUBLIC plakaru_make_command
-  PRIVATE plakaru_win32 plakaru_win32_hidden_pages ole32)
+  PRIVATE plakaru_backend_win32 plakaru_backend_win32 ole32)
 
 # A make command with the given compiled-in site.
 function(plakaru_add_make_command target site_host generator_home output_dir)
@@ -12,7 +12,7 @@ function(plakaru_add_make_command target site_host generator_home output_dir)
   # The manifest is read by the resource compiler through the .rc file.
   set_property(SOURCE ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/plakaru-make.rc APPEND PROPERTY OBJECT_DEPENDS
                ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/plakaru-make.manifest)
-  target_link_libraries(${target} PRIVATE plakaru_make_win32 plakaru_win32 plakaru_gbk shell32)
+  target_link_libraries(${target} PRIVATE plakaru_make_win32 plakaru_backend_win32 plakaru_gbk shell32)
   target_compile_definitions(${target} PRIVATE
     "PLAKARU_VERSION=\"${PROJECT_VERSION}\""
     "PLAKARU_SITE_HOST=\"${site_host}\""

@@ -2,8 +2,8 @@
 add_library(plakaru_program STATIC ${CMAKE_CURRENT_LIST_DIR}/win32_program.cpp ${CMAKE_CURRENT_LIST_DIR}/feature_handlers.cpp)
 target_link_libraries(plakaru_program
   PUBLIC plakaru_platform
-  PRIVATE plakaru_app plakaru_catalogue plakaru_picture plakaru_gallery plakaru_win32 plakaru_win32_form plakaru_win32_picture
-          plakaru_win32_browser plakaru_win32_page_driver plakaru_win32_hidden_pages plakaru_win32_module_loader plakaru_skin_resources ole32
+  PRIVATE plakaru_app plakaru_catalogue plakaru_picture plakaru_gallery plakaru_backend_win32 plakaru_backend_win32 plakaru_backend_win32
+          plakaru_backend_win32 plakaru_backend_win32 plakaru_backend_win32 plakaru_backend_win32 plakaru_skin_resources ole32
           shell32 uuid)
 
 # A program over the composition root with the given compiled-in settings: a GUI program (no

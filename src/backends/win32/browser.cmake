@@ -1,10 +1,10 @@
 # The hosted browser control with its sealed OLE container, and the page driver that runs the
 # shared driver script in the page the control shows.
-add_library(plakaru_win32_browser STATIC
+add_library(plakaru_backend_win32 STATIC
   ${CMAKE_CURRENT_LIST_DIR}/browser_host.cpp
   ${CMAKE_CURRENT_LIST_DIR}/focus_refusal.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ole_site.cpp)
-target_link_libraries(plakaru_win32_browser PUBLIC plakaru_platform PRIVATE plakaru_web ole32 oleaut32 uuid urlmon advapi32)
+target_link_libraries(plakaru_backend_win32 PUBLIC plakaru_platform PRIVATE plakaru_web ole32 oleaut32 uuid urlmon advapi32)
 
 # The header-only JSON library from Debian's package, seen through a folder that holds only it
 # (the system's other headers are not for the cross compiler).
@@ -29,16 +29,16 @@ add_custom_command(
   DEPENDS ${PLAKARU_HOST_TOOLS_DIR}/embed_bytes plakaru_host_tools ${page_driver_script}
   COMMENT "Embedding the page driver script")
 
-add_library(plakaru_win32_page_driver STATIC
+add_library(plakaru_backend_win32 STATIC
   ${CMAKE_CURRENT_LIST_DIR}/win32_page_driver.cpp
   ${CMAKE_CURRENT_LIST_DIR}/page_call.cpp
   ${embedded_script})
-target_link_libraries(plakaru_win32_page_driver
-  PUBLIC plakaru_platform plakaru_win32_browser
+target_link_libraries(plakaru_backend_win32
+  PUBLIC plakaru_platform plakaru_backend_win32
   PRIVATE plakaru_gbk plakaru_json ole32 oleaut32 uuid)
 
 # Hidden browsers that live in no window, for the maker of many pictures, and one-shot timers.
-add_library(plakaru_win32_hidden_pages STATIC ${CMAKE_CURRENT_LIST_DIR}/win32_hidden_pages.cpp)
-target_link_libraries(plakaru_win32_hidden_pages
+add_library(plakaru_backend_win32 STATIC ${CMAKE_CURRENT_LIST_DIR}/win32_hidden_pages.cpp)
+target_link_libraries(plakaru_backend_win32
   PUBLIC plakaru_platform
-  PRIVATE plakaru_win32_page_driver plakaru_win32_browser plakaru_gbk)
+  PRIVATE plakaru_backend_win32 plakaru_backend_win32 plakaru_gbk)
