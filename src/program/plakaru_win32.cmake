@@ -2,9 +2,8 @@
 add_library(plakaru_program STATIC ${CMAKE_CURRENT_LIST_DIR}/win32_program.cpp ${CMAKE_CURRENT_LIST_DIR}/feature_handlers.cpp)
 target_link_libraries(plakaru_program
   PUBLIC plakaru_platform
-  PRIVATE plakaru_app plakaru_catalogue plakaru_picture plakaru_gallery plakaru_backend_win32 plakaru_backend_win32 plakaru_backend_win32
-          plakaru_backend_win32 plakaru_backend_win32 plakaru_backend_win32 plakaru_backend_win32 plakaru_skin_resources ole32
-          shell32 uuid)
+  PRIVATE plakaru_app plakaru_catalogue plakaru_picture plakaru_gallery plakaru_backend_win32
+          plakaru_skin_resources ole32 shell32 uuid)
 
 # A program over the composition root with the given compiled-in settings: a GUI program (no
 # console), one file with the static runtime, and a manifest asking for common controls 6 and

@@ -1,8 +1,8 @@
 # Run as a script: cmake -DPROJECT_DIR=<project> -P house_rules.cmake. Fails with one line per breach.
 #
-# 1. The core (app, web, catalogue, picture, maker, gallery) and the headers it builds on (the platform
-#    interfaces and the text types) include nothing but the C++ standard library and each
-#    other: no Qt, curl or operating-system header, no backend header. Curl and POSIX headers
+# 1. The core (app, web, catalogue, picture, maker, gallery, make, serve) and the headers it builds
+#    on (the ports in platform/ and the text types) include nothing but the C++ standard library
+#    and each other: no Qt, curl or operating-system header, nothing under backends/. Curl and POSIX headers
 #    are on the compiler's default include path, so only this check keeps them out.
 # 2. The program never switches the browser engine's sandbox off; only the scripts and the test
 #    set-up do, and only for root.
@@ -22,21 +22,27 @@ set(standard_headers
   typeindex typeinfo unordered_map unordered_set utility valarray variant vector version)
 
 # Folders of src/ whose headers the core may include: the core itself, the text types, and the
-# platform interfaces (only the headers directly in platform/, not its backends).
-set(core_folders app web catalogue picture maker gallery)
-set(allowed_project_pattern "^(app|web|catalogue|picture|maker|gallery|text|platform)/[^/]+\\.h$")
+# ports (the headers directly in platform/; the adapters live in backends/).
+set(core_folders app web catalogue picture maker gallery make serve)
+set(allowed_project_pattern "^(app|web|catalogue|picture|maker|gallery|make|serve|text|platform)/[^/]+\\.h$")
 
 set(core_files)
 foreach(folder IN LISTS core_folders ITEMS text platform)
   file(GLOB found ${SOURCE_DIR}/${folder}/*.h ${SOURCE_DIR}/${folder}/*.cpp)
   list(APPEND core_files ${found})
 endforeach()
+# The ports are headers and the page driver's script; their code lives in the adapters.
+file(GLOB port_code ${SOURCE_DIR}/platform/*.cpp)
+foreach(path IN LISTS port_code)
+  file(RELATIVE_PATH name ${SOURCE_DIR} ${path})
+  list(APPEND early_breaches "${name}: code in platform/, which holds only the ports")
+endforeach()
 list(LENGTH core_files count)
 if(count LESS 20)
   message(FATAL_ERROR "found only ${count} core sources under ${SOURCE_DIR}: wrong folder?")
 endif()
 
-set(breaches)
+set(breaches ${early_breaches})
 foreach(path IN LISTS core_files)
   file(RELATIVE_PATH name ${SOURCE_DIR} ${path})
   file(STRINGS ${path} lines REGEX "^[ \t]*#[ \t]*(include|import)")

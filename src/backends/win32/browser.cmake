@@ -1,6 +1,6 @@
 # The hosted browser control with its sealed OLE container, and the page driver that runs the
 # shared driver script in the page the control shows.
-add_library(plakaru_backend_win32 STATIC
+target_sources(plakaru_backend_win32 PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/browser_host.cpp
   ${CMAKE_CURRENT_LIST_DIR}/focus_refusal.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ole_site.cpp)
@@ -29,16 +29,16 @@ add_custom_command(
   DEPENDS ${PLAKARU_HOST_TOOLS_DIR}/embed_bytes plakaru_host_tools ${page_driver_script}
   COMMENT "Embedding the page driver script")
 
-add_library(plakaru_backend_win32 STATIC
+target_sources(plakaru_backend_win32 PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/win32_page_driver.cpp
   ${CMAKE_CURRENT_LIST_DIR}/page_call.cpp
   ${embedded_script})
 target_link_libraries(plakaru_backend_win32
-  PUBLIC plakaru_platform plakaru_backend_win32
+  PUBLIC plakaru_platform
   PRIVATE plakaru_gbk plakaru_json ole32 oleaut32 uuid)
 
 # Hidden browsers that live in no window, for the maker of many pictures, and one-shot timers.
-add_library(plakaru_backend_win32 STATIC ${CMAKE_CURRENT_LIST_DIR}/win32_hidden_pages.cpp)
+target_sources(plakaru_backend_win32 PRIVATE ${CMAKE_CURRENT_LIST_DIR}/win32_hidden_pages.cpp)
 target_link_libraries(plakaru_backend_win32
   PUBLIC plakaru_platform
-  PRIVATE plakaru_backend_win32 plakaru_backend_win32 plakaru_gbk)
+  PRIVATE plakaru_gbk)

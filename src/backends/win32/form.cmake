@@ -18,10 +18,10 @@ foreach(entry IN ITEMS "icon.png;Icon" "sample_photo.jpg;SamplePhoto" "busy.gif;
   list(APPEND artwork_sources ${output})
 endforeach()
 
-add_library(plakaru_backend_win32 STATIC
+target_sources(plakaru_backend_win32 PRIVATE
   win32_form.cpp
   control_builder.cpp
   artwork.cpp
   win32_message_boxes.cpp
   ${artwork_sources})
-target_link_libraries(plakaru_backend_win32 PUBLIC plakaru_backend_win32 PRIVATE comctl32 gdiplus shlwapi)
+target_link_libraries(plakaru_backend_win32 PRIVATE comctl32 gdiplus shlwapi)
