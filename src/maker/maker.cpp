@@ -85,6 +85,12 @@ struct Maker::Slot {
     // The page told of a change while a look was under way: look again at once.
     bool toldMeanwhile = false;
     Text before;  // the preview's address before the click
+    // The template page a made picture left loaded, ready for the next job on the same template:
+    // the page is filled and clicked again instead of loaded again. Gone when the page loads
+    // anything of its own making, when a job fails, and with the page.
+    std::optional<Job> ready;
+    bool navigated = false;  // the page loaded something of its own since the job's load
+    bool reused = false;     // this attempt runs on the page a made picture left
 };
 
 class Maker::SlotObserver final : public platform::HiddenPageObserver {
@@ -170,6 +176,15 @@ void Maker::StartJob(Slot& slot) {
     BeginAttempt(slot);
 }
 
+// The page already shows this job's template and a picture of other lines: after a click with
+// these lines its preview can only change. The same lines again would leave it as it is, so
+// those load the page again, as a first job does.
+bool Maker::CanReuse(const Slot& slot) const {
+    const Job& job = jobs_[slot.job];
+    return slot.page && slot.ready && slot.attempts == 1 && slot.ready->pageAddress == job.pageAddress &&
+           slot.ready->lines != job.lines;
+}
+
 void Maker::BeginAttempt(Slot& slot) {
     ++slot.generation;
     ++slot.attempts;
@@ -178,6 +193,14 @@ void Maker::BeginAttempt(Slot& slot) {
     slot.watched = false;
     slot.toldMeanwhile = false;
     slot.before = Text();
+    slot.reused = CanReuse(slot);
+    slot.ready.reset();
+    slot.navigated = false;
+    if (slot.reused) {
+        slot.step = Step::Loading;
+        OnLoaded(slot, true);
+        return;
+    }
     if (!slot.page) slot.page = services_.browsers.MakePage(*slot.observer);
     if (!slot.page) {
         End(slot, Failed(Failure::NoPage), false);
@@ -192,7 +215,12 @@ void Maker::BeginAttempt(Slot& slot) {
 }
 
 void Maker::OnLoaded(Slot& slot, bool loaded) {
-    if (slot.step != Step::Loading) return;  // a load of the page's own making, between jobs
+    if (slot.step != Step::Loading) {
+        // A load of the page's own making: what it shows now is no longer the template page.
+        slot.navigated = true;
+        slot.ready.reset();
+        return;
+    }
     if (!loaded) {
         End(slot, Failed(Failure::PageDidNotLoad), false);
         return;
@@ -356,6 +384,13 @@ void Maker::OnDeadline(Slot& slot) {
             End(slot, Failed(Failure::PageDidNotLoad), true);
             return;
         case Step::WaitingForPreview:
+            // A page that was only filled again gets one fresh load before the job fails.
+            if (slot.reused && !stuck) {
+                slot.reused = false;
+                --slot.attempts;
+                BeginAttempt(slot);
+                return;
+            }
             End(slot, Failed(Failure::NoPreview), stuck);
             return;
         case Step::ReadingBefore:
@@ -391,6 +426,7 @@ void Maker::End(Slot& slot, Result result, bool replacePage) {
     slot.download.reset();
     slot.callPending = false;
     if (replacePage) slot.page.reset();
+    if (result.Made() && slot.page && !slot.navigated) slot.ready = jobs_[slot.job];
     ++ended_;
     result.job = slot.job;
     const std::weak_ptr<bool> alive = alive_;
@@ -405,7 +441,10 @@ void Maker::CheckFinished() {
     if (finishedReported_ || cancelled_ || ended_ < jobs_.size()) return;
     finishedReported_ = true;
     // No work is left: the pages and their renderer processes go; a job added later makes new ones.
-    for (auto& slot : slots_) slot->page.reset();
+    for (auto& slot : slots_) {
+        slot->page.reset();
+        slot->ready.reset();
+    }
     if (onFinished_) onFinished_();
 }
 

@@ -2,7 +2,8 @@
 // The maker for many pictures: a queue of jobs (a template page and four lines) run on up to K
 // hidden pages at once. Each job loads its template's page, writes the four lines, presses the
 // make button, waits (bounded) until the preview shows a new address, and downloads the picture
-// there. The hidden pages load no pictures, so the site makes each picture once, for that
+// there. A page that has just made a picture stays loaded: the next job on the same template
+// fills and clicks it again without loading it anew. The hidden pages load no pictures, so the site makes each picture once, for that
 // download. The page tells when the preview's address changes; a slow look stays as a fallback.
 // Every job ends as a picture or as a failure with its reason; one job's failure never stops
 // the others. Everything runs on the GUI thread, driven by the pages' answers, the downloads'
@@ -98,6 +99,7 @@ private:
 
     void Pump();
     void StartJob(Slot& slot);
+    [[nodiscard]] bool CanReuse(const Slot& slot) const;
     void OnLoaded(Slot& slot, bool loaded);
     void OnRendererGone(Slot& slot);
     void OnImageAddressChanged(Slot& slot);

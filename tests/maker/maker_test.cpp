@@ -132,6 +132,69 @@ TEST_F(MakerTest, MoreJobsThanPagesEndOutOfOrderEachWithItsOwnPicture) {
     EXPECT_EQ(browsers.live, 0);
 }
 
+TEST_F(MakerTest, APageThatMadeAPictureIsFilledAgainForTheNextJobOnItsTemplate) {
+    struct Row {
+        const char* name;
+        std::vector<std::string> pages;
+        std::vector<std::string> firstLines;  // each job's first line; the others stay empty
+        std::vector<Served> served;
+        int opens;  // page loads on the one hidden page
+    };
+    const std::vector<Row> rows = {
+        {"one template, other lines", {kPageA, kPageA, kPageA}, {"a1", "a2", "a3"}, {}, 1},
+        {"the same lines again load the page again", {kPageA, kPageA}, {"a1", "a1"}, {}, 2},
+        {"another template loads its page", {kPageA, kPageB, kPageA}, {"a1", "b1", "a2"}, {}, 3},
+        {"after a failed job the page is loaded again",
+         {kPageA, kPageA, kPageA},
+         {"a1", "a2", "a3"},
+         {Served::Picture, Served::NotFound, Served::Picture},
+         2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        results.clear();
+        browsers.opens = 0;
+        web.pages.clear();
+        auto maker = MakeMaker(1);
+        for (std::size_t i = 0; i < row.pages.size(); ++i) {
+            const Served served = row.served.empty() ? Served::Picture : row.served[i];
+            Add(*maker, row.pages[i], {row.firstLines[i], "", "", ""}, served);
+        }
+
+        timers.RunUntilIdle();
+
+        ASSERT_EQ(results.size(), row.pages.size());
+        for (const Result& result : results) {
+            const bool shouldMake = row.served.empty() || row.served[result.job] == Served::Picture;
+            ASSERT_EQ(result.Made(), shouldMake) << Describe(result);
+            if (!shouldMake) continue;
+            EXPECT_EQ(std::string(result.picture.view()),
+                      PictureOf(row.pages[result.job], {row.firstLines[result.job], "", "", ""}));
+        }
+        EXPECT_EQ(browsers.opens, row.opens);
+        EXPECT_EQ(browsers.clicked.size(), row.pages.size()) << "one click a job";
+        browsers.clicked.clear();
+    }
+}
+
+TEST_F(MakerTest, AFilledAgainPageWhosePreviewStaysGetsOneFreshLoadBeforeTheJobFails) {
+    auto maker = MakeMaker(1);
+    Add(*maker, kPageA, {"a1", "", "", ""});
+    Add(*maker, kPageA, {"a2", "", "", ""});
+    // Once the first picture is made, the page stops answering clicks with a new preview.
+    while (results.empty() && timers.Now() < 10s) timers.RunFor(1ms);
+    ASSERT_EQ(results.size(), 1U);
+    ASSERT_TRUE(results[0].Made()) << Describe(results[0]);
+    browsers.BehaviourOf(kPageA).showsPreview = false;
+
+    timers.RunUntilIdle();
+
+    ASSERT_EQ(results.size(), 2U);
+    EXPECT_EQ(results[1].failure, Failure::NoPreview) << Describe(results[1]);
+    EXPECT_EQ(browsers.opens, 2) << "the second job's page was loaded afresh once";
+    EXPECT_GE(endTimes[1], 30s) << "a bound on the filled-again page, and one on the fresh load";
+}
+
 TEST_F(MakerTest, AFailingJobEndsWithItsReasonAndTheOthersAreMade) {
     struct Row {
         const char* name;
