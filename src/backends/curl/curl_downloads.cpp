@@ -11,8 +11,12 @@
 namespace plakaru::platform::curl {
 namespace {
 
-// How often the transfers are driven while any is under way: the longest a byte, an end or a
-// cancel waits for the GUI thread.
+// How often the transfers are driven while any is under way. A new transfer, or one that has
+// just moved, is driven again after a millisecond, so a picture of a loopback or near site is
+// not held up by the ticks between connect, request and answer; a transfer that waits (a site
+// that takes its time to render) is driven half as often each time, down to the longest a
+// byte, an end or a cancel waits for the GUI thread.
+constexpr std::chrono::milliseconds kQuickestDrive{1};
 constexpr std::chrono::milliseconds kDriveInterval{10};
 constexpr long kMaxRedirects = 10;
 constexpr std::chrono::milliseconds kConnectTimeout{18'000};
@@ -37,6 +41,9 @@ struct CurlDownloads::Transfer {
     bool ended = false;     // libcurl has finished it, or it could not start
     CURLcode result = CURLE_OK;
     bool cancelled = false;
+
+    // Grows whenever libcurl hands over bytes of the answer.
+    [[nodiscard]] std::size_t Received() const { return responseHead.size() + finalHead.size() + body.size(); }
 
     // Keeps the block of each response as it arrives; libcurl follows a redirect by the one rule
     // all clients share, and the block of a final response that is no redirect is the final one.
@@ -135,6 +142,9 @@ std::unique_ptr<Download> CurlDownloads::Start(const DownloadRequest& request, D
         transfer->inMulti = true;
     }
     transfers_.push_back(transfer);
+    // A transfer begins at once, whatever the waiting ones have slowed the ticks to.
+    interval_ = kQuickestDrive;
+    drive_.reset();
     Schedule();
     return std::make_unique<Handle>(*this, std::move(transfer));
 }
@@ -186,7 +196,7 @@ bool CurlDownloads::Configure(Transfer& transfer, const DownloadRequest& request
 
 void CurlDownloads::Schedule() {
     if (drive_ || transfers_.empty()) return;
-    drive_ = timers_.Start(kDriveInterval, [this] {
+    drive_ = timers_.Start(interval_, [this] {
         drive_.reset();
         Drive();
     });
@@ -195,6 +205,12 @@ void CurlDownloads::Schedule() {
 void CurlDownloads::Drive() {
     int running = 0;
     if (multi_) curl_multi_perform(multi_.get(), &running);
+    std::size_t received = 0;
+    for (const auto& transfer : transfers_) received += transfer->Received();
+    const bool moved = received != received_ || running != running_;
+    received_ = received;
+    running_ = running;
+    interval_ = moved ? kQuickestDrive : std::min(interval_ * 2, kDriveInterval);
     int queued = 0;
     while (CURLMsg* message = multi_ ? curl_multi_info_read(multi_.get(), &queued) : nullptr) {
         if (message->msg != CURLMSG_DONE) continue;

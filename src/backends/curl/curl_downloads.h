@@ -6,6 +6,7 @@
 // closes its connection. Each transfer has a connection of its own (none is kept for another),
 // starts with the browsers' cookies and keeps the cookies its responses set to itself.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -48,6 +49,9 @@ private:
     MultiHandle multi_;
     std::vector<std::shared_ptr<Transfer>> transfers_;  // started, not yet reported or cancelled
     std::unique_ptr<Timer> drive_;
+    std::chrono::milliseconds interval_{1};  // until the next drive
+    std::size_t received_ = 0;               // bytes of every answer, at the last drive
+    int running_ = 0;                        // transfers libcurl still runs, at the last drive
 };
 
 }  // namespace plakaru::platform::curl
