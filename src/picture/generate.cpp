@@ -5,6 +5,8 @@
 #include "picture/main_window_controls.h"
 #include "picture/preview.h"
 #include "picture/pumping_wait.h"
+#include "picture/saving.h"
+#include "text/system_texts.h"
 
 namespace plakaru::picture {
 
@@ -18,9 +20,8 @@ Text FieldLocator(std::size_t line) {
     return Text("Id==text" + std::to_string(line + 1));
 }
 
-}  // namespace
-
-void GeneratePicture(Context& ctx) {
+// Writes the lines, presses the page's make button and lets the page work.
+void MakeOnPage(Context& ctx) {
     platform::PageDriver& page = ctx.pageDriver;
     page.Attach(ctx.form.BrowserHandle(kBrowser));
     for (std::size_t line = 0; line < kTextLines.size(); ++line) {
@@ -30,8 +31,23 @@ void GeneratePicture(Context& ctx) {
     }
     page.ClickImage(kMakeButtonLocator);
     PumpingWait(ctx, kPageWorkMs);
-    if (ctx.events.Ending()) return;  // the window is gone: nothing left to show a picture in
-    ReadPreview(ctx);
+}
+
+}  // namespace
+
+void GeneratePicture(Context& ctx) {
+    PictureWork& work = ctx.pictureWork;
+    // Counted from the first write to the end of the read, so that a 保存 pressed in between
+    // waits for this picture.
+    ++work.underWay;
+    ++work.makesWaiting;
+    ctx.form.SetText(kStatusLine, texts::kStatusMaking);
+    MakeOnPage(ctx);
+    --work.makesWaiting;
+    // Once the window is gone there is nothing left to show a picture in.
+    if (!ctx.events.Ending()) ReadPreview(ctx);
+    --work.underWay;
+    SaveWhenWorkEnds(ctx);
 }
 
 }  // namespace plakaru::picture

@@ -5,7 +5,7 @@
 
 #include "picture/main_window_controls.h"
 #include "picture/picture_description.h"
-#include "picture/picture_header.h"
+#include "picture/saving.h"
 #include "picture/template_choice.h"
 #include "text/system_texts.h"
 #include "web/http_fetch.h"
@@ -28,16 +28,16 @@ void ShowReading(platform::Form& form, bool reading, const Text& status) {
 // that a failed read is never reported as a success.
 std::string_view ReadOutcome(const platform::Form& form, const Text& address,
                              const std::optional<Bytes>& fetched) {
-    if (fetched && SniffPictureFormat(*fetched) != PictureFormat::Unknown) return texts::kStatusRead;
+    if (fetched && HoldsPicture(*fetched)) return texts::kStatusRead;
     if (!ChosenTemplateRow(form)) return texts::kStatusReadNoTemplate;
     if (address.empty()) return texts::kStatusReadNoPicture;
     if (!fetched) return texts::kStatusReadUnreachable;
     return texts::kStatusReadNotAPicture;  // an error page, or an empty answer
 }
 
-}  // namespace
-
-void ReadPreview(Context& ctx) {
+// Reads the preview into the box. Only a picture goes in: bytes of another kind (an error page)
+// would show as nothing yet still be copied, dragged or saved as the picture.
+void ReadIntoPictureBox(Context& ctx) {
     platform::Form& form = ctx.form;
     ShowReading(form, true, texts::kStatusReading);
 
@@ -48,11 +48,25 @@ void ReadPreview(Context& ctx) {
         ctx.events.Ending() ? std::nullopt : web::HttpFetchOutcome(ctx, address);
 
     // A read nested inside this one's download has finished by now; this read's bytes win. A
-    // failed download clears the box.
-    const Bytes picture = fetched.value_or(Bytes());
+    // read that brought no picture clears the box.
+    const bool cameAsPicture = fetched && HoldsPicture(*fetched);
+    const Bytes picture = cameAsPicture ? *fetched : Bytes();
     form.SetPicture(kPictureBox, picture);
-    ShowReading(form, false, ReadOutcome(form, address, fetched));
+    const std::string_view outcome = ReadOutcome(form, address, fetched);
+    ctx.pictureWork.readFailure = cameAsPicture ? Text() : Text(outcome);
+    // A make still waiting for the page reads again when its wait is over: until then the
+    // status line says that a picture is being made.
+    ShowReading(form, false, ctx.pictureWork.makesWaiting > 0 ? texts::kStatusMaking : outcome);
     DescribeShownPicture(ctx, picture);
+}
+
+}  // namespace
+
+void ReadPreview(Context& ctx) {
+    ++ctx.pictureWork.underWay;
+    ReadIntoPictureBox(ctx);
+    --ctx.pictureWork.underWay;
+    SaveWhenWorkEnds(ctx);
 }
 
 void PreviewTimerTick(Context& ctx) {
@@ -69,7 +83,8 @@ void PreviewTimerTick(Context& ctx) {
 
 void OnPageLoaded(Context& ctx) {
     ctx.form.SetTimerPeriod(kPollingTimer, kPollingPeriodMs);
-    ctx.form.SetText(kStatusLine, texts::kStatusPageLoaded);
+    // While a make or a read is under way the status line keeps saying so.
+    if (ctx.pictureWork.underWay == 0) ctx.form.SetText(kStatusLine, texts::kStatusPageLoaded);
 }
 
 }  // namespace plakaru::picture

@@ -15,6 +15,10 @@ namespace plakaru::picture {
 
 namespace {
 
+using platform::FileFault;
+using platform::Files;
+using platform::NativeFolder;
+
 // The folder of the user's pictures that takes a save the program's folder refuses.
 constexpr std::string_view kPicturesSubfolder = "Plakaru";
 
@@ -22,12 +26,20 @@ constexpr std::string_view kPicturesSubfolder = "Plakaru";
 constexpr int kLastNameNumber = 9999;
 constexpr std::string_view kExtension = ".gif";
 
+// A write that failed in a folder, with the system's reason.
+struct FailedWrite {
+    NativeFolder folder;
+    FileFault fault;
+};
+
 struct Saved {
     bool written = false;
-    // Where the picture went when not next to the program.
-    std::optional<platform::NativeFolder> elsewhere;
-    // The file's name when the title's own name held another picture: 【title】(2).gif, ….
-    std::optional<Text> numberedName;
+    NativeFolder folder;     // where the picture went
+    Text name;               // its file's name there
+    bool numbered = false;   // the title's own name holds another picture
+    bool elsewhere = false;  // in the pictures folder, not next to the program
+    // Why nothing was written, when a write itself failed; absent when nothing was tried.
+    std::optional<FailedWrite> failure;
 };
 
 // The name a picture takes when the earlier ones hold other pictures: 【title】.gif first, then
@@ -38,28 +50,28 @@ Text NumberedName(const Text& title, int number) {
 }
 
 struct Placed {
-    platform::Files::NewFile outcome = platform::Files::NewFile::Failed;
+    Files::NewFileResult result;
     int number = 1;
 };
 
 // Puts the picture under the first of the numbered names that is free or already holds these
 // very bytes, so an earlier, different picture is never replaced and the same picture saved
 // again changes nothing. Failed when a write fails or every number is taken.
-Placed PlaceKeepingOthers(platform::Files& files, const platform::NativeFolder& folder, const Text& title,
-                          const Bytes& picture) {
+Placed PlaceKeepingOthers(Files& files, const NativeFolder& folder, const Text& title, const Bytes& picture) {
     for (int number = 1; number <= kLastNameNumber; ++number) {
-        const platform::Files::NewFile outcome =
-            files.WriteNewFile(folder, NumberedName(title, number), picture);
-        if (outcome != platform::Files::NewFile::OtherContent) return {outcome, number};
+        Files::NewFileResult result = files.WriteNewFile(folder, NumberedName(title, number), picture);
+        if (result.outcome != Files::NewFile::OtherContent) return {std::move(result), number};
     }
     return {};
 }
 
-Saved SavedAs(const Text& title, const Placed& placed, std::optional<platform::NativeFolder> elsewhere) {
-    if (placed.outcome == platform::Files::NewFile::Failed) return {};
-    Saved saved{true, std::move(elsewhere), std::nullopt};
-    if (placed.number != 1) saved.numberedName = NumberedName(title, placed.number);
-    return saved;
+Saved SavedAs(const Text& title, const NativeFolder& folder, const Placed& placed, bool elsewhere) {
+    if (placed.result.outcome == Files::NewFile::Failed) {
+        Saved failed;
+        failed.failure = FailedWrite{folder, placed.result.fault};
+        return failed;
+    }
+    return {true, folder, NumberedName(title, placed.number), placed.number != 1, elsewhere, std::nullopt};
 }
 
 // Writes the picture under the chosen template's title into the program's folder or, when that
@@ -72,46 +84,94 @@ Saved WriteChosenPicture(Context& ctx, const Bytes& picture) {
     if (!row) return {};
     // Without the program's own path there is no folder to save in; the root folder is not a
     // stand-in for it.
-    const std::optional<platform::NativeFolder> folder = ctx.files.ProgramFolder();
+    const std::optional<NativeFolder> folder = ctx.files.ProgramFolder();
     if (!folder) return {};
     const Text title = ctx.form.GetCell(catalogue::kCatalogueList, *row, catalogue::kColumnTitle);
     if (!AcceptsSaveName(title, kExtension, ctx.files)) return {};
     // The folder keeps its own bytes; the backend joins it and the name with "/".
-    const Placed here = PlaceKeepingOthers(ctx.files, *folder, title, picture);
-    if (here.outcome != platform::Files::NewFile::Failed) return SavedAs(title, here, std::nullopt);
+    const Saved here = SavedAs(title, *folder, PlaceKeepingOthers(ctx.files, *folder, title, picture), false);
     // A full disk or a broken file system stays a failure: the user has to know.
-    if (!ctx.files.RefusesNewFiles(*folder)) return {};
-    std::optional<platform::NativeFolder> pictures =
-        ctx.files.MakePicturesSubfolder(Text(kPicturesSubfolder));
-    if (!pictures) return {};
-    const Placed there = PlaceKeepingOthers(ctx.files, *pictures, title, picture);
-    return SavedAs(title, there, std::move(pictures));
+    if (here.written || !ctx.files.RefusesNewFiles(*folder)) return here;
+    // Without a pictures folder to take it, the refusal of the program's folder is the reason.
+    const std::optional<NativeFolder> pictures = ctx.files.MakePicturesSubfolder(Text(kPicturesSubfolder));
+    if (!pictures) return here;
+    return SavedAs(title, *pictures, PlaceKeepingOthers(ctx.files, *pictures, title, picture), true);
+}
+
+// The reason the box gives: the program's own words for the faults it knows, the system's
+// for any other.
+Text FaultReason(const FileFault& fault) {
+    switch (fault.kind) {
+        case FileFault::Kind::NoSpace:
+            return texts::kFaultNoSpace;
+        case FileFault::Kind::NoPermission:
+            return texts::kFaultNoPermission;
+        case FileFault::Kind::ReadOnly:
+            return texts::kFaultReadOnly;
+        case FileFault::Kind::Other:
+            break;
+    }
+    return fault.systemMessage;
+}
+
+Text SavedMessage(const Context& ctx, const Saved& saved) {
+    if (!saved.written) {
+        const Text reason = saved.failure ? FaultReason(saved.failure->fault) : Text();
+        // Nothing the user could act on was reported (a title that is no file name, say).
+        if (reason.empty()) return texts::kSaveFailed;
+        return Text(texts::kSaveFailedInFolder) + ctx.files.FolderDisplayName(saved.failure->folder) +
+               texts::kSaveFailedReason + reason + texts::kSaveFailedSaveAs;
+    }
+    // Among the user's pictures the box says plainly where the picture went.
+    if (saved.elsewhere) return Text(texts::kSavedAt) + ctx.files.FileDisplayName(saved.folder, saved.name);
+    if (!saved.numbered) return texts::kSaveSucceeded;
+    return Text(texts::kSavedNumberedHead) + saved.name + texts::kSavedNumberedTail;
+}
+
+// Why there is nothing to save: the reason the last read gave on the status line, or what to
+// do first.
+Text NoPictureMessage(const Context& ctx) {
+    const Text head(texts::kSaveNoPictureHead);
+    if (!ChosenTemplateRow(ctx.form)) return head + texts::kSaveChooseTemplateFirst;
+    const Text& failure = ctx.pictureWork.readFailure;
+    const std::string_view failedHead = texts::kStatusReadFailedHead;
+    // A read without a template said to choose one; now that one is chosen, 生成 comes next.
+    if (failure.view().starts_with(failedHead) && failure != Text(texts::kStatusReadNoTemplate))
+        return head + Text(failure.view().substr(failedHead.size()));
+    return head + texts::kSaveGenerateFirst;
+}
+
+void SaveHeldPicture(Context& ctx) {
+    const Bytes picture = ctx.form.GetPicture(kPictureBox);
+    if (!HoldsPicture(picture)) {
+        ctx.messages.Show(NoPictureMessage(ctx), texts::kSaveTitle);
+        return;
+    }
+    const Saved saved = WriteChosenPicture(ctx, picture);
+    ctx.messages.Show(SavedMessage(ctx, saved), texts::kSaveTitle);
 }
 
 }  // namespace
 
+bool HoldsPicture(const Bytes& bytes) {
+    return SniffPictureFormat(bytes) != PictureFormat::Unknown;
+}
+
 void SavePicture(Context& ctx) {
-    const Bytes picture = ctx.form.GetPicture(kPictureBox);
-    // A read that brought nothing leaves nothing to save; the user is told what comes first.
-    if (picture.empty()) {
-        ctx.messages.Show(texts::kSaveNoPicture, texts::kSaveTitle);
+    // The picture on its way is the one the user means; the one shown until it comes is not.
+    if (ctx.pictureWork.underWay > 0) {
+        ctx.pictureWork.saveWaiting = true;
         return;
     }
-    const Saved saved = WriteChosenPicture(ctx, picture);
-    if (!saved.written) {
-        ctx.messages.Show(texts::kSaveFailed, texts::kSaveTitle);
-    } else if (saved.elsewhere) {
-        const Text numbered =
-            saved.numberedName ? texts::kSavedInPicturesNumbered + *saved.numberedName : Text();
-        ctx.messages.Show(Text(texts::kSavedInPicturesHead) + ctx.files.FolderDisplayName(*saved.elsewhere) +
-                              numbered + texts::kSavedInPicturesTail,
-                          texts::kSaveTitle);
-    } else if (saved.numberedName) {
-        ctx.messages.Show(Text(texts::kSavedNumberedHead) + *saved.numberedName + texts::kSavedNumberedTail,
-                          texts::kSaveTitle);
-    } else {
-        ctx.messages.Show(texts::kSaveSucceeded, texts::kSaveTitle);
-    }
+    SaveHeldPicture(ctx);
+}
+
+void SaveWhenWorkEnds(Context& ctx) {
+    PictureWork& work = ctx.pictureWork;
+    if (work.underWay > 0 || !work.saveWaiting) return;
+    work.saveWaiting = false;
+    if (ctx.events.Ending()) return;  // the window is gone, and the picture with it
+    SaveHeldPicture(ctx);
 }
 
 void SavePictureAs(Context& ctx) {

@@ -1,6 +1,7 @@
 #pragma once
-// Everything a handler reaches: the platform services and the compiled-in settings. The
-// composition root builds one; tests build their own from fakes.
+// Everything a handler reaches: the platform services, the compiled-in settings and what the
+// picture handlers keep between calls. The composition root builds one; tests build their own
+// from fakes.
 
 #include <string_view>
 
@@ -30,6 +31,16 @@ struct SkinResources {
     Bytes skinData;
 };
 
+// What the main window's picture handlers know between calls. Makes and reads let events
+// through, so 保存 can be pressed while one is under way: it then waits for the picture they
+// bring.
+struct PictureWork {
+    int underWay = 0;          // makes and reads of the main picture running now, nested ones counted
+    int makesWaiting = 0;      // makes between pressing the page's button and their own read
+    bool saveWaiting = false;  // 保存 was pressed meanwhile: it runs once none is under way
+    Text readFailure;          // the status line after the last read when it brought no picture
+};
+
 struct Context {
     platform::Form& form;
     platform::EventLoop& events;
@@ -42,6 +53,9 @@ struct Context {
     Settings settings;
     SkinResources skin;
     platform::FileDialogs& fileDialogs;
+    // Built with the context, and kept by it: the composition root's one context holds the
+    // main window's.
+    PictureWork pictureWork{};
 };
 
 }  // namespace plakaru

@@ -15,6 +15,22 @@ struct NativeFolder {
     friend bool operator==(const NativeFolder&, const NativeFolder&) = default;
 };
 
+// Why the system turned a write away: the kinds the program words itself, and the system's own
+// message for the fault, so that the user hears the reason whatever it was.
+struct FileFault {
+    enum class Kind {
+        NoSpace,       // the disk, or the user's share of it, is full
+        NoPermission,  // this user may not write there
+        ReadOnly,      // the file system is read-only, or the disk write-protected
+        Other,         // anything else: the system's message says what
+    };
+    Kind kind = Kind::Other;
+    // The system's words for the fault in GBK, as its error text gives them (strerror,
+    // FormatMessage); empty where nothing was asked of the system (a name it cannot hold).
+    Text systemMessage;
+    friend bool operator==(const FileFault&, const FileFault&) = default;
+};
+
 class Files {
 public:
     virtual ~Files() = default;
@@ -33,11 +49,16 @@ public:
         OtherContent,  // something else has that name (other bytes, a folder, an unreadable file)
         Failed,        // nothing could be written; no temporary file is left behind
     };
+    struct NewFileResult {
+        NewFile outcome = NewFile::Failed;
+        FileFault fault;  // why, when the outcome is Failed
+    };
     // Writes the file folder + "/" + name only where no file of that name exists, never
     // replacing one: the whole file appears at once (a temporary file beside it, moved into
     // place by a move that refuses an existing target), so a file another writer made meanwhile
     // is kept and reported as the name being taken.
-    virtual NewFile WriteNewFile(const NativeFolder& folder, const Text& name, const Bytes& content) = 0;
+    virtual NewFileResult WriteNewFile(const NativeFolder& folder, const Text& name,
+                                       const Bytes& content) = 0;
     // False when this platform's file system cannot hold `name` (a GBK text, one part of a file
     // name) as it stands; every name passes where the system sets no rules beyond the core's.
     [[nodiscard]] virtual bool AcceptsFileName(const Text& name) const {
@@ -67,6 +88,11 @@ public:
     [[nodiscard]] virtual Text FolderDisplayName(const NativeFolder& folder) const {
         static_cast<void>(folder);
         return Text();
+    }
+    // The path of the file `name` (GBK) in the folder, to show the user, joined as this system
+    // writes its paths.
+    [[nodiscard]] virtual Text FileDisplayName(const NativeFolder& folder, const Text& name) const {
+        return FolderDisplayName(folder) + "/" + name;
     }
 };
 

@@ -409,7 +409,8 @@ TEST(UserLoop, TheSiteGoneMidSessionSaysWhyAndKeepsTheWindow) {
     EXPECT_TRUE(pictureAfterRead.empty());
     ASSERT_EQ(user->messages().size(), 4U);
     EXPECT_EQ(user->messages()[2].title, QStringLiteral("保存提示"));
-    EXPECT_EQ(user->messages()[2].text, QStringLiteral("还没有图片可以保存：请先选择模板，再点击“生成”。"));
+    // The reason the status line gave, not a step the user has already taken.
+    EXPECT_EQ(user->messages()[2].text, QStringLiteral("还没有图片可以保存：无法连接生成图片的网站"));
     EXPECT_EQ(user->messages()[3].title, QStringLiteral("Tarvix网络"));
     EXPECT_EQ(user->messages()[3].text,
               QStringLiteral("无法连接本软件的网站 %1，这次无法检查软件版本，程序照常使用。\n"

@@ -77,6 +77,8 @@ public:
     std::optional<std::string> folder = "/opt/plakaru";  // absent: the program's path is unknown
     std::map<std::string, Bytes> files;                  // folder + "/" + name -> content
     bool failWrites = false;
+    // What a failing write reports; a refusing folder reports no permission.
+    platform::FileFault writeFault{platform::FileFault::Kind::Other, Text("Input/output error")};
     std::set<std::string> refusingFolders;  // they turn new files away
     // The user's pictures folder; absent: no folder can be made in it.
     std::optional<std::string> picturesFolder = "/home/me/Pictures";
@@ -106,13 +108,15 @@ public:
         files[in.native + "/" + name.str()] = content;
         return true;
     }
-    platform::Files::NewFile WriteNewFile(const platform::NativeFolder& in, const Text& name,
-                                          const Bytes& content) override {
-        if (failWrites || refusingFolders.contains(in.native) || !AcceptsFileName(name))
-            return NewFile::Failed;
+    NewFileResult WriteNewFile(const platform::NativeFolder& in, const Text& name,
+                               const Bytes& content) override {
+        if (refusingFolders.contains(in.native))
+            return {NewFile::Failed, {platform::FileFault::Kind::NoPermission, Text("Permission denied")}};
+        if (failWrites) return {NewFile::Failed, writeFault};
+        if (!AcceptsFileName(name)) return {};
         const auto [file, made] = files.try_emplace(in.native + "/" + name.str(), content);
-        if (made) return NewFile::Written;
-        return file->second == content ? NewFile::SameContent : NewFile::OtherContent;
+        if (made) return {NewFile::Written, {}};
+        return {file->second == content ? NewFile::SameContent : NewFile::OtherContent, {}};
     }
     [[nodiscard]] bool AcceptsFileName(const Text& name) const override {
         return !acceptsName || acceptsName(name);

@@ -70,7 +70,7 @@ protected:
     Context ctx{form,        fakes.events, fakes.messages, web,       page, fakes.moduleLoader,
                 fakes.files, fakes.clock,  fakes.settings, fakes.skin, fakes.fileDialogs};
 
-    static inline const Bytes kDesignPicture{std::string("design-time JPEG")};
+    static inline const Bytes kDesignPicture{std::string("\xFF\xD8\xFF design-time JPEG")};
     static constexpr const char* kHome = "http://generator.test/";
 };
 

@@ -51,7 +51,8 @@ TEST_F(PreviewTest, ReadShowsTheBusyAnimationThenThePictureAndItsCaptions) {
 }
 
 // A read claims success only when a picture came; otherwise the status line says why none
-// came. The box always ends up holding what the download gave (nothing when it failed).
+// came. The box ends up holding the picture that came, and nothing when none did: an error page
+// in it would be saved, copied or dragged as the picture (saving from there: saving_test).
 TEST_F(PreviewTest, ReadSaysWhyNoPictureCameInsteadOfClaimingSuccess) {
     const Bytes jpeg{std::string("\xFF\xD8\xFF\xE0\0\x10JFIF", 10)};
     const Bytes png{std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16)};
@@ -60,6 +61,7 @@ TEST_F(PreviewTest, ReadSaysWhyNoPictureCameInsteadOfClaimingSuccess) {
     web.Serve("img.test:80/p.png", png);
     web.Serve("img.test:80/gone.gif", errorPage, 404);
     web.Serve("img.test:80/empty.gif", Bytes());
+    web.Serve("img.test:80/page.gif", Bytes(std::string("<!DOCTYPE html><p>busy, try later</p>")));
     struct Row {
         const char* name;
         bool templateChosen;
@@ -79,7 +81,9 @@ TEST_F(PreviewTest, ReadSaysWhyNoPictureCameInsteadOfClaimingSuccess) {
         {"the site cannot be reached", true, "http://down.test/p.gif", texts::kStatusReadUnreachable,
          Bytes()},
         {"an error page instead of the picture", true, "http://img.test/gone.gif",
-         texts::kStatusReadNotAPicture, errorPage},
+         texts::kStatusReadNotAPicture, Bytes()},
+        {"an answer that is no GIF, JPEG or PNG", true, "http://img.test/page.gif",
+         texts::kStatusReadNotAPicture, Bytes()},
         {"an empty answer", true, "http://img.test/empty.gif", texts::kStatusReadNotAPicture, Bytes()},
     };
     for (const Row& row : rows) {
@@ -113,14 +117,21 @@ TEST_F(PreviewTest, AReadNestedInADownloadFinishesFirstAndTheOuterPictureStays) 
     EXPECT_FALSE(Control("图片框2").visible);
 }
 
-TEST_F(PreviewTest, ASaveDuringADownloadWritesThePictureHeldAtThatMoment) {
+// The picture on its way is the one the user means: a save pressed during the download waits
+// for it, and the picture shown before is never saved.
+TEST_F(PreviewTest, ASaveDuringADownloadSavesThePictureItBrings) {
     ChooseFirstTemplate();
-    web.onFetch = [&](const std::string&) { Fire("按钮3", EventKind::Clicked); };
+    web.onFetch = [&](const std::string&) {
+        Fire("按钮3", EventKind::Clicked);
+        EXPECT_TRUE(fakes.messages.shown.empty());
+        EXPECT_TRUE(fakes.files.files.empty());
+    };
     Fire("按钮5", EventKind::Clicked);
 
     ASSERT_EQ(fakes.files.files.size(), 1U);
-    EXPECT_EQ(fakes.files.files.begin()->second, kDesignPicture);
-    EXPECT_EQ(Control("图片框1").picture, kOuter);
+    EXPECT_EQ(fakes.files.files.begin()->second, kOuter);
+    ASSERT_EQ(fakes.messages.shown.size(), 1U);
+    EXPECT_EQ(fakes.messages.shown[0].text, Text(texts::kSaveSucceeded));
 }
 
 TEST_F(PreviewTest, MainWindowDestroyedDuringADownloadEndsTheReadQuietly) {

@@ -59,6 +59,12 @@ protected:
     inline static const Bytes kPicture{std::string("GIF89a\0\x01\xFFpicture", 16)};
 };
 
+// The box of a write that failed in `folder` for `reason`.
+Text FailedIn(const std::string& folder, const Text& reason) {
+    return Text(texts::kSaveFailedInFolder) + Text(folder) + texts::kSaveFailedReason + reason +
+           texts::kSaveFailedSaveAs;
+}
+
 TEST_F(SavingTest, WritesThePictureBytesUnderTheChosenTitleOrSaysItFailed) {
     const SaveCase cases[] = {
         {"plain title", kOpen + "Red board" + kClose, 2, false,
@@ -96,7 +102,10 @@ TEST_F(SavingTest, WritesThePictureBytesUnderTheChosenTitleOrSaysItFailed) {
         Run(row);
         if (row.path.empty()) {
             EXPECT_TRUE(fakes.files.files.empty());
-            ExpectMessage(texts::kSaveFailed);
+            // A write the system refused says where and why; anything else is the plain failure.
+            ExpectMessage((row.failWrites ? FailedIn("C:\\Tools", fakes.files.writeFault.systemMessage)
+                                          : Text(texts::kSaveFailed))
+                              .str());
         } else {
             ASSERT_EQ(fakes.files.files.size(), 1U);
             EXPECT_EQ(fakes.files.files.begin()->first, row.path);
@@ -107,41 +116,109 @@ TEST_F(SavingTest, WritesThePictureBytesUnderTheChosenTitleOrSaysItFailed) {
 }
 
 // A program folder that turns new files away (an installed program's) sends the picture to
-// the Plakaru folder among the user's pictures, and the box names that folder. Any other fault
-// stays a failure, and so does a pictures folder that cannot take the picture either.
+// the Plakaru folder among the user's pictures, and the box says plainly where it went. Any other
+// fault stays a failure, and so does a pictures folder that cannot take the picture either: the
+// box then names the folder that failed and the system's reason, and points to 另存为….
 TEST_F(SavingTest, ARefusedProgramFolderSendsThePictureToThePicturesFolder) {
+    using Kind = platform::FileFault::Kind;
     const std::string red = kOpen + "Red board" + kClose;
     const std::string inPictures = "/home/me/Pictures/Plakaru";
+    const Text noPermission(texts::kFaultNoPermission);
     struct Row {
         const char* name;
         std::string title;
         bool programFolderRefuses;
-        bool otherFault;
-        std::optional<std::string> pictures;  // absent: the pictures folder cannot be made
+        std::optional<platform::FileFault> otherFault;  // what every write meets
+        std::optional<std::string> pictures;            // absent: the pictures folder cannot be made
         bool picturesFolderRefuses;
         std::string path;  // the file written; empty: nothing may be written
         std::vector<std::string> madeFolders;
+        Text message;
     };
     const Row rows[] = {
+        // "已保存：" and the file's path, in GBK.
         {"the program folder refuses",
          red,
          true,
-         false,
+         std::nullopt,
          "/home/me/Pictures",
          false,
          inPictures + "/" + red + ".gif",
-         {"Plakaru"}},
-        {"the pictures folder cannot be made", red, true, false, std::nullopt, false, "", {"Plakaru"}},
-        {"the pictures folder refuses too", red, true, false, "/home/me/Pictures", true, "", {"Plakaru"}},
-        {"another fault, such as a full disk", red, false, true, "/home/me/Pictures", false, "", {}},
-        {"a title that is no file name",
-         kOpen + "a/b" + kClose,
+         {"Plakaru"},
+         Text("\xd2\xd1\xb1\xa3\xb4\xe6\xa3\xba" + inPictures + "/" + red + ".gif")},
+        {"the pictures folder cannot be made",
+         red,
          true,
+         std::nullopt,
+         std::nullopt,
          false,
+         "",
+         {"Plakaru"},
+         FailedIn("C:\\Tools", noPermission)},
+        {"the pictures folder refuses too",
+         red,
+         true,
+         std::nullopt,
+         "/home/me/Pictures",
+         true,
+         "",
+         {"Plakaru"},
+         FailedIn(inPictures, noPermission)},
+        // "保存失败：无法写入文件夹" CR LF, the folder, CR LF "原因：磁盘空间不足" CR LF
+        // "可以右键点击图片，选择“另存为…”，保存到别的文件夹。", in GBK.
+        {"a full disk",
+         red,
+         false,
+         platform::FileFault{Kind::NoSpace, Text("No space left on device")},
          "/home/me/Pictures",
          false,
          "",
-         {}},
+         {},
+         Text("\xb1\xa3\xb4\xe6\xca\xa7\xb0\xdc\xa3\xba\xce\xde\xb7\xa8\xd0\xb4\xc8\xeb\xce\xc4\xbc\xfe\xbc"
+              "\xd0"
+              "\r\nC:\\Tools\r\n"
+              "\xd4\xad\xd2\xf2\xa3\xba\xb4\xc5\xc5\xcc\xbf\xd5\xbc\xe4\xb2\xbb\xd7\xe3\r\n"
+              "\xbf\xc9\xd2\xd4\xd3\xd2\xbc\xfc\xb5\xe3\xbb\xf7\xcd\xbc\xc6\xac\xa3\xac\xd1\xa1\xd4\xf1\xa1"
+              "\xb0"
+              "\xc1\xed\xb4\xe6\xce\xaa\xa1\xad\xa1\xb1\xa3\xac\xb1\xa3\xb4\xe6\xb5\xbd\xb1\xf0\xb5\xc4\xce"
+              "\xc4"
+              "\xbc\xfe\xbc\xd0\xa1\xa3")},
+        {"a full disk among the pictures",
+         red,
+         true,
+         platform::FileFault{Kind::NoSpace, Text("No space left on device")},
+         "/home/me/Pictures",
+         false,
+         "",
+         {"Plakaru"},
+         FailedIn(inPictures, Text(texts::kFaultNoSpace))},
+        {"a read-only disk",
+         red,
+         false,
+         platform::FileFault{Kind::ReadOnly, Text("Read-only file system")},
+         "/home/me/Pictures",
+         false,
+         "",
+         {},
+         FailedIn("C:\\Tools", Text(texts::kFaultReadOnly))},
+        {"a fault the program has no words for: the system's",
+         red,
+         false,
+         platform::FileFault{Kind::Other, Text("Input/output error")},
+         "/home/me/Pictures",
+         false,
+         "",
+         {},
+         FailedIn("C:\\Tools", Text("Input/output error"))},
+        {"a title that is no file name",
+         kOpen + "a/b" + kClose,
+         true,
+         std::nullopt,
+         "/home/me/Pictures",
+         false,
+         "",
+         {},
+         Text(texts::kSaveFailed)},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -150,56 +227,80 @@ TEST_F(SavingTest, ARefusedProgramFolderSendsThePictureToThePicturesFolder) {
         if (row.picturesFolderRefuses) fakes.files.refusingFolders.insert(inPictures);
         fakes.files.picturesFolder = row.pictures;
         fakes.files.madeFolders.clear();
-        Run({row.name, row.title, 2, row.otherFault, ""});
+        if (row.otherFault) fakes.files.writeFault = *row.otherFault;
+        Run({row.name, row.title, 2, row.otherFault.has_value(), ""});
 
         EXPECT_EQ(fakes.files.madeFolders, row.madeFolders);
+        ExpectMessage(row.message.str());
         if (row.path.empty()) {
             EXPECT_TRUE(fakes.files.files.empty());
-            ExpectMessage(texts::kSaveFailed);
             continue;
         }
         ASSERT_EQ(fakes.files.files.size(), 1U);
         EXPECT_EQ(fakes.files.files.begin()->first, row.path);
         EXPECT_EQ(fakes.files.files.begin()->second, kPicture);
-        // "程序所在目录不能写入，已保存在图片文件夹：" CR LF, the folder, CR LF "请查看。", in GBK.
-        ExpectMessage(
-            "\xb3\xcc\xd0\xf2\xcb\xf9\xd4\xda\xc4\xbf\xc2\xbc\xb2\xbb\xc4\xdc\xd0\xb4\xc8\xeb"
-            "\xa3\xac\xd2\xd1\xb1\xa3\xb4\xe6\xd4\xda\xcd\xbc\xc6\xac\xce\xc4\xbc\xfe\xbc\xd0"
-            "\xa3\xba\r\n" +
-            inPictures + "\r\n\xc7\xeb\xb2\xe9\xbf\xb4\xa1\xa3");
     }
 }
 
-// A read that brought nothing leaves the box empty; 保存 then writes nothing and says what to
-// do first instead of a bare failure.
-TEST_F(SavingTest, AnEmptyPictureBoxWritesNothingAndSaysWhatToDoFirst) {
+// A box that holds no GIF, JPEG or PNG holds no picture: 保存 writes nothing and gives the
+// reason the status line gave for the last read, or, when no read told one, what to do first.
+// Each row starts from the read that left the box so (none: the bytes were there before).
+TEST_F(SavingTest, WithNoPictureInTheBoxSaveWritesNothingAndSaysWhy) {
+    web.Serve("img.test:80/gone.gif", Bytes(std::string("<html>404 Not Found</html>")), 404);
+    const auto reasonOf = [](std::string_view status) {
+        return Text(status.substr(std::string_view(texts::kStatusReadFailedHead).size()));
+    };
     struct Row {
         const char* name;
-        int item;
+        int itemAtRead;
+        std::optional<const char*> imageSrc;  // the page's preview image at the read; absent: no read
+        Bytes before;                         // the box's bytes before
+        int itemAtSave;
+        Text reason;  // after "还没有图片可以保存："
     };
-    const Row rows[] = {{"a template chosen", 1}, {"no template chosen", 0}};
+    const Row rows[] = {
+        // "无法连接生成图片的网站" in GBK.
+        {"the site cannot be reached", 2, "http://unreachable.test/p.gif", kPicture, 2,
+         Text("\xce\xde\xb7\xa8\xc1\xac\xbd\xd3\xc9\xfa\xb3\xc9\xcd\xbc\xc6\xac\xb5\xc4\xcd\xf8\xd5\xbe")},
+        {"an error page in place of the picture", 2, "http://img.test/gone.gif", kPicture, 2,
+         reasonOf(texts::kStatusReadNotAPicture)},
+        {"a page without a preview image", 2, "", kPicture, 2, reasonOf(texts::kStatusReadNoPicture)},
+        {"no template chosen", 0, "http://unreachable.test/p.gif", kPicture, 0,
+         Text(texts::kSaveChooseTemplateFirst)},
+        {"a template chosen after a read without one", 0, "http://unreachable.test/p.gif", kPicture, 2,
+         Text(texts::kSaveGenerateFirst)},
+        {"an error page held before any read", 2, std::nullopt, Bytes(std::string("<html>error</html>")), 2,
+         Text(texts::kSaveGenerateFirst)},
+        {"an empty box before any read", 2, std::nullopt, Bytes(), 2, Text(texts::kSaveGenerateFirst)},
+    };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         fakes.files.files.clear();
         fakes.messages.shown.clear();
-        form.Choose(kMainWindow, "组合框1", row.item);
-        page.imageSrc = "http://unreachable.test/p.gif";
-        Fire("按钮5", EventKind::Clicked);
-        ASSERT_TRUE(Control("图片框1").picture.empty());
+        ctx.pictureWork.readFailure = Text();
+        Control("图片框1").picture = row.before;
+        if (row.imageSrc) {
+            Control("组合框1").selectedIndex = row.itemAtRead;
+            page.imageSrc = *row.imageSrc;
+            Fire("按钮5", EventKind::Clicked);
+            EXPECT_TRUE(Control("图片框1").picture.empty()) << "a read that brought no picture leaves none";
+        }
+        Control("组合框1").selectedIndex = row.itemAtSave;
         Fire("按钮3", EventKind::Clicked);
 
         EXPECT_TRUE(fakes.files.files.empty());
-        // "还没有图片可以保存：请先选择模板，再点击“生成”。" in GBK.
+        // "还没有图片可以保存：" in GBK, then the reason.
         ExpectMessage(
-            "\xbb\xb9\xc3\xbb\xd3\xd0\xcd\xbc\xc6\xac\xbf\xc9\xd2\xd4\xb1\xa3\xb4\xe6\xa3\xba"
-            "\xc7\xeb\xcf\xc8\xd1\xa1\xd4\xf1\xc4\xa3\xb0\xe5\xa3\xac\xd4\xd9\xb5\xe3\xbb\xf7"
-            "\xa1\xb0\xc9\xfa\xb3\xc9\xa1\xb1\xa1\xa3");
+            (Text("\xbb\xb9\xc3\xbb\xd3\xd0\xcd\xbc\xc6\xac\xbf\xc9\xd2\xd4\xb1\xa3\xb4\xe6\xa3\xba") +
+             row.reason)
+                .str());
     }
 }
 
 // 保存 never replaces an earlier, different picture: it takes the first of 【title】.gif,
 // 【title】(2).gif, … that is free or already holds the same bytes, and the box names the file
-// when it is not the title's own name. The folder of the user's pictures follows the same rule.
+// when it is not the title's own name. The folder of the user's pictures follows the same rule,
+// and there the box names the file every time.
 TEST_F(SavingTest, AnotherPictureUnderTheNameIsKeptAndTheNewOneNumbered) {
     const std::string red = kOpen + "Red board" + kClose;
     const std::string here = "C:\\Tools/" + red;
@@ -259,10 +360,7 @@ TEST_F(SavingTest, AnotherPictureUnderTheNameIsKeptAndTheNewOneNumbered) {
         EXPECT_EQ(fakes.files.files, after);
         const Text numbered = row.numbered.empty() ? Text() : Text(row.numbered);
         if (row.programFolderRefuses) {
-            const Text named = numbered.empty() ? Text() : texts::kSavedInPicturesNumbered + numbered;
-            ExpectMessage(
-                (Text(texts::kSavedInPicturesHead) + Text(pictures) + named + texts::kSavedInPicturesTail)
-                    .str());
+            ExpectMessage((Text(texts::kSavedAt) + Text(row.written)).str());
         } else if (!numbered.empty()) {
             ExpectMessage((Text(texts::kSavedNumberedHead) + numbered + texts::kSavedNumberedTail).str());
         } else {

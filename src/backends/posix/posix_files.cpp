@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -39,6 +40,7 @@ public:
             path_ = folder + "/.plakaru-" + std::to_string(random()) + ".tmp";
             // 0666 before the umask, like any file the user saves.
             fd_ = UniqueFd(::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+            if (!fd_.valid()) error_ = errno;
             if (!fd_.valid() && errno != EEXIST) break;
         }
         created_ = fd_.valid();
@@ -57,14 +59,19 @@ public:
     // over the permissions of the file it replaces (and its owner and group where the user may
     // give them), so replacing a picture never widens or narrows who may read it. Set-user and
     // set-group bits are not carried over to bytes from the web.
+    // False with the errno of the step that failed in error().
     bool WriteDurably(std::string_view content, const std::optional<struct stat>& replaced) {
-        if (!fd_.valid() || !WriteAll(fd_.get(), content)) return false;
+        if (!fd_.valid()) return false;
+        if (!WriteAll(fd_.get(), content)) return Failed();
         if (replaced) {
             static_cast<void>(::fchown(fd_.get(), replaced->st_uid, replaced->st_gid));
-            if (::fchmod(fd_.get(), replaced->st_mode & (S_IRWXU | S_IRWXG | S_IRWXO)) != 0) return false;
+            if (::fchmod(fd_.get(), replaced->st_mode & (S_IRWXU | S_IRWXG | S_IRWXO)) != 0) return Failed();
         }
-        return ::fsync(fd_.get()) == 0 && fd_.Close();
+        if (::fsync(fd_.get()) != 0 || !fd_.Close()) return Failed();
+        return true;
     }
+    // The errno of the step that failed last: making the file, or writing it.
+    [[nodiscard]] int error() const { return error_; }
 
     bool RenameTo(const std::string& target) {
         renamed_ = ::rename(path_.c_str(), target.c_str()) == 0;
@@ -96,10 +103,16 @@ public:
     }
 
 private:
+    bool Failed() {
+        error_ = errno;
+        return false;
+    }
+
     std::string path_;
     UniqueFd fd_;
     bool created_ = false;
     bool renamed_ = false;
+    int error_ = 0;
 };
 
 // Our own temporary files: ".plakaru-" digits ".tmp".
@@ -185,28 +198,42 @@ bool HoldsExactly(const std::string& path, std::string_view content) {
     }
 }
 
-Files::NewFile Taken(const std::string& target, std::string_view content) {
-    return HoldsExactly(target, content) ? Files::NewFile::SameContent : Files::NewFile::OtherContent;
+Files::NewFileResult Taken(const std::string& target, std::string_view content) {
+    return {HoldsExactly(target, content) ? Files::NewFile::SameContent : Files::NewFile::OtherContent, {}};
+}
+
+Files::NewFileResult FailedWith(int error) {
+    return {Files::NewFile::Failed, FaultOfError(error)};
 }
 
 }  // namespace
 
-Files::NewFile PosixFiles::WriteNewFile(const NativeFolder& folder, const Text& name, const Bytes& content) {
-    if (name.empty()) return NewFile::Failed;
+Files::NewFileResult PosixFiles::WriteNewFile(const NativeFolder& folder, const Text& name,
+                                              const Bytes& content) {
+    if (name.empty()) return {};
     const std::string target = folder.native + "/" + GbkToUtf8(name.view());
     const std::string inFolder = folder.native.empty() ? "/" : folder.native;
     // Anything by that name, a dangling link included, keeps it.
     if (struct stat status{}; ::lstat(target.c_str(), &status) == 0) return Taken(target, content.view());
     TemporaryFile temporary(inFolder);
-    if (!temporary.WriteDurably(content.view(), std::nullopt)) return NewFile::Failed;
+    if (!temporary.WriteDurably(content.view(), std::nullopt)) return FailedWith(temporary.error());
     // A writer that made the file since the look above keeps it too.
     if (!temporary.MoveToNewName(target))
-        return errno == EEXIST ? Taken(target, content.view()) : NewFile::Failed;
+        return errno == EEXIST ? Taken(target, content.view()) : FailedWith(errno);
     SyncFolder(inFolder);
-    return NewFile::Written;
+    return {NewFile::Written, {}};
 }
 
 namespace {
+
+// The system's words for an errno value, in the language and character set of the locale
+// (UTF-8 on our systems), as GBK.
+Text SystemMessage(int error) {
+    char words[256] = {};
+    // The GNU strerror_r, which may hand back a static text in place of the buffer.
+    const char* message = ::strerror_r(error, words, sizeof words);
+    return Text(Utf8ToGbk(message != nullptr ? message : ""));
+}
 
 // An environment variable's value when it is set and not empty.
 std::optional<std::string> Environment(const char* name) {
@@ -232,8 +259,24 @@ std::optional<std::string> PicturesFolder() {
 
 }  // namespace
 
+FileFault FaultOfError(int error) {
+    switch (error) {
+        case ENOSPC:
+        case EDQUOT:
+            return {FileFault::Kind::NoSpace, SystemMessage(error)};
+        case EACCES:
+        case EPERM:
+            return {FileFault::Kind::NoPermission, SystemMessage(error)};
+        case EROFS:
+            return {FileFault::Kind::ReadOnly, SystemMessage(error)};
+        default:
+            return {FileFault::Kind::Other, SystemMessage(error)};
+    }
+}
+
 bool IsRefusal(int error) {
-    return error == EACCES || error == EPERM || error == EROFS;
+    const FileFault::Kind kind = FaultOfError(error).kind;
+    return kind == FileFault::Kind::NoPermission || kind == FileFault::Kind::ReadOnly;
 }
 
 bool PosixFiles::RefusesNewFiles(const NativeFolder& folder) const {

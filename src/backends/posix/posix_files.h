@@ -8,6 +8,11 @@
 
 namespace plakaru::platform {
 
+// What a failure (an errno value) tells the user: a full disk or quota, permission denied or not
+// permitted, a read-only file system, or any other fault with the system's message (strerror, in
+// the locale's language).
+FileFault FaultOfError(int error);
+
 // Whether a failure of this kind (an errno value) means the folder turns new files away, so
 // that the save goes to the pictures folder instead: permission denied, not permitted, or a
 // read-only file system. A full disk, a quota or any other fault is no refusal.
@@ -25,7 +30,8 @@ public:
     bool WriteFileReplacing(const NativeFolder& folder, const Text& name, const Bytes& content) override;
     // The temporary file, flushed to disk, takes the name by renameat2's RENAME_NOREPLACE (a hard
     // link where the file system has no such rename); the new file gets the umask's permissions.
-    NewFile WriteNewFile(const NativeFolder& folder, const Text& name, const Bytes& content) override;
+    // A failure reports the errno of the step that failed.
+    NewFileResult WriteNewFile(const NativeFolder& folder, const Text& name, const Bytes& content) override;
     // The folder cannot be written by this process's user (EACCES, EPERM) or lies on a
     // read-only file system (EROFS).
     [[nodiscard]] bool RefusesNewFiles(const NativeFolder& folder) const override;

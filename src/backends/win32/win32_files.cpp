@@ -38,8 +38,9 @@ public:
             handle_.reset(CreateFileW(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                       attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes, nullptr));
             if (handle_.get() == INVALID_HANDLE_VALUE) {
+                error_ = GetLastError();
                 handle_.reset();
-                if (GetLastError() != ERROR_FILE_EXISTS) break;
+                if (error_ != ERROR_FILE_EXISTS) break;
             }
         }
         created_ = static_cast<bool>(handle_);
@@ -51,21 +52,26 @@ public:
         if (created_ && !moved_) DeleteFileW(path_.c_str());
     }
 
-    // Every byte written and flushed before the file may take the target's place.
+    // Every byte written and flushed before the file may take the target's place. False with the
+    // error of the call that failed in error().
     bool WriteDurably(std::string_view content) {
         if (!handle_) return false;
         while (!content.empty()) {
             const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(content.size(), 1U << 30));
             DWORD written = 0;
             if (WriteFile(handle_.get(), content.data(), piece, &written, nullptr) == FALSE || written == 0) {
+                error_ = GetLastError();
                 return false;
             }
             content.remove_prefix(written);
         }
         const bool flushed = FlushFileBuffers(handle_.get()) != FALSE;
+        if (!flushed) error_ = GetLastError();
         handle_.reset();
         return flushed;
     }
+    // The error of the call that failed last: making the file, or writing it.
+    [[nodiscard]] DWORD error() const { return error_; }
 
     bool MoveTo(const std::wstring& target) {
         moved_ = MoveFileExW(path_.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) !=
@@ -86,6 +92,7 @@ private:
     OwnedHandle handle_;
     bool created_ = false;
     bool moved_ = false;
+    DWORD error_ = ERROR_SUCCESS;
 };
 
 // True when the path has parts that only the system's own reading resolves: ".", "..", or an
@@ -183,25 +190,57 @@ bool HoldsExactly(const std::wstring& path, std::string_view content) {
     }
 }
 
-Files::NewFile Taken(const std::wstring& target, std::string_view content) {
-    return HoldsExactly(target, content) ? Files::NewFile::SameContent : Files::NewFile::OtherContent;
+Files::NewFileResult Taken(const std::wstring& target, std::string_view content) {
+    return {HoldsExactly(target, content) ? Files::NewFile::SameContent : Files::NewFile::OtherContent, {}};
+}
+
+// The system's words for an error, in the user's language, as GBK; without the line break and
+// the full stop the system ends them with, as the program's texts go on after them.
+Text SystemMessage(DWORD error) {
+    wchar_t* words = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+        error, 0, reinterpret_cast<wchar_t*>(&words), 0, nullptr);
+    std::wstring message = length != 0 && words != nullptr ? std::wstring(words, length) : std::wstring();
+    LocalFree(words);
+    while (!message.empty() &&
+           (message.back() == L'\r' || message.back() == L'\n' || message.back() == L' ' ||
+            message.back() == L'.' || message.back() == L'\u3002'))
+        message.pop_back();
+    if (message.empty()) message = L"Windows error " + std::to_wstring(error);
+    return Text(WideToGbk(message));
 }
 
 }  // namespace
 
-Files::NewFile Win32Files::WriteNewFile(const NativeFolder& folder, const Text& name, const Bytes& content) {
-    if (name.empty() || !AcceptsFileName(name)) return NewFile::Failed;
+FileFault FaultOfError(unsigned long error) {
+    switch (error) {
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL:
+            return {FileFault::Kind::NoSpace, SystemMessage(error)};
+        case ERROR_ACCESS_DENIED:
+            return {FileFault::Kind::NoPermission, SystemMessage(error)};
+        case ERROR_WRITE_PROTECT:
+            return {FileFault::Kind::ReadOnly, SystemMessage(error)};
+        default:
+            return {FileFault::Kind::Other, SystemMessage(error)};
+    }
+}
+
+Files::NewFileResult Win32Files::WriteNewFile(const NativeFolder& folder, const Text& name,
+                                              const Bytes& content) {
+    if (name.empty() || !AcceptsFileName(name)) return {};
     const std::wstring inFolder = LongPathForm(WideFromFolder(folder));
     const std::wstring target = inFolder + L"\\" + GbkToWide(name.view());
     // Anything by that name, a folder included, keeps it.
     if (GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES) return Taken(target, content.view());
     TemporaryFile temporary(inFolder, 0);
-    if (!temporary.WriteDurably(content.view())) return NewFile::Failed;
+    if (!temporary.WriteDurably(content.view())) return {NewFile::Failed, FaultOfError(temporary.error())};
     // A writer that made the file since the look above keeps it too.
-    if (temporary.MoveToNewName(target)) return NewFile::Written;
+    if (temporary.MoveToNewName(target)) return {NewFile::Written, {}};
     const DWORD error = GetLastError();
     if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) return Taken(target, content.view());
-    return NewFile::Failed;
+    return {NewFile::Failed, FaultOfError(error)};
 }
 
 bool Win32Files::AcceptsFileName(const Text& name) const {
@@ -218,8 +257,8 @@ bool Win32Files::RefusesNewFiles(const NativeFolder& folder) const {
     const OwnedHandle handle(CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                          FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
     if (handle.get() != INVALID_HANDLE_VALUE) return false;
-    const DWORD error = GetLastError();
-    return error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT;
+    const FileFault::Kind kind = FaultOfError(GetLastError()).kind;
+    return kind == FileFault::Kind::NoPermission || kind == FileFault::Kind::ReadOnly;
 }
 
 std::optional<NativeFolder> Win32Files::MakePicturesSubfolder(const Text& name) {
@@ -263,6 +302,10 @@ void Win32Files::RemoveLeftoverTemporaryFiles(const NativeFolder& folder) {
 
 Text Win32Files::FolderDisplayName(const NativeFolder& folder) const {
     return Text(WideToGbk(WideFromFolder(folder)));
+}
+
+Text Win32Files::FileDisplayName(const NativeFolder& folder, const Text& name) const {
+    return FolderDisplayName(folder) + "\\" + name;
 }
 
 }  // namespace plakaru::platform::win32

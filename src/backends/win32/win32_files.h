@@ -20,6 +20,12 @@ std::wstring WideFromFolder(const NativeFolder& folder);
 // with "/" turned into "\", for the system to read.
 std::wstring LongPathForm(std::wstring_view path);
 
+// What a failure (a GetLastError value) tells the user: ERROR_DISK_FULL and
+// ERROR_HANDLE_DISK_FULL a full disk, ERROR_ACCESS_DENIED no permission, ERROR_WRITE_PROTECT a
+// write-protected disk, and any other fault with the system's message (FormatMessageW, in the
+// user's language).
+FileFault FaultOfError(unsigned long error);
+
 class Win32Files final : public Files {
 public:
     // The folder of the program file (GetModuleFileNameW), without a trailing separator; absent
@@ -32,8 +38,9 @@ public:
     // file system cannot hold (see AcceptsFileName) writes nothing.
     bool WriteFileReplacing(const NativeFolder& folder, const Text& name, const Bytes& content) override;
     // The temporary file, flushed, takes the name by MoveFileExW without replacing (write-through);
-    // a name this file system cannot hold writes nothing.
-    NewFile WriteNewFile(const NativeFolder& folder, const Text& name, const Bytes& content) override;
+    // a name this file system cannot hold writes nothing. A failure reports the error of the call
+    // that failed.
+    NewFileResult WriteNewFile(const NativeFolder& folder, const Text& name, const Bytes& content) override;
     // The Windows naming rules (picture::FileNaming::Windows): no device name, none of the
     // characters <>:"|?*\/ or a control character, no trailing dot or blank.
     [[nodiscard]] bool AcceptsFileName(const Text& name) const override;
@@ -46,6 +53,8 @@ public:
     // be deleted and stays.
     void RemoveLeftoverTemporaryFiles(const NativeFolder& folder) override;
     [[nodiscard]] Text FolderDisplayName(const NativeFolder& folder) const override;
+    // Joined with "\\", as Windows shows its paths.
+    [[nodiscard]] Text FileDisplayName(const NativeFolder& folder, const Text& name) const override;
 };
 
 }  // namespace plakaru::platform::win32

@@ -54,6 +54,17 @@ std::map<std::string, std::string> Contents(const fs::path& folder) {
     return contents;
 }
 
+// The box of a save whose write failed in `folder` for `reason` (UTF-8).
+Text FailedIn(const fs::path& folder, const std::string& reason) {
+    return Text(texts::kSaveFailedInFolder) + Text(Utf8ToGbk(folder.native())) + texts::kSaveFailedReason +
+           Text(Utf8ToGbk(reason)) + texts::kSaveFailedSaveAs;
+}
+
+// The system's words for an errno value, as strerror gives them in this locale.
+std::string SystemWords(int error) {
+    return std::strerror(error);
+}
+
 // The save handler over the real files: the chosen template's title and the picture held by
 // 图片框1 in a fake window, the message shown recorded.
 class SaveRun {
@@ -237,8 +248,9 @@ TEST_F(PosixFilesTest, ANewFileNeverReplacesWhatIsUnderItsName) {
         std::error_code error;
         const bool wasLink = fs::is_symlink(target, error);
 
-        EXPECT_EQ(files_.WriteNewFile({folder.native()}, Text(Utf8ToGbk("【模板】.gif")), Bytes(picture)),
-                  row.outcome);
+        EXPECT_EQ(
+            files_.WriteNewFile({folder.native()}, Text(Utf8ToGbk("【模板】.gif")), Bytes(picture)).outcome,
+            row.outcome);
         if (row.outcome == NewFile::Written) {
             EXPECT_EQ(Contents(folder), (std::map<std::string, std::string>{{"【模板】.gif", picture}}));
         } else {
@@ -269,8 +281,10 @@ TEST_F(PosixFilesTest, WritersRacingForANameNeverReplaceEachOther) {
                 static_cast<void>(::read(start[0], &go, 1));  // all of them at once
                 PosixFiles files;
                 const Files::NewFile outcome =
-                    files.WriteNewFile({folder.native()}, Text("p.gif"),
-                                       Bytes(std::string(64 * 1024, static_cast<char>('a' + writer))));
+                    files
+                        .WriteNewFile({folder.native()}, Text("p.gif"),
+                                      Bytes(std::string(64 * 1024, static_cast<char>('a' + writer))))
+                        .outcome;
                 ::_exit(static_cast<int>(outcome));
             }
             writers.push_back(child);
@@ -413,19 +427,23 @@ TEST_F(PosixFilesTest, AFolderWhoseNameIsNotUtf8IsWrittenToUnderItsOwnName) {
 }
 
 // Each fault in a child process, which may give up its privileges or limit file sizes, and in
-// a folder of its own: "保存失败", the previous file unchanged and no temporary file.
+// a folder of its own: the box names the folder and the system's reason, the previous file is
+// unchanged and no temporary file is left.
 TEST_F(PosixFilesTest, AFailedSaveSaysSoAndLeavesTheFolderAsItWas) {
     struct Row {
         const char* name;
         std::string title;
         void (*arrange)(const fs::path& folder);
+        std::string reason;  // UTF-8
     };
     const Row rows[] = {
-        {"the folder cannot be written", "模板", MakeFolderUnwritable},
-        {"the disk fills up halfway through", "模板", LetTheDiskFillUpHalfway},
-        {"a title longer than a file name may be", LongTitle(), NoFault},
+        // Nor can the pictures folder be made in root's home, once root is given up.
+        {"the folder cannot be written", "模板", MakeFolderUnwritable,
+         GbkToUtf8(std::string_view(texts::kFaultNoPermission))},
+        {"the disk fills up halfway through", "模板", LetTheDiskFillUpHalfway, SystemWords(EFBIG)},
+        {"a title longer than a file name may be", LongTitle(), NoFault, SystemWords(ENAMETOOLONG)},
     };
-    const Bytes picture(std::string(64 * 1024, 'n'));
+    const Bytes picture(std::string("GIF89a") + std::string(64 * 1024, 'n'));
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const fs::path folder = folder_ / row.name;
@@ -434,11 +452,15 @@ TEST_F(PosixFilesTest, AFailedSaveSaysSoAndLeavesTheFolderAsItWas) {
         if (row.title.size() < 100) WriteFile(folder / ("【" + row.title + "】.gif"), "old");
         const auto before = Contents(folder);
         const std::string link = LinkTo(folder / "plakaru", std::string("link ") + row.name);
+        const Text expected = FailedIn(folder, row.reason);
         EXPECT_EXIT(
             {
                 row.arrange(folder);
                 PosixFiles files(link);
-                std::_Exit(SaveRun(files, row.title, picture).Save() == Text(texts::kSaveFailed) ? 0 : 1);
+                const Text message = SaveRun(files, row.title, picture).Save();
+                if (message != expected)
+                    std::fprintf(stderr, "shown: %s\n", GbkToUtf8(message.view()).c_str());
+                std::_Exit(message == expected ? 0 : 1);
             },
             ::testing::ExitedWithCode(0), "");
         fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add);
@@ -526,11 +548,15 @@ TEST_F(PosixFilesTest, ARefusedProgramFolderSavesIntoThePicturesFolder) {
             WriteFile(home / row.blockingFile, "not a folder");
         }
         const fs::path savedIn = row.savedIn == "<program>" ? program : home / row.savedIn;
-        const Text expected = row.savedIn.empty() ? Text(texts::kSaveFailed)
-                              : savedIn == program
-                                  ? Text(texts::kSaveSucceeded)
-                                  : Text(texts::kSavedInPicturesHead) + Text(Utf8ToGbk(savedIn.native())) +
-                                        texts::kSavedInPicturesTail;
+        // Where the pictures folder cannot be made, the program folder's refusal is the reason.
+        const Text expected =
+            row.savedIn.empty()
+                ? FailedIn(program, row.refusal == Refusal::ReadOnlyFileSystem
+                                        ? GbkToUtf8(std::string_view(texts::kFaultReadOnly))
+                                        : GbkToUtf8(std::string_view(texts::kFaultNoPermission)))
+            : savedIn == program
+                ? Text(texts::kSaveSucceeded)
+                : Text(texts::kSavedAt) + Text(Utf8ToGbk((savedIn / "【模板】.gif").native()));
         const std::string link = LinkTo(program / "plakaru", std::string("link ") + row.name);
         EXPECT_EXIT(
             {
@@ -562,15 +588,22 @@ TEST_F(PosixFilesTest, ARefusedProgramFolderSavesIntoThePicturesFolder) {
             << "this system gives no process a mount namespace of its own: the read-only rows were not run";
 }
 
-// The failures that send the save to the pictures folder, and those that stay failures.
-TEST(PosixFilesRefusal, OnlyAFolderThatTurnsNewFilesAwaySendsTheSaveElsewhere) {
+// What each failure tells the user, and which of them send the save to the pictures folder.
+TEST(PosixFilesRefusal, EachFailureHasItsKindAndTheSystemsWordsAndOnlyRefusalsSendTheSaveElsewhere) {
+    using Kind = FileFault::Kind;
     const struct {
         int error;
+        Kind kind;
         bool refusal;
-    } rows[] = {{EACCES, true},  {EPERM, true}, {EROFS, true},   {ENOSPC, false},
-                {EDQUOT, false}, {EIO, false},  {ENOENT, false}, {ENAMETOOLONG, false}};
+    } rows[] = {{EACCES, Kind::NoPermission, true}, {EPERM, Kind::NoPermission, true},
+                {EROFS, Kind::ReadOnly, true},      {ENOSPC, Kind::NoSpace, false},
+                {EDQUOT, Kind::NoSpace, false},     {EIO, Kind::Other, false},
+                {ENOENT, Kind::Other, false},       {ENAMETOOLONG, Kind::Other, false}};
     for (const auto& row : rows) {
         SCOPED_TRACE(std::strerror(row.error));
+        const FileFault fault = FaultOfError(row.error);
+        EXPECT_EQ(fault.kind, row.kind);
+        EXPECT_EQ(fault.systemMessage, Text(SystemWords(row.error)));
         EXPECT_EQ(IsRefusal(row.error), row.refusal);
     }
 }
@@ -650,18 +683,22 @@ TEST_F(PosixFilesTest, AFullDiskFailsTheSaveAndKeepsThePreviousFile) {
         WriteFile(disk / "【模板】.gif", "old");
         const auto before = Contents(disk);
         PosixFiles files(link);
-        if (SaveRun(files, "模板", Bytes(std::string(1 << 20, 'n'))).Save() != Text(texts::kSaveFailed))
-            return 2;
+        // "保存失败：无法写入文件夹", the folder, "原因：磁盘空间不足", and 另存为… to go elsewhere.
+        const Text full = Text(Utf8ToGbk("保存失败：无法写入文件夹\r\n" + disk.native() +
+                                         "\r\n原因：磁盘空间不足\r\n"
+                                         "可以右键点击图片，选择“另存为…”，保存到别的文件夹。"));
+        if (SaveRun(files, "模板", Bytes("GIF89a" + std::string(1 << 20, 'n'))).Save() != full) return 2;
         if (Contents(disk) != before || !fs::is_empty(home)) return 3;
         // The space the half-written temporary file took is free again: a small picture fits,
         // beside the earlier one.
-        if (SaveRun(files, "模板", Bytes(std::string(16 * 1024, 's'))).Save() !=
+        if (SaveRun(files, "模板", Bytes("GIF89a" + std::string(16 * 1024, 's'))).Save() !=
             Text(texts::kSavedNumberedHead) + Text(Utf8ToGbk("【模板】(2).gif")) + texts::kSavedNumberedTail)
             return 4;
         return 0;
     });
     if (outcome == kNoNamespace) GTEST_SKIP() << "this system gives the test no mount namespace of its own";
-    EXPECT_EQ(outcome, 0) << "1: no tmpfs, 2: the save did not fail, 3: the disk or the home folder changed, "
+    EXPECT_EQ(outcome, 0) << "1: no tmpfs, 2: the save did not fail naming the folder and the full disk, "
+                             "3: the disk or the home folder changed, "
                              "4: a small save failed";
 }
 

@@ -336,15 +336,17 @@ Bytes Cut(const Bytes& bytes) {
 }
 
 // Each of these shows nothing, or what decodes of it within the size limit; no allocation
-// grows with the size a file claims; 保存 writes exactly the bytes that were read.
+// grows with the size a file claims; 保存 writes exactly the bytes of every GIF, JPEG or PNG,
+// however broken, and nothing of bytes that are none.
 TEST_F(PictureBoxTest, BrokenAndHostileBytesShowSafelyAndSaveUnchanged) {
     const struct {
         const char* name;
         Bytes bytes;
         bool shows;  // a picture shows (some of) it
+        bool saved = true;
     } rows[] = {
-        {"an HTML page", Bytes(std::string("<!DOCTYPE html><title>502</title>")), false},
-        {"random bytes", Bytes(std::string("\x00\x01\x02\x03garbage\xFF\xD8", 13)), false},
+        {"an HTML page", Bytes(std::string("<!DOCTYPE html><title>502</title>")), false, false},
+        {"random bytes", Bytes(std::string("\x00\x01\x02\x03garbage\xFF\xD8", 13)), false, false},
         {"a GIF header alone", Bytes(std::string("GIF89a")), false},
         {"half a GIF", Cut(Gif()), true},
         {"half a JPEG", Cut(Encoded("JPEG", {200, 200})), true},
@@ -378,6 +380,11 @@ TEST_F(PictureBoxTest, BrokenAndHostileBytesShowSafelyAndSaveUnchanged) {
         fakes.messages.shown.clear();
         ControlOf<QPushButton>(form, M, "按钮3")->click();
         ASSERT_EQ(fakes.messages.shown.size(), 1U);
+        if (!row.saved) {
+            EXPECT_TRUE(fakes.messages.shown[0].text.view().starts_with(texts::kSaveNoPictureHead));
+            EXPECT_FALSE(std::filesystem::exists(saved));
+            continue;
+        }
         EXPECT_EQ(fakes.messages.shown[0].text, Text(texts::kSaveSucceeded));
         EXPECT_TRUE(ReadFile(saved) == row.bytes.view());
     }

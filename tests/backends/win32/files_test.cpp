@@ -107,7 +107,7 @@ TEST_F(FilesTest, ANewFileNeverReplacesWhatIsUnderItsName) {
         }
         if (row.readOnly) SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_READONLY);
 
-        EXPECT_EQ(files.WriteNewFile(Folder(), Text(name), Bytes(picture)), row.outcome);
+        EXPECT_EQ(files.WriteNewFile(Folder(), Text(name), Bytes(picture)).outcome, row.outcome);
         EXPECT_EQ(Entries().size(), 1U) << "one file under the name, no temporary file";
         if (!row.folder) {
             EXPECT_EQ(ReadWhole(target), row.outcome == NewFile::Written ? picture : *row.before);
@@ -129,7 +129,7 @@ struct Writer {
         auto* writer = static_cast<Writer*>(argument);
         WaitForSingleObject(writer->start, INFINITE);
         Win32Files own;
-        writer->outcome = own.WriteNewFile(writer->folder, Text("p.gif"), Bytes(writer->content));
+        writer->outcome = own.WriteNewFile(writer->folder, Text("p.gif"), Bytes(writer->content)).outcome;
         return 0;
     }
 };
@@ -244,6 +244,63 @@ TEST_F(FilesTest, AFailedReplaceKeepsTheOldFile) {
     EXPECT_EQ(Entries().size(), 1U);
     EXPECT_FALSE(files.WriteFileReplacing(FolderFromWide(folder_ + L"\\missing folder"), Text("x.gif"),
                                           Bytes(std::string_view("x"))));
+}
+
+// What each failure tells the user, by the documented System Error Codes: ERROR_DISK_FULL ("There
+// is not enough space on the disk") and ERROR_HANDLE_DISK_FULL ("The disk is full") a full disk,
+// ERROR_ACCESS_DENIED no permission, ERROR_WRITE_PROTECT ("The media is write protected") a
+// write-protected disk. Every kind keeps the system's own words, which FormatMessageW gives for a
+// system error code (FORMAT_MESSAGE_FROM_SYSTEM), without the line break and full stop that end them.
+TEST(FilesFaults, EachFailureHasItsKindAndTheSystemsWords) {
+    using Kind = FileFault::Kind;
+    const struct {
+        DWORD error;
+        Kind kind;
+    } rows[] = {
+        {ERROR_DISK_FULL, Kind::NoSpace},          {ERROR_HANDLE_DISK_FULL, Kind::NoSpace},
+        {ERROR_ACCESS_DENIED, Kind::NoPermission}, {ERROR_WRITE_PROTECT, Kind::ReadOnly},
+        {ERROR_PATH_NOT_FOUND, Kind::Other},       {ERROR_FILENAME_EXCED_RANGE, Kind::Other},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.error);
+        const FileFault fault = FaultOfError(row.error);
+        EXPECT_EQ(fault.kind, row.kind);
+        const std::string message = fault.systemMessage.str();
+        ASSERT_FALSE(message.empty());
+        EXPECT_NE(message.back(), '\n');
+        EXPECT_NE(message.back(), '.');
+    }
+}
+
+// A new file that cannot be written says why: in a folder that is not there, CreateFileW fails
+// with ERROR_PATH_NOT_FOUND ("The system cannot find the path specified"); on a full disk
+// WriteFile fails with ERROR_DISK_FULL, run where the test is given a full folder
+// (PLAKARU_FULL_FOLDER, a tmpfs of a few pages, see with_full_disk.sh). Nothing stays behind.
+TEST_F(FilesTest, ANewFileThatCannotBeWrittenSaysWhy) {
+    const Files::NewFileResult missing = files.WriteNewFile(FolderFromWide(folder_ + L"\\missing folder"),
+                                                            Text("x.gif"), Bytes(std::string_view("x")));
+    EXPECT_EQ(missing.outcome, Files::NewFile::Failed);
+    EXPECT_EQ(missing.fault, FaultOfError(ERROR_PATH_NOT_FOUND));
+
+    const DWORD length = GetEnvironmentVariableW(L"PLAKARU_FULL_FOLDER", nullptr, 0);
+    if (length == 0) GTEST_SKIP() << "no full disk given (PLAKARU_FULL_FOLDER)";
+    std::wstring full(length, L'\0');
+    full.resize(GetEnvironmentVariableW(L"PLAKARU_FULL_FOLDER", full.data(), length));
+    const Files::NewFileResult result =
+        files.WriteNewFile(FolderFromWide(full), Text("big.gif"), Bytes(std::string(1 << 20, 'x')));
+    EXPECT_EQ(result.outcome, Files::NewFile::Failed);
+    EXPECT_EQ(result.fault.kind, FileFault::Kind::NoSpace);
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = FindFirstFileW((full + L"\\*").c_str(), &found);
+    int entries = 0;
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            if (std::wstring_view(found.cFileName) != L"." && std::wstring_view(found.cFileName) != L"..")
+                ++entries;
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+    }
+    EXPECT_EQ(entries, 0) << "no temporary file stays on the full disk";
 }
 
 // The folder goes to the file system as its UTF-16 units, never through GBK: a name outside

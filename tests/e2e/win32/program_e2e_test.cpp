@@ -519,7 +519,7 @@ TEST(ProgramEndToEnd, AWritableProgramFolderTakesTheSave) {
 }
 
 // Run with the program in a read-only folder (ProgramEndToEndReadOnlyFolder): the save lands in
-// Plakaru among the user's pictures, made for it, and the box names that folder.
+// Plakaru among the user's pictures, made for it, and the box names the file it went to.
 TEST(ProgramEndToEndReadOnly, TheSaveLandsInThePicturesFolder) {
     PublishVersionRecord("官方版本：1.0←\r\n");
     const std::wstring probe = (ProgramFolder() / "probe.tmp").wstring();
@@ -538,8 +538,7 @@ TEST(ProgramEndToEndReadOnly, TheSaveLandsInThePicturesFolder) {
     std::error_code error;
     fs::remove_all(pictures, error);
     ASSERT_TRUE(box) << "no save box";
-    EXPECT_EQ(box->text,
-              "程序所在目录不能写入，已保存在图片文件夹：\r\n" + Utf8(pictures.wstring()) + "\r\n请查看。");
+    EXPECT_EQ(box->text, "已保存：" + Utf8(pictures.wstring()) + "\\" + kFirstTemplateFile);
     EXPECT_TRUE(saved);
 }
 
@@ -552,8 +551,13 @@ TEST(ProgramEndToEndReadOnly, APicturesFolderThatCannotBeMadeFailsTheSave) {
 
     const std::optional<MessageBoxSeen> box = SaveTheFirstTemplate();
 
+    // The program folder's refusal is the reason, and 另存为… the way out.
     ASSERT_TRUE(box) << "no save box";
-    EXPECT_EQ(box->text, "保存失败");
+    EXPECT_TRUE(box->text.starts_with("保存失败：无法写入文件夹\r\n")) << box->text;
+    EXPECT_TRUE(box->text.find("\r\n原因：没有写入这个文件夹的权限\r\n") != std::string::npos ||
+                box->text.find("\r\n原因：这个文件夹所在的磁盘是只读的\r\n") != std::string::npos)
+        << box->text;
+    EXPECT_TRUE(box->text.ends_with("\r\n可以右键点击图片，选择“另存为…”，保存到别的文件夹。")) << box->text;
     EXPECT_FALSE(fs::exists(ProgramFolder() / fs::u8path(kFirstTemplateFile)));
 }
 
