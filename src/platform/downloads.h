@@ -14,9 +14,12 @@
 //   serves its picture only to the session that made it serves the download too.
 // - The body is handed over only whole: a transport failure, a body past the size limit (also one
 //   announced past it), a body shorter or longer than its announced length, an announced length
-//   that is no length, and a download that runs past its total time all give no body.
+//   that is no length, a download that runs past its total time and one that waits past its
+//   wait limit for a connection or for its next byte all give no body.
 // - The outcome names the final response's status, read from its whole header block however
-//   large, and that block's status line, also when the body failed.
+//   large, and that block's status line, also when the body failed; where a redirect was not
+//   followed (another scheme, a certificate refused), the redirect's.
+// - An https answer counts only under a certificate the system trusts for its host.
 
 #include <chrono>
 #include <cstddef>
@@ -35,6 +38,9 @@ struct DownloadRequest {
     std::size_t maxBodyBytes = std::size_t{64} * 1024 * 1024;
     // From the start to the last byte; past it the download fails.
     std::chrono::milliseconds totalTime{90'000};
+    // The longest wait for a connection and then for each next byte, on every platform; past it
+    // the download fails, long before its total time when the server has gone silent.
+    std::chrono::milliseconds waitLimit{18'000};
 };
 
 struct DownloadOutcome {

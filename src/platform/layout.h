@@ -109,10 +109,11 @@ struct WindowLayout {
     bool closeOnEscape = false;  // Esc closes the window, as the user closing it does
 };
 
-// SaveAsChosen: "另存为…" was chosen in a picture box's menu. AllTemplatesChosen: "所有模板…" was
-// chosen there, or its shortcut pressed in the box's window; the menu offers it only when the
-// event is bound. ItemActivated: a thumbnail grid's current entry was double-clicked or Enter
-// pressed on it.
+// PageLoaded: a browser's page has finished loading; a page that failed to load (an error
+// status, a server that cannot be reached) raises none, on every platform. SaveAsChosen: "另存为…" was chosen
+// in a picture box's menu. AllTemplatesChosen: "所有模板…" was chosen there, or its shortcut pressed in the
+// box's window; the menu offers it only when the event is bound. ItemActivated: a thumbnail grid's current
+// entry was double-clicked or Enter pressed on it.
 enum class EventKind {
     Created,
     Clicked,

@@ -62,6 +62,16 @@ bool IsWebAddress(std::string_view address) {
     return scheme && IsWebScheme(*scheme) && address.size() > scheme->size() + 3;
 }
 
+bool MayLoadInPage(std::string_view address, bool inFrame) {
+    constexpr std::string_view kScriptLink = "javascript:";
+    if (IsWebAddress(address)) return true;
+    if (address.size() >= kScriptLink.size() &&
+        EqualsIgnoringCase(address.substr(0, kScriptLink.size()), kScriptLink))
+        return true;
+    return inFrame &&
+           (EqualsIgnoringCase(address, "about:blank") || EqualsIgnoringCase(address, "about:srcdoc"));
+}
+
 bool NamesAnotherScheme(std::string_view address) {
     const std::optional<std::string_view> scheme = SchemeOf(address);
     return scheme && !IsWebScheme(*scheme);

@@ -23,6 +23,12 @@ namespace plakaru::web {
 // any letter case, are the web's schemes.
 // A web address names one of them and has something after the "://".
 [[nodiscard]] bool IsWebAddress(std::string_view address);
+// The one rule for which documents the hidden browsers' pages load, on every platform: web
+// addresses; a link's own script ("javascript:", any letter case), which loads nothing and runs
+// in the page; and in a frame, the empty document or the one the page wrote itself
+// ("about:blank", "about:srcdoc", exactly). Nothing else: no file, no other scheme, no other
+// "about:" document.
+[[nodiscard]] bool MayLoadInPage(std::string_view address, bool inFrame);
 // True when the address names a scheme that is not the web's ("file://", "ftp://", ...). An
 // address that names no scheme at all ("host/p") does not.
 [[nodiscard]] bool NamesAnotherScheme(std::string_view address);

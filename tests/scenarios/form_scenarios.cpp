@@ -388,20 +388,31 @@ TEST_F(FormContract, SelectionEventComesFromTheUserOnly) {
     EXPECT_EQ(form->ItemText(combo, 1), Gbk("模板一"));
 }
 
-// The browser opens the generator home when it is made and reports every page it finishes.
-TEST_F(FormContract, BrowserOpensTheHomeAndReportsEveryLoadedPage) {
+// The browser opens the generator home when it is made and reports every page it finishes
+// loading. A page that fails to load is no loaded page: it raises no page-loaded event, whose
+// handler would tell the user that the page is ready.
+TEST_F(FormContract, BrowserOpensTheHomeAndReportsEveryLoadedPageButNoFailedOne) {
     const std::string home = backend->HomePage();
     const std::string next = backend->NextPage();
-    int loaded = 0;
-    Create({{"超文本浏览框1", EventKind::PageLoaded, [&] { ++loaded; }}}, {}, home);
     const ControlRef browser{M, "超文本浏览框1"};
+    std::vector<std::string> loaded;  // the address at each page-loaded event
+    Create({{"超文本浏览框1", EventKind::PageLoaded,
+             [&] { loaded.push_back(form->BrowserAddress(browser).str()); }}},
+           {}, home);
     EXPECT_NE(form->BrowserHandle(browser), 0U);
-    ASSERT_TRUE(backend->RunUntil([&] { return loaded == 1; }));
+    ASSERT_TRUE(backend->RunUntil([&] { return loaded.size() == 1; }));
     EXPECT_EQ(form->BrowserAddress(browser), Text(home));
 
     form->Navigate(browser, Text(next));
-    ASSERT_TRUE(backend->RunUntil([&] { return loaded == 2; }));
+    ASSERT_TRUE(backend->RunUntil([&] { return loaded.size() == 2; }));
     EXPECT_EQ(form->BrowserAddress(browser), Text(next));
+
+    const int ended = backend->LoadsEnded(browser);
+    form->Navigate(browser, Text(backend->MissingPage()));
+    ASSERT_TRUE(backend->RunUntil([&] { return backend->LoadsEnded(browser) == ended + 1; }));
+    form->Navigate(browser, Text(home));
+    ASSERT_TRUE(backend->RunUntil([&] { return !loaded.empty() && loaded.back() == home; }));
+    EXPECT_EQ(loaded, (std::vector<std::string>{home, next, home}));
 }
 
 }  // namespace

@@ -27,6 +27,11 @@ public:
     // Two pages the browser opens and reports as loaded.
     virtual std::string HomePage() = 0;
     virtual std::string NextPage() = 0;
+    // A page the browser fails to load: the server answers it with 404.
+    virtual std::string MissingPage() = 0;
+    // The loads the browser has ended, loaded or failed, counted from some moment before the
+    // first call for it: the events of a load have run once the count has grown.
+    virtual int LoadsEnded(platform::ControlRef browser) = 0;
     // Lets events run until `condition` holds; false when the deadline passes first.
     virtual bool RunUntil(const std::function<bool()>& condition) = 0;
 

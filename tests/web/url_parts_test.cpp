@@ -55,5 +55,37 @@ TEST(UrlParts, SplitsEveryKindOfAddress) {
     }
 }
 
+// What the hidden browsers' pages load, on every platform: the Qt page and the Windows
+// control's container both ask this one rule.
+TEST(UrlParts, APageLoadsWebAddressesItsOwnScriptLinksAndAFramesOwnDocumentOnly) {
+    const struct {
+        std::string_view address;
+        bool top;
+        bool frame;
+    } rows[] = {
+        {"http://127.0.0.1:1/page.html", true, true},
+        {"HTTPS://127.0.0.1:1/page.html", true, true},
+        {"javascript:make()", true, true},
+        {"JavaScript:void(0)", true, true},
+        {"about:blank", false, true},
+        {"ABOUT:BLANK", false, true},
+        {"about:srcdoc", false, true},
+        {"about:blank<script>alert(1)</script>", false, false},
+        {"about:<script>alert(1)</script>", false, false},
+        {"about:version", false, false},
+        {"vbscript:msgbox(1)", false, false},
+        {"file:///etc/passwd", false, false},
+        {"data:text/html,<p>data", false, false},
+        {"ftp://127.0.0.1/x", false, false},
+        {"http://", false, false},
+        {"", false, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.address);
+        EXPECT_EQ(MayLoadInPage(row.address, false), row.top);
+        EXPECT_EQ(MayLoadInPage(row.address, true), row.frame);
+    }
+}
+
 }  // namespace
 }  // namespace plakaru::web

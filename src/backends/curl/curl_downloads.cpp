@@ -18,12 +18,6 @@ namespace {
 // byte, an end or a cancel waits for the GUI thread.
 constexpr std::chrono::milliseconds kQuickestDrive{1};
 constexpr std::chrono::milliseconds kDriveInterval{10};
-constexpr long kMaxRedirects = 10;
-constexpr std::chrono::milliseconds kConnectTimeout{18'000};
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && curl_strnequal(text.data(), prefix.data(), prefix.size()) != 0;
-}
 
 }  // namespace
 
@@ -34,35 +28,20 @@ struct CurlDownloads::Transfer {
     HeaderList headers;
     bool inMulti = false;
     std::string body;
-    std::string responseHead;  // the block of the response now arriving
-    std::string finalHead;     // the block of the final response
-    bool headDone = false;
+    ResponseHeads heads;
     bool tooLarge = false;  // the body passed, or was announced past, the size limit
     bool ended = false;     // libcurl has finished it, or it could not start
     CURLcode result = CURLE_OK;
     bool cancelled = false;
+    std::size_t received = 0;  // bytes of the answer libcurl has handed over: it grows as it moves
 
-    // Grows whenever libcurl hands over bytes of the answer.
-    [[nodiscard]] std::size_t Received() const { return responseHead.size() + finalHead.size() + body.size(); }
-
-    // Keeps the block of each response as it arrives; libcurl follows a redirect by the one rule
-    // all clients share, and the block of a final response that is no redirect is the final one.
     // A final body announced past the limit, or with no usable length, is not read at all.
     bool TakeHeaderLine(std::string_view line) {
-        if (StartsWithNoCase(line, "HTTP/")) {
-            responseHead.assign(line);
-            return true;
-        }
-        responseHead += line;
-        const bool blockEnds = line == "\r\n" || line == "\n";
-        if (blockEnds && web::ResponseStatus(responseHead) >= 200 && !web::IsRedirect(responseHead)) {
-            finalHead = responseHead;
-            headDone = true;
-            const std::optional<std::uint64_t> length = web::AnnouncedLength(finalHead);
-            if (length && *length > maxBodyBytes) {
-                tooLarge = true;
-                return false;
-            }
+        if (!heads.Take(line)) return true;
+        const std::optional<std::uint64_t> length = web::AnnouncedLength(heads.Final());
+        if (length && *length > maxBodyBytes) {
+            tooLarge = true;
+            return false;
         }
         return true;
     }
@@ -78,20 +57,25 @@ struct CurlDownloads::Transfer {
 
     static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* self) {
         const std::size_t bytes = size * count;
+        static_cast<Transfer*>(self)->received += bytes;
         return static_cast<Transfer*>(self)->TakeHeaderLine(std::string_view(data, bytes)) ? bytes : 0;
     }
     static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* self) {
         const std::size_t bytes = size * count;
+        static_cast<Transfer*>(self)->received += bytes;
         return static_cast<Transfer*>(self)->TakeBody(std::string_view(data, bytes)) ? bytes : 0;
     }
 
     [[nodiscard]] DownloadOutcome Outcome() {
         DownloadOutcome outcome;
-        if (headDone) {
-            outcome.status = web::ResponseStatus(finalHead);
-            outcome.statusLine = Text(std::string_view(finalHead).substr(0, finalHead.find_first_of("\r\n")));
+        // A redirect that was not followed is named as the last response, as WinINet names it.
+        const std::string& named = heads.LastWhole();
+        if (!named.empty()) {
+            outcome.status = web::ResponseStatus(named);
+            outcome.statusLine = Text(std::string_view(named).substr(0, named.find_first_of("\r\n")));
         }
-        if (!ended || result != CURLE_OK || tooLarge || !headDone) return outcome;
+        const std::string& finalHead = heads.Final();
+        if (!ended || result != CURLE_OK || tooLarge || !heads.FinalArrived()) return outcome;
         const std::optional<std::uint64_t> length = web::AnnouncedLength(finalHead);
         if (length && *length != body.size()) return outcome;
         outcome.body = Bytes(std::move(body));
@@ -116,10 +100,12 @@ private:
     std::shared_ptr<Transfer> transfer_;
 };
 
-CurlDownloads::CurlDownloads(Timers& timers, InternetClientOptions options, BrowserCookieLines browserCookies)
+CurlDownloads::CurlDownloads(Timers& timers, InternetClientOptions options, BrowserCookieLines browserCookies,
+                             std::string authorityFile)
     : timers_(timers),
       options_(options),
       browserCookies_(std::move(browserCookies)),
+      authorityFile_(std::move(authorityFile)),
       multi_(curl_multi_init()) {}
 
 CurlDownloads::~CurlDownloads() {
@@ -155,36 +141,35 @@ bool CurlDownloads::Configure(Transfer& transfer, const DownloadRequest& request
     // The same request as the request routine's: the address split by the one rule, to a plain
     // http address that libcurl cannot read another way.
     const std::optional<std::string> url =
-        UrlFor(web::UrlHost(request.address).str(), web::UrlPort(request.address), web::UrlPath(request.address).str());
+        UrlFor(web::UrlHost(request.address).str(), web::UrlPort(request.address),
+               web::UrlPath(request.address).str());
     if (!url) return false;
     CURL* easy = transfer.easy.get();
     transfer.headers = ToHeaderList(request.headers.view());
+    KeepTransferRules(easy, authorityFile_);  // directly: no proxy
     curl_easy_setopt(easy, CURLOPT_URL, url->c_str());
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
-    curl_easy_setopt(easy, CURLOPT_PATH_AS_IS, 1L);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
     if (!request.agent.empty()) curl_easy_setopt(easy, CURLOPT_USERAGENT, request.agent.c_str());
-    curl_easy_setopt(easy, CURLOPT_HEADEROPT, CURLHEADER_UNIFIED);
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer.headers.get());
-    // Directly: proxy settings from the environment never apply.
-    curl_easy_setopt(easy, CURLOPT_PROXY, "");
-    curl_easy_setopt(easy, CURLOPT_NOPROXY, "");
     // A connection of its own, closed with the transfer: a cancel closes it, and nothing is
     // left open for a later download.
     curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
     curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
-    curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
     if (browserCookies_) {
-        for (const std::string& cookie : browserCookies_()) curl_easy_setopt(easy, CURLOPT_COOKIELIST, cookie.c_str());
+        for (const std::string& cookie : browserCookies_())
+            curl_easy_setopt(easy, CURLOPT_COOKIELIST, cookie.c_str());
     }
-    const std::chrono::milliseconds connect = options_.timeoutOverride.value_or(kConnectTimeout);
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connect.count()));
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<std::chrono::milliseconds::rep>(
-                                                   request.totalTime.count(), 1)));
+    // The wait limit bounds connecting and, as a speed below one byte a second over that long
+    // (in whole seconds, at least one), every wait for the next bytes. libcurl averages the
+    // speed over its last few seconds, so it notices a silent server up to five seconds later.
+    const std::chrono::milliseconds wait = options_.timeoutOverride.value_or(request.waitLimit);
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(wait.count()));
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME,
+                     static_cast<long>(std::max<std::chrono::seconds::rep>(
+                         std::chrono::ceil<std::chrono::seconds>(wait).count(), 1)));
+    curl_easy_setopt(
+        easy, CURLOPT_TIMEOUT_MS,
+        static_cast<long>(std::max<std::chrono::milliseconds::rep>(request.totalTime.count(), 1)));
     curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
@@ -206,7 +191,7 @@ void CurlDownloads::Drive() {
     int running = 0;
     if (multi_) curl_multi_perform(multi_.get(), &running);
     std::size_t received = 0;
-    for (const auto& transfer : transfers_) received += transfer->Received();
+    for (const auto& transfer : transfers_) received += transfer->received;
     const bool moved = received != received_ || running != running_;
     received_ = received;
     running_ = running;

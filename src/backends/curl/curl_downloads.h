@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "backends/curl/curl_handles.h"
@@ -22,8 +23,11 @@ namespace plakaru::platform::curl {
 class CurlDownloads final : public Downloads {
 public:
     // `timers` drive the transfers and must outlive this object, which must outlive its
-    // downloads. The options' time-out override replaces the connect time-out.
-    explicit CurlDownloads(Timers& timers, InternetClientOptions options = {}, BrowserCookieLines browserCookies = {});
+    // downloads. The options' time-out override replaces the requests' wait limit. `authorityFile`,
+    // when named, holds the authorities https certificates are checked against in place of the
+    // system's (a test's own).
+    explicit CurlDownloads(Timers& timers, InternetClientOptions options = {},
+                           BrowserCookieLines browserCookies = {}, std::string authorityFile = {});
     ~CurlDownloads() override;
     CurlDownloads(const CurlDownloads&) = delete;
     CurlDownloads& operator=(const CurlDownloads&) = delete;
@@ -46,6 +50,7 @@ private:
     Timers& timers_;
     InternetClientOptions options_;
     BrowserCookieLines browserCookies_;
+    std::string authorityFile_;
     MultiHandle multi_;
     std::vector<std::shared_ptr<Transfer>> transfers_;  // started, not yet reported or cancelled
     std::unique_ptr<Timer> drive_;

@@ -31,8 +31,11 @@ std::optional<std::string> UrlFor(const std::string& host, int port, const std::
 }
 
 CurlInternetClient::CurlInternetClient(EventLoop& events, InternetClientOptions options,
-                                       BrowserCookieLines browserCookies)
-    : events_(events), options_(options), browserCookies_(std::move(browserCookies)) {}
+                                       BrowserCookieLines browserCookies, std::string authorityFile)
+    : events_(events),
+      options_(options),
+      browserCookies_(std::move(browserCookies)),
+      authorityFile_(std::move(authorityFile)) {}
 
 template <typename Kind>
 Kind* CurlInternetClient::Find(InternetHandle handle) {
@@ -104,6 +107,7 @@ std::optional<TransferSetup> CurlInternetClient::SetupFor(const Request& request
         setup.timeouts = {*options_.timeoutOverride, *options_.timeoutOverride, *options_.timeoutOverride};
     }
     if (browserCookies_) setup.cookies = browserCookies_();
+    setup.authorityFile = authorityFile_;
     return setup;
 }
 

@@ -1,9 +1,8 @@
 #pragma once
 // The Internet client on libcurl. A session and a connection only record their settings; each
-// request becomes one independent transfer when it is sent. Plain HTTP for the first request,
-// never from a cache (libcurl keeps none), redirects followed to http and https only, cookies
-// kept within one request, HTTP/1.1. A transfer that libcurl ends with an error (a reset, a
-// broken chunk, a body shorter than its Content-Length, a time-out) makes the read fail.
+// request becomes one independent transfer when it is sent, under the rules of every libcurl
+// transfer (KeepTransferRules); never from a cache (libcurl keeps none). A transfer that libcurl ends with an
+// error (a reset, a broken chunk, a body shorter than its Content-Length, a time-out) makes the read fail.
 
 #include <chrono>
 #include <functional>
@@ -34,8 +33,10 @@ public:
     // The event loop runs between waits for body data and ends every read once it is ending.
     // Each request carries the browsers' cookies that apply to its address, as the browser
     // control's own Internet library does with the one store it shares with the control.
+    // `authorityFile`, when named, holds the authorities https certificates are checked against
+    // in place of the system's (a test's own).
     explicit CurlInternetClient(EventLoop& events, InternetClientOptions options = {},
-                                BrowserCookieLines browserCookies = {});
+                                BrowserCookieLines browserCookies = {}, std::string authorityFile = {});
 
     InternetHandle Open(const Text& agent, AccessType access, const Text& proxyList,
                         std::uint32_t flags) override;
@@ -80,6 +81,7 @@ private:
     EventLoop& events_;
     InternetClientOptions options_;
     BrowserCookieLines browserCookies_;
+    std::string authorityFile_;
     std::unordered_map<InternetHandle, Entry> handles_;
     InternetHandle nextHandle_ = 1;
 };

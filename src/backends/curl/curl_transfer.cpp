@@ -26,6 +26,40 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
 
 }  // namespace
 
+void KeepTransferRules(CURL* easy, const std::string& authorityFile) {
+    // Every scheme a transfer may use, the first address's included, and those a redirect may
+    // lead to: libcurl requires both of a redirect's target.
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!authorityFile.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, authorityFile.c_str());
+    curl_easy_setopt(easy, CURLOPT_PATH_AS_IS, 1L);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
+    curl_easy_setopt(easy, CURLOPT_HEADEROPT, CURLHEADER_UNIFIED);
+    curl_easy_setopt(easy, CURLOPT_PROXY, "");
+    curl_easy_setopt(easy, CURLOPT_NOPROXY, "");
+    curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
+}
+
+bool ResponseHeads::Take(std::string_view line) {
+    if (StartsWithNoCase(line, "HTTP/")) {
+        arriving_.assign(line);
+        return false;
+    }
+    arriving_ += line;
+    const bool blockEnds = line == "\r\n" || line == "\n";
+    if (!blockEnds || finalArrived_ || web::ResponseStatus(arriving_) < 200) return false;
+    lastWhole_ = arriving_;
+    if (web::IsRedirect(arriving_)) return false;
+    final_ = arriving_;
+    finalArrived_ = true;
+    return true;
+}
+
 Transfer::Transfer(const TransferSetup& setup, EventLoop& events)
     : events_(events),
       timeouts_(setup.timeouts),
@@ -39,25 +73,14 @@ Transfer::Transfer(const TransferSetup& setup, EventLoop& events)
 
 void Transfer::Configure(const TransferSetup& setup) {
     CURL* easy = easy_.get();
+    KeepTransferRules(easy, setup.authorityFile);
     curl_easy_setopt(easy, CURLOPT_URL, setup.url.c_str());
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http");
-    // Redirects may move to https, never to another scheme (file, ftp, ...).
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_PATH_AS_IS, 1L);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION,
-                     setup.http10 ? CURL_HTTP_VERSION_1_0 : CURL_HTTP_VERSION_1_1);
+    if (setup.http10) curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_0);
     if (!setup.agent.empty()) curl_easy_setopt(easy, CURLOPT_USERAGENT, setup.agent.c_str());
-    curl_easy_setopt(easy, CURLOPT_HEADEROPT, CURLHEADER_UNIFIED);
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers_.get());
-    // The given proxy or none at all: proxy settings from the environment never apply.
     curl_easy_setopt(easy, CURLOPT_PROXY, setup.proxy ? setup.proxy->c_str() : "");
-    curl_easy_setopt(easy, CURLOPT_NOPROXY, "");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
-    // Cookies live in this handle only: the browsers' cookies it starts with, and those set by
-    // one response of the call, sent on its redirects.
-    curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
+    // The browsers' cookies it starts with, and those set by one response of the call, sent on
+    // its redirects.
     for (const std::string& cookie : setup.cookies)
         curl_easy_setopt(easy, CURLOPT_COOKIELIST, cookie.c_str());
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeouts_.connect.count()));
@@ -83,11 +106,11 @@ bool Transfer::Send() {
     // Each wait is bounded by a time-out, but header lines that keep trickling in would reset
     // them for ever: the whole header phase gets the three time-outs together, no more.
     const Clock::time_point deadline = Clock::now() + timeouts_.connect + timeouts_.send + timeouts_.receive;
-    while (!headersDone_ && !finished_) {
+    while (!heads_.FinalArrived() && !finished_) {
         Step(kSlice);
-        if (!headersDone_ && Clock::now() >= deadline) Fail();
+        if (!heads_.FinalArrived() && Clock::now() >= deadline) Fail();
     }
-    return headersDone_;
+    return heads_.FinalArrived();
 }
 
 bool Transfer::Read(char* buffer, std::size_t capacity, std::size_t& read) {
@@ -117,8 +140,9 @@ bool Transfer::Read(char* buffer, std::size_t capacity, std::size_t& read) {
 }
 
 bool Transfer::CopyRawHeaders(char* buffer, std::size_t capacity) const {
-    if (!headersDone_ || finalHeaders_.size() + 1 > capacity) return false;
-    std::memcpy(buffer, finalHeaders_.c_str(), finalHeaders_.size() + 1);
+    const std::string& block = heads_.Final();
+    if (!heads_.FinalArrived() || block.size() + 1 > capacity) return false;
+    std::memcpy(buffer, block.c_str(), block.size() + 1);
     return true;
 }
 
@@ -191,25 +215,9 @@ std::size_t Transfer::OnBody(char* data, std::size_t size, std::size_t count, vo
 
 std::size_t Transfer::OnHeader(char* data, std::size_t size, std::size_t count, void* self) {
     auto& transfer = *static_cast<Transfer*>(self);
-    transfer.TakeHeaderLine(std::string_view(data, size * count));
+    transfer.heads_.Take(std::string_view(data, size * count));
     transfer.activity_ = true;
     return size * count;
-}
-
-// Keeps the block of each response as it arrives. libcurl follows a response that is a redirect
-// by the one rule all clients share; the block of a final (2xx to 5xx) response that is no
-// redirect is the final one.
-void Transfer::TakeHeaderLine(std::string_view line) {
-    if (StartsWithNoCase(line, "HTTP/")) {
-        responseHeaders_.assign(line);
-        return;
-    }
-    responseHeaders_ += line;
-    const bool blockEnds = line == "\r\n" || line == "\n";
-    if (blockEnds && web::ResponseStatus(responseHeaders_) >= 200 && !web::IsRedirect(responseHeaders_)) {
-        finalHeaders_ = responseHeaders_;
-        headersDone_ = true;
-    }
 }
 
 }  // namespace plakaru::platform::curl

@@ -23,6 +23,36 @@ struct Timeouts {
     std::chrono::milliseconds receive{18000};
 };
 
+// The rules every libcurl transfer of the program keeps, set in one place for the request
+// routine's client and the picture downloads. The first request goes to the plain http address
+// it is given, its path as it stands. Redirects are followed, at most 10, to http and https only:
+// never to a file, ftp or any other scheme. An https answer counts only under a certificate that
+// an authority trusted here issued for its host: the system's authorities, or those of
+// `authorityFile` (a PEM file) when it is named. Proxy settings of the environment never apply:
+// the caller names a proxy or none. Cookies live in the one transfer. HTTP/1.1.
+void KeepTransferRules(CURL* easy, const std::string& authorityFile);
+
+// The header blocks of a transfer's responses, as libcurl hands them over line by line. libcurl
+// follows a response that is a redirect by the one rule all clients share (web/response_head.h);
+// the block of a final response (a status of 200 or more) that is no redirect is the final one.
+class ResponseHeads {
+public:
+    // Takes the next header line; true when it ended the final response's block.
+    bool Take(std::string_view line);
+    [[nodiscard]] bool FinalArrived() const { return finalArrived_; }
+    // The final response's block, whole; empty until it has arrived.
+    [[nodiscard]] const std::string& Final() const { return final_; }
+    // The last whole block of a response that is no interim one: the final response's, or that
+    // of a redirect the transfer did not get past (another scheme, a refused certificate).
+    [[nodiscard]] const std::string& LastWhole() const { return lastWhole_; }
+
+private:
+    std::string arriving_;
+    std::string lastWhole_;
+    std::string final_;
+    bool finalArrived_ = false;
+};
+
 struct TransferSetup {
     std::string url;  // "http://host[:port]/path"
     std::string agent;
@@ -35,6 +65,8 @@ struct TransferSetup {
     // Cookies the transfer starts with, as Netscape cookie-file lines: libcurl sends each one
     // only where its domain, path, secure flag and expiry allow.
     std::vector<std::string> cookies{};
+    // The authorities https certificates are checked against; empty: the system's.
+    std::string authorityFile{};
 };
 
 class Transfer {
@@ -58,7 +90,6 @@ public:
 private:
     static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* self);
     static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* self);
-    void TakeHeaderLine(std::string_view line);
 
     void Configure(const TransferSetup& setup);
     // One perform and, when it brought nothing, one poll of at most `slice`.
@@ -86,9 +117,7 @@ private:
     curl_off_t uploaded_ = 0;
     std::chrono::steady_clock::duration idle_{};  // waited so far without any byte moving
 
-    std::string responseHeaders_;  // block of the response now arriving
-    std::string finalHeaders_;     // block of the final response
-    bool headersDone_ = false;
+    ResponseHeads heads_;
 
     bool started_ = false;
     bool finished_ = false;

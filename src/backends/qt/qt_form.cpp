@@ -310,11 +310,13 @@ void QtForm::ConnectEvents(const Window& owner, const std::string& control, Cont
             break;
         case ControlKind::Browser: {
             auto* browser = static_cast<SealedBrowser*>(object);
-            // After the page-loaded handler, which sets its own status: a page opened again
-            // after its renderer died says so last.
+            // A page that failed to load (an error status, a server that cannot be reached) is
+            // no loaded page: it raises no page-loaded event. After the page-loaded handler,
+            // which sets its own status: a page opened again after its renderer died says so last.
             QObject::connect(browser, &QWebEngineView::loadFinished, &signalContext_,
                              [this, window, browser = QPointer<SealedBrowser>(browser),
-                              loaded = fire(EventKind::PageLoaded)] {
+                              loaded = fire(EventKind::PageLoaded)](bool ok) {
+                                 if (!ok) return;
                                  loaded();
                                  if (browser && browser->TakeReopenedNotice() && !reopenedLabel_.empty())
                                      SetText({window, reopenedLabel_}, reopenedNotice_);

@@ -107,10 +107,9 @@ protected:
         if (consoleListener) consoleListener(message);
     }
 
-    // The page itself loads web addresses only. A frame may also hold a document of the page's
-    // own making (about:blank, about:srcdoc), which loads nothing.
+    // What a page loads, by the rule every platform's browsers keep.
     bool acceptNavigationRequest(const QUrl& address, NavigationType, bool isMainFrame) override {
-        return IsWebAddress(address) || (!isMainFrame && address.scheme() == QLatin1String("about"));
+        return address.isValid() && web::MayLoadInPage(address.toEncoded().toStdString(), !isMainFrame);
     }
 };
 

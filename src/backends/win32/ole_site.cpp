@@ -3,7 +3,6 @@
 #include <exdispid.h>
 #include <mshtmdid.h>
 
-#include <cwctype>
 #include <string>
 #include <utility>
 
@@ -14,15 +13,8 @@ namespace plakaru::platform::win32 {
 namespace {
 
 // The command group in which the document host is asked what to do about script errors.
-constexpr GUID kDocHostCommandHandler = {0xf38bc242, 0xb950, 0x11d1, {0x89, 0x18, 0x00, 0xc0, 0x4f, 0xc2, 0xc8, 0x36}};
-
-bool StartsWithNoCase(std::wstring_view text, std::wstring_view prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (size_t i = 0; i < prefix.size(); ++i) {
-        if (std::towlower(text[i]) != prefix[i]) return false;
-    }
-    return true;
-}
+constexpr GUID kDocHostCommandHandler = {
+    0xf38bc242, 0xb950, 0x11d1, {0x89, 0x18, 0x00, 0xc0, 0x4f, 0xc2, 0xc8, 0x36}};
 
 // An event's arguments come last first.
 VARIANT* Argument(DISPPARAMS* parameters, UINT position) {
@@ -139,22 +131,25 @@ IUnknown* IdentityOf(IUnknown* object) {
 
 }  // namespace
 
-bool MayLoad(std::wstring_view address, bool inFrame) {
-    if (IsWebAddress(address)) return true;
-    // A page's own script behind a link (<a href="javascript:...">): refusing it would stop the
-    // page's script, which no other browser does.
-    if (StartsWithNoCase(address, L"javascript:")) return true;
-    // A frame's empty document of the page's own making loads nothing.
-    return inFrame && address.size() == 11 && StartsWithNoCase(address, L"about:blank");
-}
+namespace {
 
-bool IsWebAddress(std::wstring_view address) {
-    // The rule looks at ASCII only; any other character stands as a byte no scheme contains.
+// The rules look at ASCII only; any other character stands as a byte no scheme contains.
+std::string AsciiOf(std::wstring_view address) {
     std::string ascii(address.size(), '\x80');
     for (std::size_t i = 0; i < address.size(); ++i) {
         if (address[i] < 0x80) ascii[i] = static_cast<char>(address[i]);
     }
-    return web::IsWebAddress(ascii);
+    return ascii;
+}
+
+}  // namespace
+
+bool MayLoad(std::wstring_view address, bool inFrame) {
+    return web::MayLoadInPage(AsciiOf(address), inFrame);
+}
+
+bool IsWebAddress(std::wstring_view address) {
+    return web::IsWebAddress(AsciiOf(address));
 }
 
 LRESULT DismissedAnswer(UINT boxType) {
@@ -186,7 +181,9 @@ SealedSite::~SealedSite() {
     if (external_ != nullptr) external_->Release();
 }
 
-void SealedSite::SetTopBrowser(IUnknown* browser) { top_ = IdentityOf(browser); }
+void SealedSite::SetTopBrowser(IUnknown* browser) {
+    top_ = IdentityOf(browser);
+}
 
 void SealedSite::Detach() {
     pageLoaded_ = nullptr;
@@ -244,7 +241,9 @@ STDMETHODIMP SealedSite::QueryInterface(REFIID id, void** object) {
     return S_OK;
 }
 
-STDMETHODIMP_(ULONG) SealedSite::AddRef() { return ++references_; }
+STDMETHODIMP_(ULONG) SealedSite::AddRef() {
+    return ++references_;
+}
 
 STDMETHODIMP_(ULONG) SealedSite::Release() {
     const ULONG left = --references_;
@@ -254,7 +253,9 @@ STDMETHODIMP_(ULONG) SealedSite::Release() {
 
 // IOleClientSite
 
-STDMETHODIMP SealedSite::SaveObject() { return S_OK; }
+STDMETHODIMP SealedSite::SaveObject() {
+    return S_OK;
+}
 
 STDMETHODIMP SealedSite::GetMoniker(DWORD, DWORD, IMoniker** moniker) {
     if (moniker != nullptr) *moniker = nullptr;
@@ -266,9 +267,15 @@ STDMETHODIMP SealedSite::GetContainer(IOleContainer** container) {
     return E_NOINTERFACE;
 }
 
-STDMETHODIMP SealedSite::ShowObject() { return S_OK; }
-STDMETHODIMP SealedSite::OnShowWindow(BOOL) { return S_OK; }
-STDMETHODIMP SealedSite::RequestNewObjectLayout() { return E_NOTIMPL; }
+STDMETHODIMP SealedSite::ShowObject() {
+    return S_OK;
+}
+STDMETHODIMP SealedSite::OnShowWindow(BOOL) {
+    return S_OK;
+}
+STDMETHODIMP SealedSite::RequestNewObjectLayout() {
+    return E_NOTIMPL;
+}
 
 // IOleWindow
 
@@ -278,13 +285,21 @@ STDMETHODIMP SealedSite::GetWindow(HWND* window) {
     return window_ != nullptr ? S_OK : E_FAIL;
 }
 
-STDMETHODIMP SealedSite::ContextSensitiveHelp(BOOL) { return E_NOTIMPL; }
+STDMETHODIMP SealedSite::ContextSensitiveHelp(BOOL) {
+    return E_NOTIMPL;
+}
 
 // IOleInPlaceSite
 
-STDMETHODIMP SealedSite::CanInPlaceActivate() { return window_ != nullptr ? S_OK : S_FALSE; }
-STDMETHODIMP SealedSite::OnInPlaceActivate() { return S_OK; }
-STDMETHODIMP SealedSite::OnUIActivate() { return S_OK; }
+STDMETHODIMP SealedSite::CanInPlaceActivate() {
+    return window_ != nullptr ? S_OK : S_FALSE;
+}
+STDMETHODIMP SealedSite::OnInPlaceActivate() {
+    return S_OK;
+}
+STDMETHODIMP SealedSite::OnUIActivate() {
+    return S_OK;
+}
 
 STDMETHODIMP SealedSite::GetWindowContext(IOleInPlaceFrame** frame, IOleInPlaceUIWindow** document,
                                           LPRECT position, LPRECT clip, LPOLEINPLACEFRAMEINFO frameInfo) {
@@ -305,34 +320,68 @@ STDMETHODIMP SealedSite::GetWindowContext(IOleInPlaceFrame** frame, IOleInPlaceU
     return S_OK;
 }
 
-STDMETHODIMP SealedSite::Scroll(SIZE) { return E_NOTIMPL; }
-STDMETHODIMP SealedSite::OnUIDeactivate(BOOL) { return S_OK; }
-STDMETHODIMP SealedSite::OnInPlaceDeactivate() { return S_OK; }
-STDMETHODIMP SealedSite::DiscardUndoState() { return S_OK; }
-STDMETHODIMP SealedSite::DeactivateAndUndo() { return S_OK; }
+STDMETHODIMP SealedSite::Scroll(SIZE) {
+    return E_NOTIMPL;
+}
+STDMETHODIMP SealedSite::OnUIDeactivate(BOOL) {
+    return S_OK;
+}
+STDMETHODIMP SealedSite::OnInPlaceDeactivate() {
+    return S_OK;
+}
+STDMETHODIMP SealedSite::DiscardUndoState() {
+    return S_OK;
+}
+STDMETHODIMP SealedSite::DeactivateAndUndo() {
+    return S_OK;
+}
 // The host sizes the control to its window itself.
-STDMETHODIMP SealedSite::OnPosRectChange(LPCRECT) { return S_OK; }
+STDMETHODIMP SealedSite::OnPosRectChange(LPCRECT) {
+    return S_OK;
+}
 
 // IOleInPlaceUIWindow: no tool bars.
 
-STDMETHODIMP SealedSite::GetBorder(LPRECT) { return INPLACE_E_NOTOOLSPACE; }
-STDMETHODIMP SealedSite::RequestBorderSpace(LPCBORDERWIDTHS) { return INPLACE_E_NOTOOLSPACE; }
-STDMETHODIMP SealedSite::SetBorderSpace(LPCBORDERWIDTHS) { return OLE_E_INVALIDRECT; }
-STDMETHODIMP SealedSite::SetActiveObject(IOleInPlaceActiveObject*, LPCOLESTR) { return S_OK; }
+STDMETHODIMP SealedSite::GetBorder(LPRECT) {
+    return INPLACE_E_NOTOOLSPACE;
+}
+STDMETHODIMP SealedSite::RequestBorderSpace(LPCBORDERWIDTHS) {
+    return INPLACE_E_NOTOOLSPACE;
+}
+STDMETHODIMP SealedSite::SetBorderSpace(LPCBORDERWIDTHS) {
+    return OLE_E_INVALIDRECT;
+}
+STDMETHODIMP SealedSite::SetActiveObject(IOleInPlaceActiveObject*, LPCOLESTR) {
+    return S_OK;
+}
 
 // IOleInPlaceFrame: no menus, no status line.
 
-STDMETHODIMP SealedSite::InsertMenus(HMENU, LPOLEMENUGROUPWIDTHS) { return E_NOTIMPL; }
-STDMETHODIMP SealedSite::SetMenu(HMENU, HOLEMENU, HWND) { return S_OK; }
-STDMETHODIMP SealedSite::RemoveMenus(HMENU) { return E_NOTIMPL; }
-STDMETHODIMP SealedSite::SetStatusText(LPCOLESTR) { return S_OK; }
-STDMETHODIMP SealedSite::EnableModeless(BOOL) { return S_OK; }
-STDMETHODIMP SealedSite::TranslateAccelerator(LPMSG, WORD) { return S_FALSE; }
+STDMETHODIMP SealedSite::InsertMenus(HMENU, LPOLEMENUGROUPWIDTHS) {
+    return E_NOTIMPL;
+}
+STDMETHODIMP SealedSite::SetMenu(HMENU, HOLEMENU, HWND) {
+    return S_OK;
+}
+STDMETHODIMP SealedSite::RemoveMenus(HMENU) {
+    return E_NOTIMPL;
+}
+STDMETHODIMP SealedSite::SetStatusText(LPCOLESTR) {
+    return S_OK;
+}
+STDMETHODIMP SealedSite::EnableModeless(BOOL) {
+    return S_OK;
+}
+STDMETHODIMP SealedSite::TranslateAccelerator(LPMSG, WORD) {
+    return S_FALSE;
+}
 
 // IDocHostUIHandler
 
 // Handled by showing nothing.
-STDMETHODIMP SealedSite::ShowContextMenu(DWORD, POINT*, IUnknown*, IDispatch*) { return S_OK; }
+STDMETHODIMP SealedSite::ShowContextMenu(DWORD, POINT*, IUnknown*, IDispatch*) {
+    return S_OK;
+}
 
 STDMETHODIMP SealedSite::GetHostInfo(DOCHOSTUIINFO* info) {
     if (info == nullptr) return E_POINTER;
@@ -355,12 +404,24 @@ STDMETHODIMP SealedSite::ShowUI(DWORD, IOleInPlaceActiveObject*, IOleCommandTarg
     return S_OK;
 }
 
-STDMETHODIMP SealedSite::HideUI() { return S_OK; }
-STDMETHODIMP SealedSite::UpdateUI() { return S_OK; }
-STDMETHODIMP SealedSite::OnDocWindowActivate(BOOL) { return S_OK; }
-STDMETHODIMP SealedSite::OnFrameWindowActivate(BOOL) { return S_OK; }
-STDMETHODIMP SealedSite::ResizeBorder(LPCRECT, IOleInPlaceUIWindow*, BOOL) { return S_OK; }
-STDMETHODIMP SealedSite::TranslateAccelerator(LPMSG, const GUID*, DWORD) { return S_FALSE; }
+STDMETHODIMP SealedSite::HideUI() {
+    return S_OK;
+}
+STDMETHODIMP SealedSite::UpdateUI() {
+    return S_OK;
+}
+STDMETHODIMP SealedSite::OnDocWindowActivate(BOOL) {
+    return S_OK;
+}
+STDMETHODIMP SealedSite::OnFrameWindowActivate(BOOL) {
+    return S_OK;
+}
+STDMETHODIMP SealedSite::ResizeBorder(LPCRECT, IOleInPlaceUIWindow*, BOOL) {
+    return S_OK;
+}
+STDMETHODIMP SealedSite::TranslateAccelerator(LPMSG, const GUID*, DWORD) {
+    return S_FALSE;
+}
 
 STDMETHODIMP SealedSite::GetOptionKeyPath(LPOLESTR* key, DWORD) {
     if (key != nullptr) *key = nullptr;
@@ -402,7 +463,9 @@ STDMETHODIMP SealedSite::ShowMessage(HWND, LPOLESTR, LPOLESTR, DWORD type, LPOLE
     return S_OK;
 }
 
-STDMETHODIMP SealedSite::ShowHelp(HWND, LPOLESTR, UINT, DWORD, POINT, IDispatch*) { return S_OK; }
+STDMETHODIMP SealedSite::ShowHelp(HWND, LPOLESTR, UINT, DWORD, POINT, IDispatch*) {
+    return S_OK;
+}
 
 // IOleCommandTarget
 
@@ -460,7 +523,9 @@ STDMETHODIMP SealedSite::GetWindow(REFGUID, HWND* window) {
 }
 
 // A certificate or other security problem of a connection: refused, no dialog.
-STDMETHODIMP SealedSite::OnSecurityProblem(DWORD) { return E_ABORT; }
+STDMETHODIMP SealedSite::OnSecurityProblem(DWORD) {
+    return E_ABORT;
+}
 
 // IDispatch
 
@@ -475,7 +540,9 @@ STDMETHODIMP SealedSite::GetTypeInfo(UINT, LCID, ITypeInfo** info) {
     return E_NOTIMPL;
 }
 
-STDMETHODIMP SealedSite::GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) { return E_NOTIMPL; }
+STDMETHODIMP SealedSite::GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) {
+    return E_NOTIMPL;
+}
 
 STDMETHODIMP SealedSite::Invoke(DISPID member, REFIID, LCID, WORD, DISPPARAMS* parameters, VARIANT* result,
                                 EXCEPINFO*, UINT*) {

@@ -24,9 +24,10 @@ namespace plakaru::platform::win32 {
 // http and https addresses (the scheme in any case, followed by "//"): the only ones loaded.
 bool IsWebAddress(std::wstring_view address);
 
-// Whether the control may go to `address` when it asks (BeforeNavigate2): http(s), a page's
-// javascript: link, and in a frame an empty document (about:blank). Everything else is refused:
-// file:, res:, mk:, ms-its:, other about: addresses and unknown schemes.
+// Whether the control may go to `address` when it asks (BeforeNavigate2), by the rule every
+// platform's browsers keep (web::MayLoadInPage): http(s), a page's javascript: link, and in a
+// frame an empty document. Everything else is refused: file:, res:, mk:, ms-its:, other about:
+// addresses and unknown schemes.
 bool MayLoad(std::wstring_view address, bool inFrame);
 
 // What a page's message box (alert, confirm) answers when it is dismissed unseen: cancel or no

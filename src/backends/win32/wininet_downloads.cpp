@@ -17,7 +17,6 @@ namespace {
 constexpr wchar_t kWindowClass[] = L"PlakaruDownloads";
 // A worker's outcome is in: wParam is the download's number.
 constexpr UINT kReported = WM_APP + 1;
-constexpr DWORD kTimeoutMs = 18000;
 constexpr DWORD kReadPiece = 64 * 1024;
 
 std::atomic<int> workersRunning{0};
@@ -95,7 +94,7 @@ struct Work {
     std::string path;
     std::string headers;
     std::size_t maxBodyBytes = 0;
-    DWORD timeout = kTimeoutMs;
+    DWORD timeout = 0;  // the connect, send and receive time-outs: the request's wait limit
 };
 
 // The whole download, on the worker's thread. Returns the outcome; the caller hands it over.
@@ -198,7 +197,8 @@ std::unique_ptr<Download> WinInetDownloads::Start(const DownloadRequest& request
         return std::make_unique<Handle>(*this, id);
     }
     Work work{request.agent.str(),   web::UrlHost(request.address).str(), port, web::UrlPath(request.address).str(),
-              request.headers.str(), request.maxBodyBytes,               kTimeoutMs};
+              request.headers.str(), request.maxBodyBytes,               0};
+    work.timeout = static_cast<DWORD>(request.waitLimit.count());
     if (options_.timeoutOverride) work.timeout = static_cast<DWORD>(options_.timeoutOverride->count());
     const auto total = static_cast<UINT>(
         std::clamp<long long>(request.totalTime.count(), USER_TIMER_MINIMUM, USER_TIMER_MAXIMUM));

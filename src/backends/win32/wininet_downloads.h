@@ -26,7 +26,8 @@ namespace plakaru::platform::win32 {
 
 class WinInetDownloads final : public Downloads {
 public:
-    // The options' time-out override replaces the connect, send and receive time-outs (18 s).
+    // The options' time-out override replaces the connect, send and receive time-outs (the
+    // requests' wait limit).
     explicit WinInetDownloads(InternetClientOptions options = {});
     ~WinInetDownloads() override;
     WinInetDownloads(const WinInetDownloads&) = delete;

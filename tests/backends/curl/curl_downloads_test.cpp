@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "download_cases.h"
+#include "loopback_server.h"
 
 namespace plakaru::testing {
 namespace {
@@ -14,7 +15,8 @@ namespace {
 // One-shot timers on the steady clock, run by RunEventsUntil.
 class LoopTimers final : public platform::Timers {
 public:
-    std::unique_ptr<platform::Timer> Start(std::chrono::milliseconds after, std::function<void()> due) override {
+    std::unique_ptr<platform::Timer> Start(std::chrono::milliseconds after,
+                                           std::function<void()> due) override {
         auto armed = std::make_shared<bool>(true);
         pending_.emplace(std::make_pair(std::chrono::steady_clock::now() + after, sequence_++),
                          Entry{std::move(due), armed});
@@ -59,13 +61,15 @@ LoopTimers& Timers() {
 
 }  // namespace
 
-std::unique_ptr<platform::Downloads> MakeDownloadsUnderTest(const std::string& address, const std::string& name,
+std::unique_ptr<platform::Downloads> MakeDownloadsUnderTest(const std::string& address,
+                                                            const std::string& name,
                                                             const std::string& value) {
     // The cookie as the browsers' store hands it over: a Netscape cookie-file line for the host.
     const std::string host = address.substr(7, address.find(':', 7) - 7);
     const std::string line = host + "\tFALSE\t/\tFALSE\t0\t" + name + "\t" + value;
-    return std::make_unique<platform::curl::CurlDownloads>(Timers(), platform::InternetClientOptions{},
-                                                           [line] { return std::vector<std::string>{line}; });
+    return std::make_unique<platform::curl::CurlDownloads>(
+        Timers(), platform::InternetClientOptions{}, [line] { return std::vector<std::string>{line}; },
+        TestAuthorityFile());
 }
 
 bool RunEventsUntil(const std::function<bool()>& until, std::chrono::milliseconds limit) {
@@ -78,6 +82,8 @@ bool RunEventsUntil(const std::function<bool()>& until, std::chrono::millisecond
 }
 
 // Everything runs on this thread: nothing can be left behind.
-bool DownloadsLeftNothingBehind(std::chrono::milliseconds) { return true; }
+bool DownloadsLeftNothingBehind(std::chrono::milliseconds) {
+    return true;
+}
 
 }  // namespace plakaru::testing

@@ -3,10 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include "loopback_server.h"
 
@@ -31,8 +37,8 @@ platform::DownloadRequest RequestFor(const std::string& address, std::size_t max
 
 // A picture announced at kTrickleSeconds bytes that comes one byte a second.
 Reply Trickle() {
-    Reply reply("HTTP/1.1 200 OK\r\nContent-Type: image/gif\r\nContent-Length: " + std::to_string(kTrickleSeconds) +
-                "\r\n\r\nG");
+    Reply reply("HTTP/1.1 200 OK\r\nContent-Type: image/gif\r\nContent-Length: " +
+                std::to_string(kTrickleSeconds) + "\r\n\r\nG");
     reply.repeat = "x";
     reply.interval = 1s;
     return reply;
@@ -46,27 +52,48 @@ struct Reported {
 }  // namespace
 
 // The normal paths. What each row relies on is the download's own rule (platform/downloads.h);
-// the platform's client does the rest.
+// the platform's client does the rest. The https rows need the test program's https sites.
 TEST(Downloads, EachAnswerGivesItsOutcome) {
+    const std::string picture(kPicture);
+    const std::unique_ptr<HttpsSite> trusted =
+        StartHttpsSite(HttpResponse("200 OK", picture), SiteCertificate::Trusted);
+    const std::unique_ptr<HttpsSite> otherAuthority =
+        StartHttpsSite(HttpResponse("200 OK", picture), SiteCertificate::ByAnotherAuthority);
+    const std::unique_ptr<HttpsSite> otherName =
+        StartHttpsSite(HttpResponse("200 OK", picture), SiteCertificate::ForAnotherName);
+    // A redirect to another scheme must not even connect: this listener counts connections.
+    const LoopbackServer ftpListener([](const std::string&, int) { return Reply("", {}, true); });
+    const std::filesystem::path localFile = std::filesystem::temp_directory_path() /
+                                            ("plakaru-download-target-" + std::to_string(ftpListener.port()));
+    std::ofstream(localFile) << picture;
+    const auto redirectTo = [](const std::string& location) {
+        return "HTTP/1.1 302 Found\r\nLocation: " + location + "\r\nContent-Length: 0\r\n\r\n";
+    };
+    const std::string found = "HTTP/1.1 302 Found";
     struct Row {
         const char* name;
-        std::string reply;            // the whole response, as written on the wire
-        std::size_t maxBodyBytes;     // the request's size limit
-        std::string path;             // requested; "ftp" asks for another scheme
+        std::string reply;         // the whole response, as written on the wire
+        std::size_t maxBodyBytes;  // the request's size limit
+        std::string path;          // requested; "ftp" asks for another scheme
         std::optional<std::string> body;
         int status;
         std::string statusLine;
         std::string requestHas;  // a line the request must carry
+        // The https site the row's redirect leads to, and the requests it must see there.
+        const std::unique_ptr<HttpsSite>* https = nullptr;
+        std::size_t httpsRequests = 0;
     };
-    const std::string picture(kPicture);
+    const auto at = [](const std::unique_ptr<HttpsSite>& site, std::string_view path) {
+        return site ? site->Address(path) : std::string();
+    };
     const std::vector<Row> rows = {
         {"a picture", HttpResponse("200 OK", picture), 1024, "/p.gif", picture, 200, "HTTP/1.1 200 OK",
          "User-Agent: Plakaru test"},
         {"not found, with its status line", HttpResponse("404 Not Found", "no such picture"), 1024, "/p.gif",
          std::string("no such picture"), 404, "HTTP/1.1 404 Not Found", "Accept: */*"},
         {"a body past the size limit, its length not announced",
-         "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + std::string(64, 'b'), 32, "/p.gif", std::nullopt, 200,
-         "HTTP/1.1 200 OK", ""},
+         "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + std::string(64, 'b'), 32, "/p.gif", std::nullopt,
+         200, "HTTP/1.1 200 OK", ""},
         {"a body announced past the size limit", HttpResponse("200 OK", std::string(64, 'b')), 32, "/p.gif",
          std::nullopt, 200, "HTTP/1.1 200 OK", ""},
         {"an announced length not met",
@@ -77,24 +104,43 @@ TEST(Downloads, EachAnswerGivesItsOutcome) {
          std::nullopt, 200, "HTTP/1.1 200 OK", ""},
         {"the page's cookie carried", HttpResponse("200 OK", picture), 1024, "/p.gif", picture, 200,
          "HTTP/1.1 200 OK", "Cookie: session=made-by-the-page"},
-        {"a redirect followed to the picture", "HTTP/1.1 302 Found\r\nLocation: /moved.gif\r\nContent-Length: 0\r\n\r\n",
-         1024, "/p.gif", picture, 200, "HTTP/1.1 200 OK", ""},
-        {"another scheme is never requested", HttpResponse("200 OK", picture), 1024, "ftp", std::nullopt, 0, "", ""},
+        {"a redirect followed to the picture", redirectTo("/moved.gif"), 1024, "/p.gif", picture, 200,
+         "HTTP/1.1 200 OK", ""},
+        {"a redirect followed to https", redirectTo(at(trusted, "/moved.gif")), 1024, "/p.gif", picture, 200,
+         "HTTP/1.1 200 OK", "", &trusted, 1},
+        {"a redirect to https under a certificate of an authority nobody trusts",
+         redirectTo(at(otherAuthority, "/moved.gif")), 1024, "/p.gif", std::nullopt, 302, found, "",
+         &otherAuthority, 0},
+        {"a redirect to https under a certificate for another host", redirectTo(at(otherName, "/moved.gif")),
+         1024, "/p.gif", std::nullopt, 302, found, "", &otherName, 0},
+        {"a redirect to ftp is not followed",
+         redirectTo("ftp://127.0.0.1:" + std::to_string(ftpListener.port()) + "/x"), 1024, "/p.gif",
+         std::nullopt, 302, found, ""},
+        {"a redirect to a local file is not followed", redirectTo("file://" + localFile.generic_string()),
+         1024, "/p.gif", std::nullopt, 302, found, ""},
+        {"another scheme is never requested", HttpResponse("200 OK", picture), 1024, "ftp", std::nullopt, 0,
+         "", ""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
+        if (row.https != nullptr && !*row.https) {
+            std::printf("%s: skipped, this test program has no https site\n", row.name);
+            continue;
+        }
         LoopbackServer server([&row, &picture](const std::string& request, int) {
             if (request.starts_with("GET /moved.gif ")) return Reply(HttpResponse("200 OK", picture));
             return Reply(row.reply);
         });
-        const std::string address =
-            row.path == "ftp" ? "ftp://127.0.0.1:" + std::to_string(server.port()) + "/p.gif" : server.Address(row.path);
+        const std::string address = row.path == "ftp"
+                                        ? "ftp://127.0.0.1:" + std::to_string(server.port()) + "/p.gif"
+                                        : server.Address(row.path);
         const auto downloads = MakeDownloadsUnderTest(server.Address("/"), "session", "made-by-the-page");
         Reported reported;
-        auto download = downloads->Start(RequestFor(address, row.maxBodyBytes), [&](platform::DownloadOutcome outcome) {
-            EXPECT_FALSE(reported.called);
-            reported = {true, std::move(outcome)};
-        });
+        auto download =
+            downloads->Start(RequestFor(address, row.maxBodyBytes), [&](platform::DownloadOutcome outcome) {
+                EXPECT_FALSE(reported.called);
+                reported = {true, std::move(outcome)};
+            });
         EXPECT_FALSE(reported.called);  // never inside Start
         ASSERT_TRUE(RunEventsUntil([&] { return reported.called; }, 20s));
         const platform::DownloadOutcome& outcome = reported.outcome;
@@ -114,7 +160,42 @@ TEST(Downloads, EachAnswerGivesItsOutcome) {
                 EXPECT_NE(requests[0].find(row.requestHas + "\r\n"), std::string::npos) << requests[0];
             }
         }
+        if (row.https != nullptr) {
+            EXPECT_EQ((*row.https)->Requests(), row.httpsRequests);
+        }
     }
+    EXPECT_EQ(ftpListener.Connections(), 0U);
+    std::filesystem::remove(localFile);
+    EXPECT_TRUE(DownloadsLeftNothingBehind(10s));
+}
+
+// A server that goes silent part-way through a picture: the download fails once it has waited
+// its wait limit for the next byte, long before its total time, on every platform.
+TEST(Downloads, ASilentServerFailsTheDownloadAfterItsWaitLimit) {
+#ifdef _WIN32
+    // WinINet's receive time-out bounds the wait "to receive a response to a request"
+    // (INTERNET_OPTION_RECEIVE_TIMEOUT); Wine's leaves a read of a body whose server fell silent
+    // waiting past it, until the total time ends the download.
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    if (ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr)
+        GTEST_SKIP() << "Wine's WinINet does not end a body read at its receive time-out";
+#endif
+    LoopbackServer server([](const std::string&, int) {
+        return Reply("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\nGIF89a", {}, true);
+    });
+    const auto downloads = MakeDownloadsUnderTest(server.Address("/"), "session", "s");
+    platform::DownloadRequest request = RequestFor(server.Address("/stalls.gif"));
+    request.waitLimit = 1s;
+    request.totalTime = 120s;
+    Reported reported;
+    auto download = downloads->Start(request, [&](platform::DownloadOutcome outcome) {
+        reported = {true, std::move(outcome)};
+    });
+    // Not a speed target: without the wait limit it would end only after the total time.
+    ASSERT_TRUE(RunEventsUntil([&] { return reported.called; }, 15s));
+    EXPECT_FALSE(reported.outcome.body.has_value());
+    EXPECT_EQ(reported.outcome.status, 200);
+    download.reset();
     EXPECT_TRUE(DownloadsLeftNothingBehind(10s));
 }
 
@@ -138,10 +219,13 @@ TEST(Downloads, ACancelClosesTheConnectionAtOnceAndTheOtherDownloadGoesOn) {
     Reported quick;
     platform::DownloadRequest trickle = RequestFor(server.Address("/trickle.gif"));
     trickle.totalTime = std::chrono::seconds(2 * kTrickleSeconds);
-    auto slow = downloads->Start(trickle,
-                                 [&](platform::DownloadOutcome outcome) { trickled = {true, std::move(outcome)}; });
-    auto other = downloads->Start(RequestFor(server.Address("/short.gif")),
-                                  [&](platform::DownloadOutcome outcome) { quick = {true, std::move(outcome)}; });
+    auto slow = downloads->Start(trickle, [&](platform::DownloadOutcome outcome) {
+        trickled = {true, std::move(outcome)};
+    });
+    auto other =
+        downloads->Start(RequestFor(server.Address("/short.gif")), [&](platform::DownloadOutcome outcome) {
+            quick = {true, std::move(outcome)};
+        });
 
     ASSERT_TRUE(RunEventsUntil([&] { return quick.called; }, 20s));
     ASSERT_TRUE(quick.outcome.body.has_value());
@@ -155,7 +239,8 @@ TEST(Downloads, ACancelClosesTheConnectionAtOnceAndTheOtherDownloadGoesOn) {
     const auto cancelled = std::chrono::steady_clock::now();
     slow.reset();
     const bool closed = RunEventsUntil([&] { return server.ClosedByClient() == 1; }, 10s);
-    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - cancelled);
+    const auto took =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - cancelled);
     std::printf("the server saw the connection closed %lld ms after the cancel (the trickle lasts %d s)\n",
                 static_cast<long long>(took.count()), kTrickleSeconds);
     EXPECT_TRUE(closed);

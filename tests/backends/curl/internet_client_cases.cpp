@@ -25,14 +25,19 @@ using testing::ClientKind;
 using testing::HttpResponse;
 using testing::LoopbackServer;
 using testing::Reply;
+using testing::SiteCertificate;
 using web::FetchOptions;
 
 const std::string kAgentLine = "User-Agent: " + web::testing::kAgent + "\r\n";
 const std::string& kAccept = web::testing::kAcceptLine;
 const std::string& kLanguage = web::testing::kLanguageLine;
 
-bool OnWinInet() { return testing::ClientUnderTest() != ClientKind::Curl; }
-bool UnderWine() { return testing::ClientUnderTest() == ClientKind::WinInetUnderWine; }
+bool OnWinInet() {
+    return testing::ClientUnderTest() != ClientKind::Curl;
+}
+bool UnderWine() {
+    return testing::ClientUnderTest() == ClientKind::WinInetUnderWine;
+}
 
 LoopbackServer::Responder Answering(std::string response) {
     return [response](const std::string&, int) { return Reply{response}; };
@@ -99,7 +104,8 @@ TEST_F(InternetClientTest, PutExactlyTheRequestLineHostAgentAndHeaderBlockOnTheW
         {"/p?x=1", "", "", "a=1", "GET /p?x=1 HTTP/1.1", "\r\n"},
         {"/form", "post", "", "a=1&b=2", "POST /form HTTP/1.1", form + "Content-Length: 7\r\n\r\na=1&b=2"},
         {"/form", "POST", "", "", "POST /form HTTP/1.1", "\r\n", "Content-Length: 0\r\n"},
-        {"/x", "", "X-Empty:\r\nX-Two: 2\r\n", "", "GET /x HTTP/1.1", "\r\n", "", "X-Empty: \r\nX-Two: 2\r\n"},
+        {"/x", "", "X-Empty:\r\nX-Two: 2\r\n", "", "GET /x HTTP/1.1", "\r\n", "",
+         "X-Empty: \r\nX-Two: 2\r\n"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.requestLine + " " + row.postData);
@@ -350,6 +356,31 @@ TEST_F(InternetClientTest, FollowsARedirectKeepingCookiesWithinTheOneCall) {
     }
 }
 
+// A redirect to https is followed, and its answer counts only under a certificate that a trusted
+// authority issued for the host: the request routine's picture addresses may move to https.
+TEST_F(InternetClientTest, FollowsARedirectToHttpsUnderACertificateItTrusts) {
+    const struct {
+        const char* name;
+        SiteCertificate certificate;
+        std::string expected;
+        std::size_t httpsRequests;
+    } rows[] = {
+        {"trusted", SiteCertificate::Trusted, "over https", 1},
+        {"by an authority nobody trusts", SiteCertificate::ByAnotherAuthority, "", 0},
+        {"for another host", SiteCertificate::ForAnotherName, "", 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto https = testing::StartHttpsSite(HttpResponse("200 OK", "over https"), row.certificate);
+        if (!https) GTEST_SKIP() << "this test program has no https site";
+        const LoopbackServer server(
+            Answering(HttpResponse("302 Found", "moved", "Location: " + https->Address("/target") + "\r\n")));
+        EXPECT_EQ(Fetch(server.Address("/first")), Bytes(row.expected));
+        EXPECT_EQ(server.Requests().size(), 1U);
+        EXPECT_EQ(https->Requests(), row.httpsRequests);
+    }
+}
+
 TEST_F(InternetClientTest, GoesThroughAGivenProxyAndFailsWithAnEmptyOne) {
     const LoopbackServer proxy(Answering(HttpResponse("200 OK", "via proxy")));
     FetchOptions options;
@@ -357,9 +388,10 @@ TEST_F(InternetClientTest, GoesThroughAGivenProxyAndFailsWithAnEmptyOne) {
     EXPECT_EQ(Fetch("http://plakaru.test/p", options), Bytes("via proxy"s));
     ASSERT_EQ(proxy.Requests().size(), 1U);
     // WinINet names the port in the absolute address it sends to a proxy.
-    const std::string requestLine = OnWinInet() ? "GET http://plakaru.test:80/p HTTP/1.1\r\n"
-                                                : "GET http://plakaru.test/p HTTP/1.1\r\n";
-    EXPECT_TRUE(proxy.Requests()[0].starts_with(requestLine + "Host: plakaru.test\r\n" + kAgentLine + kAccept))
+    const std::string requestLine =
+        OnWinInet() ? "GET http://plakaru.test:80/p HTTP/1.1\r\n" : "GET http://plakaru.test/p HTTP/1.1\r\n";
+    EXPECT_TRUE(
+        proxy.Requests()[0].starts_with(requestLine + "Host: plakaru.test\r\n" + kAgentLine + kAccept))
         << proxy.Requests()[0];
     EXPECT_EQ(proxy.Requests()[0].find("Proxy-Connection"), std::string::npos);
 

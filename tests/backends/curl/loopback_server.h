@@ -73,6 +73,29 @@ private:
     std::thread acceptor_;
 };
 
+// An https server on 127.0.0.1 (ephemeral port) that answers every request with the same bytes,
+// under a certificate made when it starts. The clients under test trust the test authority, whose
+// certificate is in TestAuthorityFile(), and no other made here.
+class HttpsSite {
+public:
+    virtual ~HttpsSite() = default;
+    // "https://127.0.0.1:PORT" followed by the path.
+    [[nodiscard]] virtual std::string Address(std::string_view path) const = 0;
+    // The requests that arrived over a connection whose client accepted the certificate.
+    [[nodiscard]] virtual std::size_t Requests() const = 0;
+};
+
+enum class SiteCertificate {
+    Trusted,             // for 127.0.0.1, by the test authority
+    ByAnotherAuthority,  // for 127.0.0.1, by an authority of its own that nobody trusts
+    ForAnotherName,      // by the test authority, for another host name only
+};
+
+// Null where the test program has no https server; rows that need one then say so and skip.
+std::unique_ptr<HttpsSite> StartHttpsSite(std::string reply, SiteCertificate certificate);
+// The PEM file of the test authority; empty where there is none.
+std::string TestAuthorityFile();
+
 // A loopback port that nothing listens on: connecting to it is refused.
 int RefusingPort();
 

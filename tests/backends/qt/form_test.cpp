@@ -6,14 +6,16 @@
 #include <QBuffer>
 #include <QComboBox>
 #include <QImage>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTextEdit>
 #include <QTreeWidget>
 #include <QWebEngineView>
+#include <map>
+#include <memory>
 
 #include "app/layouts.h"
 #include "loopback_pages.h"
@@ -41,6 +43,21 @@ public:
     }
     std::string HomePage() override { return Page("/home.html"); }
     std::string NextPage() override { return Page("/next.html"); }
+    std::string MissingPage() override {
+        Page("/home.html");  // the site, which answers what it does not serve with 404
+        return site_->Url(QStringLiteral("/missing.html")).toStdString();
+    }
+    int LoadsEnded(ControlRef ref) override {
+        auto* view = Of<QWebEngineView>(ref);
+        if (view == nullptr) return -1;
+        std::shared_ptr<int>& ended = loadsEnded_[view];
+        if (!ended) {
+            ended = std::make_shared<int>(0);
+            // After the form's own handler of the same signal, which was connected first.
+            QObject::connect(view, &QWebEngineView::loadFinished, view, [ended] { ++*ended; });
+        }
+        return *ended;
+    }
     bool RunUntil(const std::function<bool()>& condition) override { return WaitUntil(condition); }
 
     std::string Shown(ControlRef ref) override {
@@ -116,6 +133,7 @@ private:
     }
 
     std::unique_ptr<LoopbackPages> site_;
+    std::map<const QObject*, std::shared_ptr<int>> loadsEnded_;
     platform::qt::BrowserRegistry browsers_;
     std::unique_ptr<platform::qt::QtForm> form_;
 };

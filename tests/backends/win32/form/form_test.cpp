@@ -108,8 +108,9 @@ public:
 
     std::vector<std::wstring> visited;
     bool takesFocus = false;  // takes the focus as the page loads, as the control may
-    bool failsToLoad = false;  // the next pages fail to load (an error status, no server)
-    int reported = 0;          // loads reported, loaded or failed
+    // The next pages fail to load (an error status, no server); a missing page always does.
+    bool failsToLoad = false;
+    int reported = 0;  // loads reported, loaded or failed
 
 private:
     static void CALLBACK Complete(HWND window, UINT, UINT_PTR id, DWORD) {
@@ -118,7 +119,8 @@ private:
         if (it == Live().end()) return;
         if (it->second->takesFocus) ::SetFocus(window);
         ++it->second->reported;
-        it->second->pageLoaded_(!it->second->failsToLoad);
+        RecordingBrowserHost& host = *it->second;
+        host.pageLoaded_(!host.failsToLoad && host.address_.find(L"/missing.html") == std::wstring::npos);
     }
 
     std::wstring address_;
@@ -211,6 +213,11 @@ public:
     }
     std::string HomePage() override { return "http://127.0.0.1:9/home.html"; }
     std::string NextPage() override { return "http://127.0.0.1:9/next.html"; }
+    std::string MissingPage() override { return "http://127.0.0.1:9/missing.html"; }
+    int LoadsEnded(ControlRef ref) override {
+        const auto found = RecordingBrowserHost::Live().find(form_->ControlWindow(ref));
+        return found == RecordingBrowserHost::Live().end() ? -1 : found->second->reported;
+    }
     bool RunUntil(const std::function<bool()>& condition) override { return PumpUntil(condition); }
 
     std::string Shown(ControlRef ref) override {
