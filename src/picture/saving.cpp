@@ -18,8 +18,6 @@ namespace {
 // The folder of the user's pictures that takes a save the program's folder refuses.
 constexpr std::string_view kPicturesSubfolder = "Plakaru";
 
-// The last number a saved picture's name may carry: 【title】(9999).gif.
-constexpr int kLastNameNumber = 9999;
 constexpr std::string_view kExtension = ".gif";
 
 struct Saved {
@@ -30,35 +28,10 @@ struct Saved {
     std::optional<Text> numberedName;
 };
 
-// The name a picture takes when the earlier ones hold other pictures: 【title】.gif first, then
-// 【title】(2).gif, 【title】(3).gif, ….
-Text NumberedName(const Text& title, int number) {
-    if (number == 1) return title + kExtension;
-    return title + "(" + Text(std::to_string(number)) + ")" + kExtension;
-}
-
-struct Placed {
-    platform::Files::NewFile outcome = platform::Files::NewFile::Failed;
-    int number = 1;
-};
-
-// Puts the picture under the first of the numbered names that is free or already holds these
-// very bytes, so an earlier, different picture is never replaced and the same picture saved
-// again changes nothing. Failed when a write fails or every number is taken.
-Placed PlaceKeepingOthers(platform::Files& files, const platform::NativeFolder& folder, const Text& title,
-                          const Bytes& picture) {
-    for (int number = 1; number <= kLastNameNumber; ++number) {
-        const platform::Files::NewFile outcome =
-            files.WriteNewFile(folder, NumberedName(title, number), picture);
-        if (outcome != platform::Files::NewFile::OtherContent) return {outcome, number};
-    }
-    return {};
-}
-
-Saved SavedAs(const Text& title, const Placed& placed, std::optional<platform::NativeFolder> elsewhere) {
+Saved SavedAs(const Text& title, const KeptPicture& placed, std::optional<platform::NativeFolder> elsewhere) {
     if (placed.outcome == platform::Files::NewFile::Failed) return {};
     Saved saved{true, std::move(elsewhere), std::nullopt};
-    if (placed.number != 1) saved.numberedName = NumberedName(title, placed.number);
+    if (placed.name != title + kExtension) saved.numberedName = placed.name;
     return saved;
 }
 
@@ -77,14 +50,14 @@ Saved WriteChosenPicture(Context& ctx, const Bytes& picture) {
     const Text title = ctx.form.GetCell(catalogue::kCatalogueList, *row, catalogue::kColumnTitle);
     if (!AcceptsSaveName(title, kExtension, ctx.files)) return {};
     // The folder keeps its own bytes; the backend joins it and the name with "/".
-    const Placed here = PlaceKeepingOthers(ctx.files, *folder, title, picture);
+    const KeptPicture here = WriteKeepingOthers(ctx.files, *folder, title, kExtension, picture);
     if (here.outcome != platform::Files::NewFile::Failed) return SavedAs(title, here, std::nullopt);
     // A full disk or a broken file system stays a failure: the user has to know.
     if (!ctx.files.RefusesNewFiles(*folder)) return {};
     std::optional<platform::NativeFolder> pictures =
         ctx.files.MakePicturesSubfolder(Text(kPicturesSubfolder));
     if (!pictures) return {};
-    const Placed there = PlaceKeepingOthers(ctx.files, *pictures, title, picture);
+    const KeptPicture there = WriteKeepingOthers(ctx.files, *pictures, title, kExtension, picture);
     return SavedAs(title, there, std::move(pictures));
 }
 

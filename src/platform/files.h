@@ -38,6 +38,14 @@ public:
     // place by a move that refuses an existing target), so a file another writer made meanwhile
     // is kept and reported as the name being taken.
     virtual NewFile WriteNewFile(const NativeFolder& folder, const Text& name, const Bytes& content) = 0;
+    // Why the latest write of this object that failed (WriteFileReplacing, WriteNewFile returning
+    // Failed) failed.
+    struct WriteFailure {
+        bool diskFull = false;  // no space left on the disk (or in the user's quota there)
+        Text reason;            // the system's own words for it (GBK); empty before any failure
+    };
+    [[nodiscard]] virtual WriteFailure LastWriteFailure() const { return {}; }
+
     // False when this platform's file system cannot hold `name` (a GBK text, one part of a file
     // name) as it stands; every name passes where the system sets no rules beyond the core's.
     [[nodiscard]] virtual bool AcceptsFileName(const Text& name) const {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -146,18 +147,32 @@ std::optional<NativeFolder> PosixFiles::ProgramFolder() const {
     return NativeFolder{std::move(folder)};
 }
 
+Files::WriteFailure WriteFailureOf(int error) {
+    char buffer[256];
+    // The GNU strerror_r: its answer may be a text of its own rather than the buffer.
+    const char* message = ::strerror_r(error, buffer, sizeof buffer);
+    return {error == ENOSPC || error == EDQUOT, Text(Utf8ToGbk(message))};
+}
+
+bool PosixFiles::Fail(int error) {
+    lastFailure_ = WriteFailureOf(error);
+    return false;
+}
+
+// Each failure below is kept with the errno of the call that failed, before the temporary
+// file's clean-up can change it.
 bool PosixFiles::WriteFileReplacing(const NativeFolder& folder, const Text& name, const Bytes& content) {
-    if (name.empty()) return false;
+    if (name.empty()) return Fail(EINVAL);
     // Only the name is converted; the folder's bytes go to the file system as they came.
     const std::string target = folder.native + "/" + GbkToUtf8(name.view());
     const std::string inFolder = folder.native.empty() ? "/" : folder.native;
     std::optional<struct stat> replaced;
     if (struct stat status{}; ::stat(target.c_str(), &status) == 0) {
-        if (IsReadOnly(target, status)) return false;
+        if (IsReadOnly(target, status)) return Fail(EACCES);
         replaced = status;
     }
     TemporaryFile temporary(inFolder);
-    if (!temporary.WriteDurably(content.view(), replaced) || !temporary.RenameTo(target)) return false;
+    if (!temporary.WriteDurably(content.view(), replaced) || !temporary.RenameTo(target)) return Fail(errno);
     SyncFolder(inFolder);
     return true;
 }
@@ -192,16 +207,25 @@ Files::NewFile Taken(const std::string& target, std::string_view content) {
 }  // namespace
 
 Files::NewFile PosixFiles::WriteNewFile(const NativeFolder& folder, const Text& name, const Bytes& content) {
-    if (name.empty()) return NewFile::Failed;
+    if (name.empty()) {
+        Fail(EINVAL);
+        return NewFile::Failed;
+    }
     const std::string target = folder.native + "/" + GbkToUtf8(name.view());
     const std::string inFolder = folder.native.empty() ? "/" : folder.native;
     // Anything by that name, a dangling link included, keeps it.
     if (struct stat status{}; ::lstat(target.c_str(), &status) == 0) return Taken(target, content.view());
     TemporaryFile temporary(inFolder);
-    if (!temporary.WriteDurably(content.view(), std::nullopt)) return NewFile::Failed;
+    if (!temporary.WriteDurably(content.view(), std::nullopt)) {
+        Fail(errno);
+        return NewFile::Failed;
+    }
     // A writer that made the file since the look above keeps it too.
-    if (!temporary.MoveToNewName(target))
-        return errno == EEXIST ? Taken(target, content.view()) : NewFile::Failed;
+    if (!temporary.MoveToNewName(target)) {
+        if (errno == EEXIST) return Taken(target, content.view());
+        Fail(errno);
+        return NewFile::Failed;
+    }
     SyncFolder(inFolder);
     return NewFile::Written;
 }

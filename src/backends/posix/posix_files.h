@@ -13,6 +13,10 @@ namespace plakaru::platform {
 // read-only file system. A full disk, a quota or any other fault is no refusal.
 bool IsRefusal(int error);
 
+// A failed write's errno as the files report it: the system's message (strerror), and whether
+// the disk is full (ENOSPC, EDQUOT).
+Files::WriteFailure WriteFailureOf(int error);
+
 class PosixFiles final : public Files {
 public:
     // `programLink` names the program file (a symbolic link read for its target).
@@ -38,9 +42,15 @@ public:
     [[nodiscard]] Text FolderDisplayName(const NativeFolder& folder) const override;
     // The POSIX naming rules (picture::FileNaming::Posix).
     [[nodiscard]] bool AcceptsFileName(const Text& name) const override;
+    [[nodiscard]] WriteFailure LastWriteFailure() const override { return lastFailure_; }
 
 private:
+    // Keeps the reason of a write that failed with `error` (an errno value); false, for the
+    // write to return.
+    bool Fail(int error);
+
     std::string programLink_;
+    WriteFailure lastFailure_;
 };
 
 }  // namespace plakaru::platform

@@ -38,8 +38,9 @@ public:
             handle_.reset(CreateFileW(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                       attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes, nullptr));
             if (handle_.get() == INVALID_HANDLE_VALUE) {
+                error_ = GetLastError();
                 handle_.reset();
-                if (GetLastError() != ERROR_FILE_EXISTS) break;
+                if (error_ != ERROR_FILE_EXISTS) break;
             }
         }
         created_ = static_cast<bool>(handle_);
@@ -57,12 +58,15 @@ public:
         while (!content.empty()) {
             const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(content.size(), 1U << 30));
             DWORD written = 0;
-            if (WriteFile(handle_.get(), content.data(), piece, &written, nullptr) == FALSE || written == 0) {
+            const bool wrote = WriteFile(handle_.get(), content.data(), piece, &written, nullptr) != FALSE;
+            if (!wrote || written == 0) {
+                error_ = wrote ? ERROR_WRITE_FAULT : GetLastError();
                 return false;
             }
             content.remove_prefix(written);
         }
         const bool flushed = FlushFileBuffers(handle_.get()) != FALSE;
+        if (!flushed) error_ = GetLastError();
         handle_.reset();
         return flushed;
     }
@@ -70,18 +74,24 @@ public:
     bool MoveTo(const std::wstring& target) {
         moved_ = MoveFileExW(path_.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) !=
                  FALSE;
+        if (!moved_) error_ = GetLastError();
         return moved_;
     }
+
+    // The error of the step that failed.
+    [[nodiscard]] DWORD Error() const { return error_; }
 
     // Moves the file to `target` only while no file of that name exists: MoveFileExW without
     // MOVEFILE_REPLACE_EXISTING fails with ERROR_ALREADY_EXISTS (or ERROR_FILE_EXISTS) for a
     // taken name, whoever took it, and leaves that file alone.
     bool MoveToNewName(const std::wstring& target) {
         moved_ = MoveFileExW(path_.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH) != FALSE;
+        if (!moved_) error_ = GetLastError();
         return moved_;
     }
 
 private:
+    DWORD error_ = ERROR_SUCCESS;
     std::wstring path_;
     OwnedHandle handle_;
     bool created_ = false;
@@ -140,8 +150,27 @@ std::optional<NativeFolder> Win32Files::ProgramFolder() const {
     return FolderFromWide(std::wstring_view(*path).substr(0, slash));
 }
 
+Files::WriteFailure WriteFailureOf(unsigned long error) {
+    LPWSTR message = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+        error, 0, reinterpret_cast<LPWSTR>(&message), 0, nullptr);
+    std::wstring text = length != 0 && message != nullptr ? std::wstring(message, length) : std::wstring();
+    LocalFree(message);
+    // The system's messages end with a line end (and mostly a full stop) of their own.
+    while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' '))
+        text.pop_back();
+    if (text.empty()) text = L"error " + std::to_wstring(error);
+    return {error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL, Text(WideToGbk(text))};
+}
+
+bool Win32Files::Fail(unsigned long error) {
+    lastFailure_ = WriteFailureOf(error);
+    return false;
+}
+
 bool Win32Files::WriteFileReplacing(const NativeFolder& folder, const Text& name, const Bytes& content) {
-    if (name.empty() || !AcceptsFileName(name)) return false;
+    if (name.empty() || !AcceptsFileName(name)) return Fail(ERROR_INVALID_NAME);
     // Only the name is converted; the folder's UTF-16 path is used as it came, in the form that
     // lifts the 260-character limit on paths.
     const std::wstring inFolder = LongPathForm(WideFromFolder(folder));
@@ -151,10 +180,11 @@ bool Win32Files::WriteFileReplacing(const NativeFolder& folder, const Text& name
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         attributes = 0;
     } else if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-        return false;
+        return Fail(ERROR_ACCESS_DENIED);
     }
     TemporaryFile temporary(inFolder, attributes & kKeptAttributes);
-    return temporary.WriteDurably(content.view()) && temporary.MoveTo(target);
+    if (!temporary.WriteDurably(content.view()) || !temporary.MoveTo(target)) return Fail(temporary.Error());
+    return true;
 }
 
 namespace {
@@ -190,17 +220,24 @@ Files::NewFile Taken(const std::wstring& target, std::string_view content) {
 }  // namespace
 
 Files::NewFile Win32Files::WriteNewFile(const NativeFolder& folder, const Text& name, const Bytes& content) {
-    if (name.empty() || !AcceptsFileName(name)) return NewFile::Failed;
+    if (name.empty() || !AcceptsFileName(name)) {
+        Fail(ERROR_INVALID_NAME);
+        return NewFile::Failed;
+    }
     const std::wstring inFolder = LongPathForm(WideFromFolder(folder));
     const std::wstring target = inFolder + L"\\" + GbkToWide(name.view());
     // Anything by that name, a folder included, keeps it.
     if (GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES) return Taken(target, content.view());
     TemporaryFile temporary(inFolder, 0);
-    if (!temporary.WriteDurably(content.view())) return NewFile::Failed;
+    if (!temporary.WriteDurably(content.view())) {
+        Fail(temporary.Error());
+        return NewFile::Failed;
+    }
     // A writer that made the file since the look above keeps it too.
     if (temporary.MoveToNewName(target)) return NewFile::Written;
-    const DWORD error = GetLastError();
+    const DWORD error = temporary.Error();
     if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) return Taken(target, content.view());
+    Fail(error);
     return NewFile::Failed;
 }
 

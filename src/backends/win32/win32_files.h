@@ -20,6 +20,11 @@ std::wstring WideFromFolder(const NativeFolder& folder);
 // with "/" turned into "\", for the system to read.
 std::wstring LongPathForm(std::wstring_view path);
 
+// A failed write's error (GetLastError) as the files report it: the system's message for it
+// (FormatMessageW, in the user's language), and whether the disk is full (ERROR_DISK_FULL,
+// ERROR_HANDLE_DISK_FULL).
+Files::WriteFailure WriteFailureOf(unsigned long error);
+
 class Win32Files final : public Files {
 public:
     // The folder of the program file (GetModuleFileNameW), without a trailing separator; absent
@@ -46,6 +51,14 @@ public:
     // be deleted and stays.
     void RemoveLeftoverTemporaryFiles(const NativeFolder& folder) override;
     [[nodiscard]] Text FolderDisplayName(const NativeFolder& folder) const override;
+    [[nodiscard]] WriteFailure LastWriteFailure() const override { return lastFailure_; }
+
+private:
+    // Keeps the reason of a write that failed with `error` (a GetLastError value); false, for
+    // the write to return.
+    bool Fail(unsigned long error);
+
+    WriteFailure lastFailure_;
 };
 
 }  // namespace plakaru::platform::win32

@@ -575,6 +575,28 @@ TEST(PosixFilesRefusal, OnlyAFolderThatTurnsNewFilesAwaySendsTheSaveElsewhere) {
     }
 }
 
+// A failed write's errno as the files tell it: the system's words, and a full disk for the
+// errors that mean no room is left.
+TEST(PosixFilesRefusal, AFailedWriteIsToldInTheSystemsWordsAndAFullDiskAsSuch) {
+    const struct {
+        int error;
+        bool diskFull;
+    } rows[] = {{ENOSPC, true}, {EDQUOT, true}, {EACCES, false}, {EROFS, false}, {EIO, false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::strerror(row.error));
+        const Files::WriteFailure failure = WriteFailureOf(row.error);
+        EXPECT_EQ(failure.diskFull, row.diskFull);
+        EXPECT_EQ(failure.reason, Text(Utf8ToGbk(std::strerror(row.error))));
+    }
+    // A write into a folder that is not there says so.
+    PosixFiles files;
+    ASSERT_FALSE(files.WriteFileReplacing(NativeFolder{"/nonexistent-plakaru-folder"}, Text("a.gif"), Bytes(std::string("x"))));
+    EXPECT_EQ(files.LastWriteFailure().reason, Text(Utf8ToGbk(std::strerror(ENOENT))));
+    EXPECT_EQ(files.WriteNewFile(NativeFolder{"/nonexistent-plakaru-folder"}, Text("b.gif"), Bytes(std::string("x"))),
+              Files::NewFile::Failed);
+    EXPECT_FALSE(files.LastWriteFailure().diskFull);
+}
+
 // A real full disk: a small tmpfs mounted for the test. The mount is made in a child process
 // with a mount namespace of its own, inside a new user namespace where any user may mount a
 // tmpfs; root where user namespaces are off still gets the mount namespace.
@@ -653,6 +675,9 @@ TEST_F(PosixFilesTest, AFullDiskFailsTheSaveAndKeepsThePreviousFile) {
         if (SaveRun(files, "模板", Bytes(std::string(1 << 20, 'n'))).Save() != Text(texts::kSaveFailed))
             return 2;
         if (Contents(disk) != before || !fs::is_empty(home)) return 3;
+        // The files tell why, in the system's words.
+        const Files::WriteFailure failure = files.LastWriteFailure();
+        if (!failure.diskFull || failure.reason != Text(Utf8ToGbk(std::strerror(ENOSPC)))) return 5;
         // The space the half-written temporary file took is free again: a small picture fits,
         // beside the earlier one.
         if (SaveRun(files, "模板", Bytes(std::string(16 * 1024, 's'))).Save() !=
@@ -662,7 +687,7 @@ TEST_F(PosixFilesTest, AFullDiskFailsTheSaveAndKeepsThePreviousFile) {
     });
     if (outcome == kNoNamespace) GTEST_SKIP() << "this system gives the test no mount namespace of its own";
     EXPECT_EQ(outcome, 0) << "1: no tmpfs, 2: the save did not fail, 3: the disk or the home folder changed, "
-                             "4: a small save failed";
+                             "4: a small save failed, 5: the failure was not told as a full disk";
 }
 
 }  // namespace

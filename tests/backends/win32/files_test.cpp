@@ -239,11 +239,38 @@ TEST_F(FilesTest, AFailedReplaceKeepsTheOldFile) {
                                            FILE_ATTRIBUTE_NORMAL, nullptr));
         ASSERT_NE(held.get(), INVALID_HANDLE_VALUE);
         EXPECT_FALSE(Write("held.gif", "new"));
+        // The move over a file opened without sharing is refused; the files say so.
+        EXPECT_FALSE(files.LastWriteFailure().reason.empty());
+        EXPECT_FALSE(files.LastWriteFailure().diskFull);
     }
     EXPECT_EQ(ReadWhole(WidePathOf("held.gif")), "old");
     EXPECT_EQ(Entries().size(), 1U);
     EXPECT_FALSE(files.WriteFileReplacing(FolderFromWide(folder_ + L"\\missing folder"), Text("x.gif"),
                                           Bytes(std::string_view("x"))));
+    // CreateFileW in a folder that does not exist fails with ERROR_PATH_NOT_FOUND.
+    EXPECT_EQ(files.LastWriteFailure().reason, WriteFailureOf(ERROR_PATH_NOT_FOUND).reason);
+}
+
+// A failed write's error as the files tell it: FormatMessageW's words without their line end,
+// and a full disk for the two errors the system gives for one.
+TEST(Win32WriteFailure, IsToldInTheSystemsWordsAndAFullDiskAsSuch) {
+    const struct {
+        DWORD error;
+        bool diskFull;
+    } rows[] = {{ERROR_DISK_FULL, true},
+                {ERROR_HANDLE_DISK_FULL, true},
+                {ERROR_ACCESS_DENIED, false},
+                {ERROR_PATH_NOT_FOUND, false},
+                {ERROR_WRITE_PROTECT, false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.error);
+        const Files::WriteFailure failure = WriteFailureOf(row.error);
+        EXPECT_EQ(failure.diskFull, row.diskFull);
+        ASSERT_FALSE(failure.reason.empty());
+        const std::string_view reason = failure.reason.view();
+        EXPECT_FALSE(reason.ends_with('\n') || reason.ends_with('\r') || reason.ends_with(' ')) << reason;
+    }
+    EXPECT_NE(WriteFailureOf(ERROR_DISK_FULL).reason, WriteFailureOf(ERROR_ACCESS_DENIED).reason);
 }
 
 // The folder goes to the file system as its UTF-16 units, never through GBK: a name outside
