@@ -82,7 +82,8 @@ std::vector<ReferenceLine> ReferenceLines(std::string_view file) {
         if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
         ReferenceLine line{number, text, {}};
         if (!WellFormedUtf8(text)) line.faults.push_back("is not UTF-8 text");
-        if (std::count(text.begin(), text.end(), '\t') > 3) line.faults.push_back("has more than four fields");
+        if (std::count(text.begin(), text.end(), '\t') > 3)
+            line.faults.push_back("has more than four fields");
         if (std::any_of(text.begin(), text.end(),
                         [](char c) { return c != '\t' && static_cast<unsigned char>(c) < 0x20; }))
             line.faults.push_back("holds a control character");
@@ -99,18 +100,19 @@ void CheckBatchFile(std::string_view file) {
     const auto faulty = std::find_if(reference.begin(), reference.end(),
                                      [](const ReferenceLine& line) { return !line.faults.empty(); });
 
-    if (const auto* refused = std::get_if<InputError>(&parsed)) {
+    if (const auto* error = std::get_if<InputError>(&parsed)) {
+        const std::string refusal = InEnglish(error->message);
         // Refused for the first line that breaks a rule, named by its number and one of the
         // rules it breaks; or, with every line empty, for the file as a whole.
         if (faulty == reference.end()) {
-            FUZZ_CHECK(refused->message == "the batch file has no lines");
+            FUZZ_CHECK(refusal == "the batch file has no lines");
             FUZZ_CHECK(std::all_of(reference.begin(), reference.end(),
                                    [](const ReferenceLine& line) { return line.text.empty(); }));
             return;
         }
         const std::string prefix = "line " + std::to_string(faulty->number) + " ";
-        FUZZ_CHECK(refused->message.starts_with(prefix));
-        const std::string_view reason = std::string_view(refused->message).substr(prefix.size());
+        FUZZ_CHECK(refusal.starts_with(prefix));
+        const std::string_view reason = std::string_view(refusal).substr(prefix.size());
         FUZZ_CHECK(std::find(faulty->faults.begin(), faulty->faults.end(), reason) != faulty->faults.end());
         return;
     }
@@ -132,7 +134,8 @@ void CheckBatchFile(std::string_view file) {
         FUZZ_CHECK(line.number > previousNumber);
         previousNumber = line.number;
         FUZZ_CHECK(line.number == expected.number);
-        const auto used = static_cast<std::size_t>(std::count(expected.text.begin(), expected.text.end(), '\t')) + 1;
+        const auto used =
+            static_cast<std::size_t>(std::count(expected.text.begin(), expected.text.end(), '\t')) + 1;
         FUZZ_CHECK(used >= 1 && used <= line.fields.size());
         std::string joined;
         for (std::size_t k = 0; k < line.fields.size(); ++k) {
@@ -166,8 +169,8 @@ std::vector<std::string> Arguments(std::string_view input) {
 bool CameFromArguments(std::string_view value, const std::vector<std::string>& arguments) {
     return std::any_of(arguments.begin(), arguments.end(), [&](const std::string& argument) {
         const std::size_t equals = argument.find('=');
-        return argument == value ||
-               (argument.starts_with("--") && equals != std::string::npos && argument.substr(equals + 1) == value);
+        return argument == value || (argument.starts_with("--") && equals != std::string::npos &&
+                                     argument.substr(equals + 1) == value);
     });
 }
 
@@ -213,7 +216,7 @@ bool Accepted(const std::variant<CommandOptions, InputError>& parsed) {
 void CheckCommandLine(const std::vector<std::string>& arguments) {
     const auto parsed = ParseWithoutThrowing(arguments);
     if (const auto* refused = std::get_if<InputError>(&parsed)) {
-        FUZZ_CHECK(!refused->message.empty());
+        FUZZ_CHECK(!InEnglish(refused->message).empty());
         return;
     }
     const CommandOptions& options = std::get<CommandOptions>(parsed);
@@ -237,10 +240,15 @@ void CheckCommandLine(const std::vector<std::string>& arguments) {
 
     if (options.list) {
         // --list takes no other option.
-        FUZZ_CHECK(options.templateChoice.empty() && !options.batchFile && !options.output && !options.outFolder);
+        FUZZ_CHECK(options.templateChoice.empty() && !options.batchFile && !options.output &&
+                   !options.outFolder);
         return;
     }
     FUZZ_CHECK(!options.templateChoice.empty());
+    // An option given twice is refused, whatever its values.
+    std::vector<std::string> twice = Written(options, false);
+    twice.push_back("--template=" + options.templateChoice);
+    FUZZ_CHECK(!Accepted(ParseWithoutThrowing(twice)));
     if (!options.batchFile) {
         // One picture: the batch's options and "all" have no place here.
         FUZZ_CHECK(!options.outFolder && options.jobs == kDefaultJobs && !options.force);
@@ -257,12 +265,15 @@ void CheckCommandLine(const std::vector<std::string>& arguments) {
     CommandOptions withoutOut = options;
     withoutOut.outFolder.reset();
     FUZZ_CHECK(!Accepted(ParseWithoutThrowing(Written(withoutOut, false))));
+    // The same line without its own --jobs, so that the one added is the only one.
+    CommandOptions defaultJobs = options;
+    defaultJobs.jobs = kDefaultJobs;
     for (const char* jobs : {"0", "17", "-1", "4x", ""}) {
-        std::vector<std::string> wrong = Written(options, false);
+        std::vector<std::string> wrong = Written(defaultJobs, false);
         wrong.insert(wrong.end(), {"--jobs", jobs});
         FUZZ_CHECK(!Accepted(ParseWithoutThrowing(wrong)));
     }
-    std::vector<std::string> most = Written(options, false);
+    std::vector<std::string> most = Written(defaultJobs, false);
     most.emplace_back("--jobs=16");
     const auto withMost = ParseWithoutThrowing(most);
     FUZZ_CHECK(Accepted(withMost) && std::get<CommandOptions>(withMost).jobs == kMostJobs);
@@ -283,14 +294,16 @@ std::optional<long long> PlainNumber(std::string_view text) {
 
 bool LooksLikeANumber(std::string_view text) {
     if (text.starts_with('-')) text.remove_prefix(1);
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 bool NamesTitle(std::string_view choice, std::string_view title) {
     constexpr std::string_view kOpen = "【";
     constexpr std::string_view kClose = "】";
     if (choice == title) return true;
-    return choice.size() >= kOpen.size() + kClose.size() && choice.starts_with(kOpen) && choice.ends_with(kClose) &&
+    return choice.size() >= kOpen.size() + kClose.size() && choice.starts_with(kOpen) &&
+           choice.ends_with(kClose) &&
            choice.substr(kOpen.size(), choice.size() - kOpen.size() - kClose.size()) == title;
 }
 

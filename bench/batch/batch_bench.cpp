@@ -134,7 +134,7 @@ void RunMaker(const std::vector<maker::Job>& jobs, int pages, const std::string&
             [&made](const maker::Result& result) {
                 made += result.Made() ? 1 : 0;
                 if (!result.Made())
-                    std::printf("  job %zu: %s\n", result.job, maker::Describe(result).c_str());
+                    std::printf("  job %zu: %s\n", result.job, maker::InEnglish(maker::Describe(result)).c_str());
             },
             [&loop] { loop.quit(); });
         for (const maker::Job& job : jobs) maker.Add(job);

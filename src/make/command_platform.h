@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <variant>
 
 #include "platform/downloads.h"
 #include "platform/event_loop.h"
@@ -40,6 +41,13 @@ public:
     [[nodiscard]] virtual bool ErrorIsTerminal() const = 0;
 };
 
-using CommandPlatformMaker = std::function<std::unique_ptr<CommandPlatform>()>;
+// Why the browser engine will not start, found before it is started: it refuses to run as root
+// with its sandbox on, and would end the process with a line of its own.
+struct RootWithSandbox {
+    std::string sandboxVariable;  // the environment variable that switches the sandbox off
+};
+
+using MadeCommandPlatform = std::variant<std::unique_ptr<CommandPlatform>, RootWithSandbox>;
+using CommandPlatformMaker = std::function<MadeCommandPlatform()>;
 
 }  // namespace plakaru::make

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <set>
 
 #include "picture/file_name.h"
 #include "text/byte_order_mark.h"
@@ -11,29 +12,6 @@
 namespace plakaru::maker {
 
 namespace {
-
-constexpr std::string_view kUsage =
-    "Usage:\n"
-    "  plakaru-make --version\n"
-    "  plakaru-make --list\n"
-    "  plakaru-make --template N|TITLE [--line1 TEXT] [--line2 TEXT] [--line3 TEXT] [--line4 TEXT] [-o "
-    "FILE|-]\n"
-    "  plakaru-make --template N|TITLE|all --batch FILE --out DIR [--jobs K] [--force]\n"
-    "\n"
-    "  --list          print the template catalogue: number and title\n"
-    "  --template      the template by its number (from 1, as --list prints it) or title;\n"
-    "                  \"all\" makes every template (with --batch)\n"
-    "  --line1..4      the lines on the sign (UTF-8)\n"
-    "  -o FILE         where the picture goes; \"-\" writes it to standard output.\n"
-    "                  Without -o: the template's title with the picture's extension\n"
-    "  --batch FILE    one picture a line, up to four tab-separated fields (UTF-8);\n"
-    "                  \"-\" reads standard input\n"
-    "  --out DIR       the folder for the batch's pictures (made when missing)\n"
-    "  --jobs K        pictures made at once, 1 to 16 (default 4)\n"
-    "  --force         make pictures again that already exist (default: skip them)\n"
-    "\n"
-    "Exit status: 0 all made, 1 some failed or the site could not be read, 2 bad input,\n"
-    "3 this version has expired, 130 interrupted.\n";
 
 std::optional<int> WholeNumber(std::string_view text) {
     int value = 0;
@@ -44,14 +22,38 @@ std::optional<int> WholeNumber(std::string_view text) {
 
 }  // namespace
 
-std::string_view Usage() {
-    return kUsage;
+Message Usage() {
+    return Msg(
+        "Usage:\n"
+        "  plakaru-make --version\n"
+        "  plakaru-make --list\n"
+        "  plakaru-make --template N|TITLE [--line1 TEXT] [--line2 TEXT] [--line3 TEXT] [--line4 TEXT] [-o "
+        "FILE|-]\n"
+        "  plakaru-make --template N|TITLE|all --batch FILE --out DIR [--jobs K] [--force]\n"
+        "\n"
+        "  --list          print the template catalogue: number and title\n"
+        "  --template      the template by its number (from 1, as --list prints it) or title;\n"
+        "                  \"all\" makes every template (with --batch)\n"
+        "  --line1..4      the lines on the sign (UTF-8)\n"
+        "  -o FILE         where the picture goes, replacing a file of that name;\n"
+        "                  \"-\" writes it to standard output. Without -o: the template's\n"
+        "                  title with the picture's extension, numbered (2), (3), ... where\n"
+        "                  that name holds another picture\n"
+        "  --batch FILE    one picture a line, up to four tab-separated fields (UTF-8);\n"
+        "                  \"-\" reads standard input\n"
+        "  --out DIR       the folder for the batch's pictures (made when missing)\n"
+        "  --jobs K        pictures made at once, 1 to 16 (default 4)\n"
+        "  --force         make pictures again that already exist (default: skip them)\n"
+        "\n"
+        "Exit status: 0 all made, 1 some failed or the site could not be read, 2 bad input,\n"
+        "3 this version has expired, 130 interrupted.\n");
 }
 
-std::string_view ShortUsage() {
-    return "Usage: plakaru-make --list | --template N|TITLE [--line1..4 TEXT] [-o FILE|-]\n"
-           "       plakaru-make --template N|TITLE|all --batch FILE|- --out DIR\n"
-           "plakaru-make --help tells more.\n";
+Message ShortUsage() {
+    return Msg(
+        "Usage: plakaru-make --list | --template N|TITLE [--line1..4 TEXT] [-o FILE|-]\n"
+        "       plakaru-make --template N|TITLE|all --batch FILE|- --out DIR\n"
+        "plakaru-make --help tells more.\n");
 }
 
 bool IsUtf8(std::string_view text) {
@@ -85,10 +87,23 @@ bool IsUtf8(std::string_view text) {
     return true;
 }
 
+bool HoldsControlCharacter(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+}
+
+namespace {
+
+InputError UsageError(Message message) {
+    return InputError{std::move(message), true};
+}
+
+}  // namespace
+
 std::variant<CommandOptions, InputError> ParseCommandLine(const std::vector<std::string>& arguments) {
     CommandOptions options;
     bool templateGiven = false;
     bool jobsGiven = false;
+    std::set<std::string> givenNames;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         // An option's value: the next argument, or the text after "=".
@@ -109,10 +124,13 @@ std::variant<CommandOptions, InputError> ParseCommandLine(const std::vector<std:
         std::optional<std::string> given;
         if (takesValue) {
             given = value();
-            if (!given) return InputError{"option " + name + " needs a value"};
+            if (!given) return UsageError(Msg("option %s needs a value", name));
         } else if (inlineValue) {
-            return InputError{"option " + name + " takes no value"};
+            return UsageError(Msg("option %s takes no value", name));
         }
+        // One value an option: a second one would silently win over the first.
+        if (!givenNames.insert(name == "-h" ? "--help" : name).second)
+            return UsageError(Msg("option %s is given twice", name));
         if (name == "--help" || name == "-h") {
             options.help = true;
         } else if (name == "--list") {
@@ -131,37 +149,38 @@ std::variant<CommandOptions, InputError> ParseCommandLine(const std::vector<std:
         } else if (name == "--jobs") {
             const std::optional<int> jobs = WholeNumber(*given);
             if (!jobs || *jobs < 1 || *jobs > kMostJobs)
-                return InputError{"--jobs wants a number from 1 to " + std::to_string(kMostJobs)};
+                return UsageError(Msg("--jobs wants a number from 1 to %s", std::to_string(kMostJobs)));
             options.jobs = *jobs;
             jobsGiven = true;
         } else if (name.size() == 7 && name.starts_with("--line") && name[6] >= '1' && name[6] <= '4') {
-            if (!IsUtf8(*given)) return InputError{name + " is not UTF-8 text"};
+            if (!IsUtf8(*given)) return InputError{Msg("%s is not UTF-8 text", name)};
+            if (HoldsControlCharacter(*given)) return InputError{Msg("%s holds a control character", name)};
             options.lines[static_cast<std::size_t>(name[6] - '1')] = *given;
         } else {
-            return InputError{"unknown option " + argument};
+            return UsageError(Msg("unknown option %s", argument));
         }
     }
     if (options.help) return options;
     const bool batch = options.batchFile.has_value();
     if (options.list) {
         if (templateGiven || batch || options.output || options.outFolder)
-            return InputError{"--list takes no other option"};
+            return UsageError(Msg("--list takes no other option"));
         return options;
     }
     if (!templateGiven || options.templateChoice.empty())
-        return InputError{"say which template: --template N|TITLE"};
+        return UsageError(Msg("say which template: --template N|TITLE"));
     if (batch) {
-        if (!options.outFolder) return InputError{"--batch needs --out DIR"};
-        if (options.output) return InputError{"-o makes one picture; a batch goes to --out DIR"};
+        if (!options.outFolder) return UsageError(Msg("--batch needs --out DIR"));
+        if (options.output) return UsageError(Msg("-o makes one picture; a batch goes to --out DIR"));
         for (const std::string& line : options.lines) {
             if (!line.empty())
-                return InputError{"--batch takes its lines from the file, not from --line1..4"};
+                return UsageError(Msg("--batch takes its lines from the file, not from --line1..4"));
         }
         return options;
     }
     if (options.outFolder || jobsGiven || options.force)
-        return InputError{"--out, --jobs and --force go with --batch"};
-    if (options.templateChoice == "all") return InputError{"--template all needs --batch"};
+        return UsageError(Msg("--out, --jobs and --force go with --batch"));
+    if (options.templateChoice == "all") return UsageError(Msg("--template all needs --batch"));
     return options;
 }
 
@@ -177,7 +196,7 @@ std::variant<std::vector<BatchLine>, InputError> ParseBatchFile(std::string_view
         start = end + 1;
         ++number;
         if (line.ends_with('\r')) line.remove_suffix(1);
-        if (!IsUtf8(line)) return InputError{"line " + std::to_string(number) + " is not UTF-8 text"};
+        if (!IsUtf8(line)) return InputError{Msg("line %s is not UTF-8 text", std::to_string(number))};
         if (line.empty()) continue;
         BatchLine batchLine{number, {}};
         std::size_t field = 0;
@@ -185,20 +204,19 @@ std::variant<std::vector<BatchLine>, InputError> ParseBatchFile(std::string_view
         while (true) {
             const std::size_t tab = line.find('\t', from);
             if (field == batchLine.fields.size())
-                return InputError{"line " + std::to_string(number) + " has more than four fields"};
+                return InputError{Msg("line %s has more than four fields", std::to_string(number))};
             batchLine.fields[field++] =
                 std::string(line.substr(from, tab == std::string_view::npos ? tab : tab - from));
             if (tab == std::string_view::npos) break;
             from = tab + 1;
         }
         for (const std::string& text : batchLine.fields) {
-            if (std::any_of(text.begin(), text.end(),
-                            [](char c) { return static_cast<unsigned char>(c) < 0x20; }))
-                return InputError{"line " + std::to_string(number) + " holds a control character"};
+            if (HoldsControlCharacter(text))
+                return InputError{Msg("line %s holds a control character", std::to_string(number))};
         }
         lines.push_back(std::move(batchLine));
     }
-    if (lines.empty()) return InputError{"the batch file has no lines"};
+    if (lines.empty()) return InputError{Msg("the batch file has no lines")};
     return lines;
 }
 
@@ -239,7 +257,8 @@ Text BatchPictureStem(int lineNumber, const Text& title, int sameTitleIndex,
     std::snprintf(stem, sizeof stem, "%04d-", lineNumber);
     char fingerprint[16];
     std::snprintf(fingerprint, sizeof fingerprint, "-%08x", static_cast<unsigned>(hash ^ (hash >> 32)));
-    return Text(std::string_view(stem)) + picture::FittedFileName(title) + Text(std::string_view(fingerprint));
+    return Text(std::string_view(stem)) + picture::FittedFileName(title) +
+           Text(std::string_view(fingerprint));
 }
 
 }  // namespace plakaru::maker

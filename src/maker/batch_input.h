@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "maker/message.h"
 #include "text/text.h"
 
 namespace plakaru::maker {
@@ -31,15 +32,18 @@ struct CommandOptions {
 };
 
 struct InputError {
-    std::string message;
+    Message message;
+    // The command line itself is wrong (an unknown, repeated or missing option, options that do
+    // not go together), so the usage helps; a bad file or value names its own fault.
+    bool usage = false;
 };
 
 // The options, or what is wrong with them.
 std::variant<CommandOptions, InputError> ParseCommandLine(const std::vector<std::string>& arguments);
 
-std::string_view Usage();
+Message Usage();
 // A few lines for a command given nothing at all.
-std::string_view ShortUsage();
+Message ShortUsage();
 
 struct BatchLine {
     int number = 0;  // counted from 1 in the file
@@ -52,6 +56,10 @@ struct BatchLine {
 std::variant<std::vector<BatchLine>, InputError> ParseBatchFile(std::string_view content);
 
 [[nodiscard]] bool IsUtf8(std::string_view text);
+
+// True when a line of the sign holds a control character (a tab, a line end, …), which no line
+// may hold, whether it comes from the batch file or from --line1..4.
+[[nodiscard]] bool HoldsControlCharacter(std::string_view text);
 
 // The catalogue positions (from 0) a --template choice names among the titles: a number from 1,
 // a title (with or without its 【】), or "all" when `allowAll`. Empty when it names none.

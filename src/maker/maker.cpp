@@ -38,32 +38,32 @@ Text StatusLine(const platform::DownloadOutcome& outcome) {
 
 }  // namespace
 
-std::string Describe(const Result& result) {
+Message Describe(const Result& result) {
     const std::string detail(result.detail.view());
     switch (result.failure) {
         case Failure::None:
-            return "made";
+            return Msg("made");
         case Failure::NoPage:
-            return "no hidden page could be made";
+            return Msg("no hidden page could be made");
         case Failure::PageDidNotLoad:
-            return "the template page did not load";
+            return Msg("the template page did not load");
         case Failure::NoField:
-            return "the page has no text field " + detail;
+            return Msg("the page has no text field %s", detail);
         case Failure::NoMakeButton:
-            return "the page has no make button";
+            return Msg("the page has no make button");
         case Failure::PageUnanswering:
-            return "the page stopped answering";
+            return Msg("the page stopped answering");
         case Failure::NoPreview:
-            return "no new preview within the time limit";
+            return Msg("no new preview within the time limit");
         case Failure::DownloadFailed:
-            return detail.empty() ? "the picture could not be downloaded"
-                                  : "the picture could not be downloaded (" + detail + ")";
+            return detail.empty() ? Msg("the picture could not be downloaded")
+                                  : Msg("the picture could not be downloaded (%s)", detail);
         case Failure::NotAPicture:
-            return "not a picture";
+            return Msg("not a picture");
         case Failure::RendererGone:
-            return "the page's renderer ended";
+            return Msg("the page's renderer ended");
     }
-    return "failed";
+    return Msg("failed");
 }
 
 struct Maker::Slot {
@@ -346,8 +346,8 @@ void Maker::Fetch(Slot& slot, const Text& address) {
     request.totalTime = settings_.bound;
     // The download reports later, from the event loop: other slots go on meanwhile, and a cancel
     // ends it by letting it go.
-    slot.download = services_.downloads.Start(
-        request, [this, &slot, ticket, address](platform::DownloadOutcome outcome) {
+    slot.download =
+        services_.downloads.Start(request, [this, &slot, ticket, address](platform::DownloadOutcome outcome) {
             if (Current(ticket, slot)) Fetched(slot, address, std::move(outcome));
         });
 }

@@ -18,6 +18,7 @@
 #include <optional>
 #include <vector>
 
+#include "maker/message.h"
 #include "platform/downloads.h"
 #include "platform/hidden_browsers.h"
 #include "text/text.h"
@@ -51,8 +52,8 @@ struct Result {
     [[nodiscard]] bool Made() const { return failure == Failure::None; }
 };
 
-// A short English reason for a failure, with its detail.
-std::string Describe(const Result& result);
+// A short reason for a failure, with its detail.
+Message Describe(const Result& result);
 
 struct Settings {
     int pages = 4;                            // K, hidden pages at most

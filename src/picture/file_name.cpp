@@ -119,6 +119,23 @@ Text FittedFileName(const Text& name) {
     return Text(needsFront ? std::string_view(fitted) : named);
 }
 
+Text NumberedFileName(const Text& stem, int number, std::string_view extension) {
+    if (number == 1) return stem + extension;
+    return stem + "(" + Text(std::to_string(number)) + ")" + extension;
+}
+
+KeptPicture WriteKeepingOthers(platform::Files& files, const platform::NativeFolder& folder, const Text& stem,
+                               std::string_view extension, const Bytes& picture) {
+    constexpr int kLastNumber = 9999;
+    for (int number = 1; number <= kLastNumber; ++number) {
+        Text name = NumberedFileName(stem, number, extension);
+        platform::Files::NewFileResult written = files.WriteNewFile(folder, name, picture);
+        if (written.outcome == platform::Files::NewFile::Failed) return {written.outcome, {}, std::move(written.fault)};
+        if (written.outcome != platform::Files::NewFile::OtherContent) return {written.outcome, std::move(name), {}};
+    }
+    return {};
+}
+
 bool AcceptsSaveName(const Text& title, std::string_view extension, const platform::Files& files) {
     return IsPlainFileName(title) && files.AcceptsFileName(title + extension);
 }

@@ -38,4 +38,23 @@ bool FitsFileNaming(FileNaming naming, const Text& name);
 // the platform's files accept the whole name. 保存 and "另存为…" both ask this.
 bool AcceptsSaveName(const Text& title, std::string_view extension, const platform::Files& files);
 
+// The name a picture takes when the earlier names hold other pictures: stem + extension first,
+// then stem + "(2)" + extension, stem + "(3)" + extension, ….
+[[nodiscard]] Text NumberedFileName(const Text& stem, int number, std::string_view extension);
+
+// Where a picture went that keeps every other picture.
+struct KeptPicture {
+    platform::Files::NewFile outcome = platform::Files::NewFile::Failed;  // Written or SameContent
+    Text name;                  // the numbered name it went under, when not Failed
+    platform::FileFault fault;  // why, when a write Failed
+};
+
+// Puts the picture into the folder under the first numbered name (NumberedFileName, up to
+// (9999)) that is free or already holds these very bytes, so that an earlier, different picture
+// is never replaced and the same picture written again changes nothing. Failed when a write
+// fails (with the system's reason) or every number is taken. 保存 and plakaru-make's one picture both
+// name their files so.
+KeptPicture WriteKeepingOthers(platform::Files& files, const platform::NativeFolder& folder, const Text& stem,
+                               std::string_view extension, const Bytes& picture);
+
 }  // namespace plakaru::picture

@@ -22,8 +22,6 @@ using platform::NativeFolder;
 // The folder of the user's pictures that takes a save the program's folder refuses.
 constexpr std::string_view kPicturesSubfolder = "Plakaru";
 
-// The last number a saved picture's name may carry: 【title】(9999).gif.
-constexpr int kLastNameNumber = 9999;
 constexpr std::string_view kExtension = ".gif";
 
 // A write that failed in a folder, with the system's reason.
@@ -42,36 +40,14 @@ struct Saved {
     std::optional<FailedWrite> failure;
 };
 
-// The name a picture takes when the earlier ones hold other pictures: 【title】.gif first, then
-// 【title】(2).gif, 【title】(3).gif, ….
-Text NumberedName(const Text& title, int number) {
-    if (number == 1) return title + kExtension;
-    return title + "(" + Text(std::to_string(number)) + ")" + kExtension;
-}
-
-struct Placed {
-    Files::NewFileResult result;
-    int number = 1;
-};
-
-// Puts the picture under the first of the numbered names that is free or already holds these
-// very bytes, so an earlier, different picture is never replaced and the same picture saved
-// again changes nothing. Failed when a write fails or every number is taken.
-Placed PlaceKeepingOthers(Files& files, const NativeFolder& folder, const Text& title, const Bytes& picture) {
-    for (int number = 1; number <= kLastNameNumber; ++number) {
-        Files::NewFileResult result = files.WriteNewFile(folder, NumberedName(title, number), picture);
-        if (result.outcome != Files::NewFile::OtherContent) return {std::move(result), number};
-    }
-    return {};
-}
-
-Saved SavedAs(const Text& title, const NativeFolder& folder, const Placed& placed, bool elsewhere) {
-    if (placed.result.outcome == Files::NewFile::Failed) {
+// Puts the picture under 【title】.gif, or (2), (3), … where earlier names hold other pictures.
+Saved SavedAs(const Text& title, const NativeFolder& folder, const KeptPicture& placed, bool elsewhere) {
+    if (placed.outcome == Files::NewFile::Failed) {
         Saved failed;
-        failed.failure = FailedWrite{folder, placed.result.fault};
+        failed.failure = FailedWrite{folder, placed.fault};
         return failed;
     }
-    return {true, folder, NumberedName(title, placed.number), placed.number != 1, elsewhere, std::nullopt};
+    return {true, folder, placed.name, placed.name != title + kExtension, elsewhere, std::nullopt};
 }
 
 // Writes the picture under the chosen template's title into the program's folder or, when that
@@ -89,13 +65,13 @@ Saved WriteChosenPicture(Context& ctx, const Bytes& picture) {
     const Text title = ctx.form.GetCell(catalogue::kCatalogueList, *row, catalogue::kColumnTitle);
     if (!AcceptsSaveName(title, kExtension, ctx.files)) return {};
     // The folder keeps its own bytes; the backend joins it and the name with "/".
-    const Saved here = SavedAs(title, *folder, PlaceKeepingOthers(ctx.files, *folder, title, picture), false);
+    const Saved here = SavedAs(title, *folder, WriteKeepingOthers(ctx.files, *folder, title, kExtension, picture), false);
     // A full disk or a broken file system stays a failure: the user has to know.
     if (here.written || !ctx.files.RefusesNewFiles(*folder)) return here;
     // Without a pictures folder to take it, the refusal of the program's folder is the reason.
     const std::optional<NativeFolder> pictures = ctx.files.MakePicturesSubfolder(Text(kPicturesSubfolder));
     if (!pictures) return here;
-    return SavedAs(title, *pictures, PlaceKeepingOthers(ctx.files, *pictures, title, picture), true);
+    return SavedAs(title, *pictures, WriteKeepingOthers(ctx.files, *pictures, title, kExtension, picture), true);
 }
 
 // The reason the box gives: the program's own words for the faults it knows, the system's

@@ -59,6 +59,9 @@ public:
     // is kept and reported as the name being taken.
     virtual NewFileResult WriteNewFile(const NativeFolder& folder, const Text& name,
                                        const Bytes& content) = 0;
+    // Why the latest WriteFileReplacing of this object that failed failed (WriteNewFile gives its
+    // fault with its result); empty before any failure.
+    [[nodiscard]] virtual FileFault LastWriteFailure() const { return {}; }
     // False when this platform's file system cannot hold `name` (a GBK text, one part of a file
     // name) as it stands; every name passes where the system sets no rules beyond the core's.
     [[nodiscard]] virtual bool AcceptsFileName(const Text& name) const {

@@ -15,15 +15,14 @@
 
 namespace {
 
-// The browser engine ends the process itself when it cannot start (as root it refuses to run
-// with its sandbox on). An exit before the command has finished comes from there.
+// The browser engine ends the process itself when it cannot start (running as root with its
+// sandbox on is found and named before it starts). An exit before the command has finished
+// comes from there.
 bool commandFinished = false;
 
 void ReportEngineExit() {
     if (!commandFinished) {
-        std::fputs(
-            "plakaru-make: the browser engine could not start (as root it needs its sandbox switched off)\n",
-            stderr);
+        std::fputs("plakaru-make: the browser engine could not start\n", stderr);
     }
 }
 

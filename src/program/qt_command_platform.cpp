@@ -123,7 +123,15 @@ private:
 
 }  // namespace
 
-std::unique_ptr<CommandPlatform> MakeQtCommandPlatform() {
+MadeCommandPlatform MakeQtCommandPlatform() {
+    // The switches with which the user turns the engine's sandbox off; the command only reads
+    // them, and never turns the sandbox off itself.
+    constexpr char kSandboxVariable[] = "QTWEBENGINE_DISABLE_SANDBOX";
+    constexpr char kEngineFlags[] = "QTWEBENGINE_CHROMIUM_FLAGS";
+    // With flags of the user's own the engine's answer stands, whatever they switch.
+    if (::geteuid() == 0 && !qEnvironmentVariableIsSet(kSandboxVariable) &&
+        qEnvironmentVariableIsEmpty(kEngineFlags))
+        return RootWithSandbox{kSandboxVariable};
     return std::make_unique<QtCommandPlatform>();
 }
 

@@ -8,6 +8,8 @@
 
 namespace plakaru::make {
 
-std::unique_ptr<CommandPlatform> MakeQtCommandPlatform();
+// The platform, or RootWithSandbox when this process runs as root and the user has not switched
+// the browser engine's sandbox off (the engine would refuse to start and end the process).
+MadeCommandPlatform MakeQtCommandPlatform();
 
 }  // namespace plakaru::make

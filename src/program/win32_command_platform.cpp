@@ -47,7 +47,8 @@ public:
         bool heard = false;
         while (!stopped_ && !events_.Ending()) {
             HANDLE waitFor = event.get();
-            const DWORD woken = MsgWaitForMultipleObjects(heard ? 0 : 1, &waitFor, FALSE, INFINITE, QS_ALLINPUT);
+            const DWORD woken =
+                MsgWaitForMultipleObjects(heard ? 0 : 1, &waitFor, FALSE, INFINITE, QS_ALLINPUT);
             if (!heard && woken == WAIT_OBJECT_0) {
                 heard = true;  // the event stays set: a second Ctrl+C is left to the system
                 interrupted();
@@ -77,7 +78,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<CommandPlatform> MakeWin32CommandPlatform() {
+MadeCommandPlatform MakeWin32CommandPlatform() {
     return std::make_unique<Win32CommandPlatform>();
 }
 

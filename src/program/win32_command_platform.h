@@ -8,6 +8,6 @@
 
 namespace plakaru::make {
 
-std::unique_ptr<CommandPlatform> MakeWin32CommandPlatform();
+MadeCommandPlatform MakeWin32CommandPlatform();
 
 }  // namespace plakaru::make

@@ -5,7 +5,8 @@
 #    and each other: no Qt, curl or operating-system header, nothing under backends/. Curl and POSIX headers
 #    are on the compiler's default include path, so only this check keeps them out.
 # 2. The program never switches the browser engine's sandbox off; only the scripts and the test
-#    set-up do, and only for root.
+#    set-up do, and only for root. It may read the variables that do, to tell a user running it
+#    as root how to run it.
 
 cmake_minimum_required(VERSION 3.25)
 set(SOURCE_DIR ${PROJECT_DIR}/src)
@@ -64,14 +65,23 @@ foreach(path IN LISTS core_files)
 endforeach()
 
 # Anything in the program's sources (and the skin library it carries) that would switch the
-# sandbox off.
+# sandbox off: the engine's switches that only ever turn it off, and any setting of the
+# environment variables that do. The variables' names may stand only in a constant of their own
+# (`constexpr char kName[] = "...";`), so that a program can read them and name them to the user.
 file(GLOB_RECURSE program_files ${SOURCE_DIR}/*.h ${SOURCE_DIR}/*.cpp ${SOURCE_DIR}/*.js
      ${PROJECT_DIR}/skin/*.h ${PROJECT_DIR}/skin/*.cpp)
+set(sandbox_variable_constant "^[ \t]*constexpr char k[A-Za-z]+\\[\\] = \"QTWEBENGINE_(DISABLE_SANDBOX|CHROMIUM_FLAGS)\";")
 foreach(path IN LISTS program_files)
   file(RELATIVE_PATH name ${PROJECT_DIR} ${path})
-  file(STRINGS ${path} lines REGEX "DISABLE_SANDBOX|no-sandbox|disable-setuid-sandbox|QTWEBENGINE_CHROMIUM_FLAGS")
+  file(STRINGS ${path} lines REGEX "DISABLE_SANDBOX|no-sandbox|disable-setuid-sandbox|QTWEBENGINE_CHROMIUM_FLAGS|[Ss]andbox")
   foreach(line IN LISTS lines)
-    list(APPEND breaches "${name}: touches the browser sandbox settings: ${line}")
+    if(line MATCHES "no-sandbox|disable-setuid-sandbox")
+      list(APPEND breaches "${name}: passes a switch that turns the browser sandbox off: ${line}")
+    elseif(line MATCHES "(qputenv|setenv|putenv|SetEnvironmentVariable)" AND line MATCHES "[Ss]andbox|SANDBOX|CHROMIUM_FLAGS")
+      list(APPEND breaches "${name}: sets the browser sandbox settings: ${line}")
+    elseif(line MATCHES "DISABLE_SANDBOX|QTWEBENGINE_CHROMIUM_FLAGS" AND NOT line MATCHES "${sandbox_variable_constant}")
+      list(APPEND breaches "${name}: names the browser sandbox settings outside a constant of their own: ${line}")
+    endif()
   endforeach()
 endforeach()
 

@@ -37,7 +37,9 @@ TEST(BatchInputTest, BatchFileLinesAndTheFirstProblemWithItsLineNumber) {
         const auto parsed = ParseBatchFile(row.content);
         if (!row.problem.empty()) {
             ASSERT_TRUE(std::holds_alternative<InputError>(parsed));
-            EXPECT_EQ(std::get<InputError>(parsed).message, row.problem);
+            EXPECT_EQ(InEnglish(std::get<InputError>(parsed).message), row.problem);
+            // A fault of the file, not of the command line: no usage helps.
+            EXPECT_FALSE(std::get<InputError>(parsed).usage);
             continue;
         }
         ASSERT_TRUE(std::holds_alternative<std::vector<BatchLine>>(parsed))
@@ -125,12 +127,11 @@ TEST(BatchInputTest, CommandLinesThatMakeNoSenseAreRefused) {
         std::vector<std::string> arguments;
         std::string problem;           // empty when accepted
         CommandOptions accepted = {};  // what an accepted line gives
+        bool usage = true;             // a refusal the usage helps with
     };
     const std::vector<Row> rows = {
         {{"--list"}, "", Accepted([](CommandOptions& o) { o.list = true; })},
-        {{"--template", "1", "--line2", "乙", "-o", "-"},
-         "",
-         Accepted([](CommandOptions& o) {
+        {{"--template", "1", "--line2", "乙", "-o", "-"}, "", Accepted([](CommandOptions& o) {
              o.templateChoice = "1";
              o.lines = {"", "乙", "", ""};
              o.output = "-";
@@ -144,9 +145,7 @@ TEST(BatchInputTest, CommandLinesThatMakeNoSenseAreRefused) {
              o.jobs = 8;
              o.force = true;
          })},
-        {{"--template", "2", "--batch", "f", "--out", "d"},
-         "",
-         Accepted([](CommandOptions& o) {
+        {{"--template", "2", "--batch", "f", "--out", "d"}, "", Accepted([](CommandOptions& o) {
              o.templateChoice = "2";
              o.batchFile = "f";
              o.outFolder = "d";
@@ -158,7 +157,17 @@ TEST(BatchInputTest, CommandLinesThatMakeNoSenseAreRefused) {
         {{"--template", "1", "--jobs", "2"}, "--out, --jobs and --force go with --batch"},
         {{"--template", "1", "--batch", "f", "--out", "d", "--jobs", "17"},
          "--jobs wants a number from 1 to 16"},
-        {{"--template", "1", "--line1", "\xFF"}, "--line1 is not UTF-8 text"},
+        {{"--template", "1", "--line1", "\xFF"}, "--line1 is not UTF-8 text", {}, false},
+        // The lines of one picture hold what a batch line may hold.
+        {{"--template", "1", "--line2", "a\tb"}, "--line2 holds a control character", {}, false},
+        {{"--template", "1", "--line4", "one\ntwo"}, "--line4 holds a control character", {}, false},
+        // A second value would silently win over the first.
+        {{"--template", "1", "--template", "2"}, "option --template is given twice"},
+        {{"--template", "1", "--line1", "a", "--line1=b"}, "option --line1 is given twice"},
+        {{"--template", "1", "-o", "a.jpg", "-o", "b.jpg"}, "option -o is given twice"},
+        {{"--template", "1", "--batch", "f", "--out", "d", "--force", "--force"},
+         "option --force is given twice"},
+        {{"-h", "--help"}, "option --help is given twice"},
         {{"--template", "1", "--batch", "f", "--out", "d", "--line1", "x"},
          "--batch takes its lines from the file, not from --line1..4"},
         {{"--force=yes"}, "option --force takes no value"},
@@ -174,7 +183,8 @@ TEST(BatchInputTest, CommandLinesThatMakeNoSenseAreRefused) {
             EXPECT_TRUE(std::get<CommandOptions>(parsed) == row.accepted);
         } else {
             ASSERT_TRUE(std::holds_alternative<InputError>(parsed));
-            EXPECT_EQ(std::get<InputError>(parsed).message, row.problem);
+            EXPECT_EQ(InEnglish(std::get<InputError>(parsed).message), row.problem);
+            EXPECT_EQ(std::get<InputError>(parsed).usage, row.usage);
         }
     }
 }

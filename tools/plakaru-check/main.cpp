@@ -357,7 +357,7 @@ private:
             const maker::Result& result = *results[i];
             if (!job.made) {
                 report_.Step(result.failure == maker::Failure::PageDidNotLoad, job.name,
-                             "ended: " + maker::Describe(result));
+                             "ended: " + maker::InEnglish(maker::Describe(result)));
                 continue;
             }
             const std::string expected = PictureAddress(site_, job.templateId, kTypedLines);
@@ -365,7 +365,7 @@ private:
                          job.name,
                          result.Made() ? "picture of " + std::to_string(result.picture.size()) +
                                              " bytes from " + Utf8(result.pictureAddress)
-                                       : "ended: " + maker::Describe(result));
+                                       : "ended: " + maker::InEnglish(maker::Describe(result)));
         }
         PumpUntil([] { return false; }, kFocusPageTimer);  // a focus page's timer would come now
         StepFocusKept("gallery", "(hidden pages)");

@@ -159,18 +159,25 @@ std::optional<NativeFolder> PosixFiles::ProgramFolder() const {
     return NativeFolder{std::move(folder)};
 }
 
+bool PosixFiles::Fail(int error) {
+    lastFailure_ = FaultOfError(error);
+    return false;
+}
+
+// Each failure below is kept with the errno of the call that failed, before the temporary
+// file's clean-up can change it.
 bool PosixFiles::WriteFileReplacing(const NativeFolder& folder, const Text& name, const Bytes& content) {
-    if (name.empty()) return false;
+    if (name.empty()) return Fail(EINVAL);
     // Only the name is converted; the folder's bytes go to the file system as they came.
     const std::string target = folder.native + "/" + GbkToUtf8(name.view());
     const std::string inFolder = folder.native.empty() ? "/" : folder.native;
     std::optional<struct stat> replaced;
     if (struct stat status{}; ::stat(target.c_str(), &status) == 0) {
-        if (IsReadOnly(target, status)) return false;
+        if (IsReadOnly(target, status)) return Fail(EACCES);
         replaced = status;
     }
     TemporaryFile temporary(inFolder);
-    if (!temporary.WriteDurably(content.view(), replaced) || !temporary.RenameTo(target)) return false;
+    if (!temporary.WriteDurably(content.view(), replaced) || !temporary.RenameTo(target)) return Fail(errno);
     SyncFolder(inFolder);
     return true;
 }

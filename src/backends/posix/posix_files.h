@@ -44,9 +44,15 @@ public:
     [[nodiscard]] Text FolderDisplayName(const NativeFolder& folder) const override;
     // The POSIX naming rules (picture::FileNaming::Posix).
     [[nodiscard]] bool AcceptsFileName(const Text& name) const override;
+    [[nodiscard]] FileFault LastWriteFailure() const override { return lastFailure_; }
 
 private:
+    // Keeps the reason of a write that failed with `error` (an errno value); false, for the
+    // write to return.
+    bool Fail(int error);
+
     std::string programLink_;
+    FileFault lastFailure_;
 };
 
 }  // namespace plakaru::platform

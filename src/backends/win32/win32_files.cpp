@@ -59,8 +59,9 @@ public:
         while (!content.empty()) {
             const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(content.size(), 1U << 30));
             DWORD written = 0;
-            if (WriteFile(handle_.get(), content.data(), piece, &written, nullptr) == FALSE || written == 0) {
-                error_ = GetLastError();
+            const bool wrote = WriteFile(handle_.get(), content.data(), piece, &written, nullptr) != FALSE;
+            if (!wrote || written == 0) {
+                error_ = wrote ? ERROR_WRITE_FAULT : GetLastError();
                 return false;
             }
             content.remove_prefix(written);
@@ -70,24 +71,28 @@ public:
         handle_.reset();
         return flushed;
     }
-    // The error of the call that failed last: making the file, or writing it.
-    [[nodiscard]] DWORD error() const { return error_; }
 
     bool MoveTo(const std::wstring& target) {
         moved_ = MoveFileExW(path_.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) !=
                  FALSE;
+        if (!moved_) error_ = GetLastError();
         return moved_;
     }
+
+    // The error of the step that failed last: making the file, writing it, or moving it.
+    [[nodiscard]] DWORD Error() const { return error_; }
 
     // Moves the file to `target` only while no file of that name exists: MoveFileExW without
     // MOVEFILE_REPLACE_EXISTING fails with ERROR_ALREADY_EXISTS (or ERROR_FILE_EXISTS) for a
     // taken name, whoever took it, and leaves that file alone.
     bool MoveToNewName(const std::wstring& target) {
         moved_ = MoveFileExW(path_.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH) != FALSE;
+        if (!moved_) error_ = GetLastError();
         return moved_;
     }
 
 private:
+    DWORD error_ = ERROR_SUCCESS;
     std::wstring path_;
     OwnedHandle handle_;
     bool created_ = false;
@@ -147,8 +152,13 @@ std::optional<NativeFolder> Win32Files::ProgramFolder() const {
     return FolderFromWide(std::wstring_view(*path).substr(0, slash));
 }
 
+bool Win32Files::Fail(unsigned long error) {
+    lastFailure_ = FaultOfError(error);
+    return false;
+}
+
 bool Win32Files::WriteFileReplacing(const NativeFolder& folder, const Text& name, const Bytes& content) {
-    if (name.empty() || !AcceptsFileName(name)) return false;
+    if (name.empty() || !AcceptsFileName(name)) return Fail(ERROR_INVALID_NAME);
     // Only the name is converted; the folder's UTF-16 path is used as it came, in the form that
     // lifts the 260-character limit on paths.
     const std::wstring inFolder = LongPathForm(WideFromFolder(folder));
@@ -158,10 +168,11 @@ bool Win32Files::WriteFileReplacing(const NativeFolder& folder, const Text& name
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         attributes = 0;
     } else if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-        return false;
+        return Fail(ERROR_ACCESS_DENIED);
     }
     TemporaryFile temporary(inFolder, attributes & kKeptAttributes);
-    return temporary.WriteDurably(content.view()) && temporary.MoveTo(target);
+    if (!temporary.WriteDurably(content.view()) || !temporary.MoveTo(target)) return Fail(temporary.Error());
+    return true;
 }
 
 namespace {
@@ -235,7 +246,7 @@ Files::NewFileResult Win32Files::WriteNewFile(const NativeFolder& folder, const 
     // Anything by that name, a folder included, keeps it.
     if (GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES) return Taken(target, content.view());
     TemporaryFile temporary(inFolder, 0);
-    if (!temporary.WriteDurably(content.view())) return {NewFile::Failed, FaultOfError(temporary.error())};
+    if (!temporary.WriteDurably(content.view())) return {NewFile::Failed, FaultOfError(temporary.Error())};
     // A writer that made the file since the look above keeps it too.
     if (temporary.MoveToNewName(target)) return {NewFile::Written, {}};
     const DWORD error = GetLastError();

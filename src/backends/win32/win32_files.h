@@ -55,6 +55,14 @@ public:
     [[nodiscard]] Text FolderDisplayName(const NativeFolder& folder) const override;
     // Joined with "\\", as Windows shows its paths.
     [[nodiscard]] Text FileDisplayName(const NativeFolder& folder, const Text& name) const override;
+    [[nodiscard]] FileFault LastWriteFailure() const override { return lastFailure_; }
+
+private:
+    // Keeps the reason of a write that failed with `error` (a GetLastError value); false, for
+    // the write to return.
+    bool Fail(unsigned long error);
+
+    FileFault lastFailure_;
 };
 
 }  // namespace plakaru::platform::win32

@@ -608,6 +608,16 @@ TEST(PosixFilesRefusal, EachFailureHasItsKindAndTheSystemsWordsAndOnlyRefusalsSe
     }
 }
 
+// A replacing write that fails keeps its reason for the caller (a batch stops at a full disk):
+// the fault of the step that failed, in the system's words.
+TEST(PosixFilesRefusal, AFailedReplacingWriteKeepsItsReason) {
+    PosixFiles files;
+    EXPECT_EQ(files.LastWriteFailure(), FileFault{}) << "nothing has failed yet";
+    ASSERT_FALSE(files.WriteFileReplacing(NativeFolder{"/nonexistent-plakaru-folder"}, Text("a.gif"),
+                                          Bytes(std::string("x"))));
+    EXPECT_EQ(files.LastWriteFailure(), FaultOfError(ENOENT));
+}
+
 // A real full disk: a small tmpfs mounted for the test. The mount is made in a child process
 // with a mount namespace of its own, inside a new user namespace where any user may mount a
 // tmpfs; root where user namespaces are off still gets the mount namespace.

@@ -239,11 +239,16 @@ TEST_F(FilesTest, AFailedReplaceKeepsTheOldFile) {
                                            FILE_ATTRIBUTE_NORMAL, nullptr));
         ASSERT_NE(held.get(), INVALID_HANDLE_VALUE);
         EXPECT_FALSE(Write("held.gif", "new"));
+        // The move over a file opened without sharing is refused; the files say so.
+        EXPECT_FALSE(files.LastWriteFailure().systemMessage.empty());
+        EXPECT_NE(files.LastWriteFailure().kind, FileFault::Kind::NoSpace);
     }
     EXPECT_EQ(ReadWhole(WidePathOf("held.gif")), "old");
     EXPECT_EQ(Entries().size(), 1U);
     EXPECT_FALSE(files.WriteFileReplacing(FolderFromWide(folder_ + L"\\missing folder"), Text("x.gif"),
                                           Bytes(std::string_view("x"))));
+    // CreateFileW in a folder that does not exist fails with ERROR_PATH_NOT_FOUND.
+    EXPECT_EQ(files.LastWriteFailure(), FaultOfError(ERROR_PATH_NOT_FOUND));
 }
 
 // What each failure tells the user, by the documented System Error Codes: ERROR_DISK_FULL ("There
