@@ -54,7 +54,7 @@ if(WIN32)
     add_test(NAME InstallerEndToEnd
              COMMAND sh ${PROJECT_SOURCE_DIR}/tests/packaging/windows/installer_check.sh
                      ${CMAKE_BINARY_DIR}/wine/installer ${PLAKARU_INSTALLER} ${PROJECT_VERSION}
-                     ${PLAKARU_DEMO_SITE} ${PLAKARU_E2E_SITE_PORT} $<TARGET_FILE:plakaru_e2e_tests>
+                     ${PLAKARU_DEMO_SITE} $<TARGET_FILE:plakaru_e2e_tests>
                      ${PROJECT_BINARY_DIR}/packages/installer-version-record.txt)
     set_tests_properties(InstallerEndToEnd PROPERTIES RESOURCE_LOCK wine_gui_prefix)
   endif()

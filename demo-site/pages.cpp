@@ -159,10 +159,10 @@ QByteArray Frameset(const QString& origin) {
 }  // namespace
 
 const QStringList& OddPageNames() {
-    static const QStringList names{QStringLiteral("no-doctype"), QStringLiteral("ie-edge"),
-                                   QStringLiteral("frameset"),   QStringLiteral("javascript-link"),
-                                   QStringLiteral("no-script"),  QStringLiteral("ie7"),
-                                   QStringLiteral("focus"),      QStringLiteral("gone")};
+    static const QStringList names{
+        QStringLiteral("no-doctype"),      QStringLiteral("ie-edge"),   QStringLiteral("frameset"),
+        QStringLiteral("javascript-link"), QStringLiteral("no-script"), QStringLiteral("ie7"),
+        QStringLiteral("focus"),           QStringLiteral("gone"),      QStringLiteral("gone-short")};
     return names;
 }
 
@@ -177,9 +177,17 @@ QByteArray OddPage(const QString& origin, QStringView name) {
     if (name == u"no-doctype") return Generator(origin, tmpl, {.doctype = false});
     if (name == u"ie-edge" || name == u"ie7") return Generator(origin, tmpl, {});
     if (name == u"focus") return Generator(origin, tmpl, {.grabsFocus = true});
+    // The browser control may show an error page of its own in place of a server's error page
+    // shorter than 512 bytes; the two 404 pages lie on either side of that length.
     if (name == u"gone")
-        return Document(QStringLiteral("找不到网页"),
-                        QStringLiteral("<h1>404</h1>\n<p>这个网页已经不在了。</p>\n"));
+        return Document(
+            QStringLiteral("找不到网页"),
+            QStringLiteral("<h1>404</h1>\n<p>这个网页已经不在了。</p>\n"
+                           "<p>这个网页的模板已经从目录里删掉了。请回到首页，另选一个模板。</p>\n"));
+    if (name == u"gone-short")
+        return QByteArrayLiteral(
+            "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>404</title></head>"
+            "<body><h1>404</h1></body></html>\n");
     if (name == u"frameset") return Frameset(origin);
     if (name == u"frame-maker") return Generator(origin, tmpl, {.preset = FrameLines()});
     if (name == u"javascript-link")

@@ -106,7 +106,8 @@ Response DemoSite::Handle(const Request& request) const {
         const QByteArray compatibility = name == u"ie-edge" ? QByteArray("IE=edge")
                                          : name == u"ie7"   ? QByteArray("IE=EmulateIE7")
                                                             : QByteArray();
-        return {name == u"gone" ? 404 : 200, kHtmlType, std::move(page), compatibility};
+        const bool gone = name == u"gone" || name == u"gone-short";
+        return {gone ? 404 : 200, kHtmlType, std::move(page), compatibility};
     }
     const auto picture = PictureRequest(request);
     if (const auto* answer = std::get_if<Response>(&picture)) return *answer;

@@ -51,10 +51,9 @@ name_of() { tr '\0' ' ' < /proc/"$1"/cmdline | awk '{print $1}' | sed 's|.*[/\\]
 
 echo "== The 64-bit program under Wine at its main window"
 prefix=$root/build/win64/wine/gui
-port=$(sed -n 's/^PLAKARU_E2E_SITE_PORT:STRING=//p' build/win64/CMakeCache.txt)
 site=$(sed -n 's/^PLAKARU_DEMO_SITE:FILEPATH=//p' build/win64/CMakeCache.txt)
 programs=$root/build/win64/tests/e2e/win32
-sh tests/e2e/win32/with_demo_site.sh "$site" "$port" - \
+sh tests/e2e/win32/with_demo_site.sh "$site" - \
   cmake/wine-gui-run.sh "$prefix" "$programs/plakaru_window_tour.exe" "$programs/plakaru_e2e.exe" "$work" --hold 8 \
   > "$work/tour.log" 2>&1 &
 tour=$!
@@ -80,7 +79,6 @@ printf 'plakaru.exe (64-bit, Wine): RSS %d KiB own; Wine support processes PSS %
   "$program_rss" "$support_pss"
 
 echo "== The Linux program at its main window (bench/startup/run.sh)"
-host=$(sed -n 's/^PLAKARU_SITE_HOST:STRING=//p' build/default/CMakeCache.txt)
+# It starts its own demo site on a free port and names it in the program's settings file.
 export QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu"
-sh tests/e2e/win32/with_demo_site.sh "$root/build/default/demo-site/plakaru-demo-site" "${host##*:}" - \
-  bash bench/startup/run.sh build/default
+bash bench/startup/run.sh build/default

@@ -21,10 +21,11 @@ RequestExecutionLevel admin
 ; Each architecture's link has a name of its own: both may be installed side by side, and
 ; uninstalling one leaves the other's link.
 !if ${ARCH} == "win64"
-  !define START_MENU_LINK "$SMPROGRAMS\Plakaru (64-bit).lnk"
+  !define START_MENU_NAME "Plakaru (64-bit)"
 !else
-  !define START_MENU_LINK "$SMPROGRAMS\Plakaru (32-bit).lnk"
+  !define START_MENU_NAME "Plakaru (32-bit)"
 !endif
+!define START_MENU_LINK "$SMPROGRAMS\${START_MENU_NAME}.lnk"
 
 Name "Plakaru ${VERSION}"
 OutFile "${OUTFILE}"
@@ -45,11 +46,12 @@ VIAddVersionKey "LegalCopyright" "Plakaru developers"
 
 !define MUI_ICON "${STAGE}\plakaru.ico"
 !define MUI_UNICON "${STAGE}\plakaru.ico"
-; "Run Plakaru" starts the program as the signed-in user, not with the installer's elevated
-; token: a program run as administrator would save its first picture into Program Files, where
-; the user's own runs cannot replace it and the uninstaller leaves the folder behind.
-!define MUI_FINISHPAGE_RUN
-!define MUI_FINISHPAGE_RUN_FUNCTION RunAsTheUser
+; The finish page starts nothing: whatever the installer starts runs with its elevated token,
+; and a program run as administrator would save its first picture into Program Files, where the
+; user's own runs cannot replace it and the uninstaller leaves the folder behind. No documented
+; way starts a program from here with the signed-in user's own token whatever the session (the
+; running shell may be asked, but there may be none), so the page says where Plakaru is instead.
+!define MUI_FINISHPAGE_TEXT "$(FinishText)"
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_PAGE_FINISH
@@ -57,6 +59,8 @@ VIAddVersionKey "LegalCopyright" "Plakaru developers"
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "SimpChinese"
 !insertmacro MUI_LANGUAGE "English"
+LangString FinishText ${LANG_SIMPCHINESE} "Plakaru 已经安装好了。请从开始菜单里的“${START_MENU_NAME}”打开它。"
+LangString FinishText ${LANG_ENGLISH} "Plakaru is installed. Open it from “${START_MENU_NAME}” in the Start menu."
 
 ; The 64-bit installer writes the 64-bit view of the registry, where Apps & features looks for
 ; 64-bit programs.
@@ -69,12 +73,6 @@ VIAddVersionKey "LegalCopyright" "Plakaru developers"
 Function .onInit
   !insertmacro UseRegistryView
   SetShellVarContext all
-FunctionEnd
-
-; Explorer, handed a program, passes it to the shell that is already running, which starts it
-; with its own token: the signed-in user's, unelevated.
-Function RunAsTheUser
-  Exec '"$WINDIR\explorer.exe" "$INSTDIR\plakaru.exe"'
 FunctionEnd
 
 Function un.onInit

@@ -7,9 +7,10 @@
 // The rules a download keeps, whatever the platform:
 // - Only http and https addresses are requested (web::IsWebAddress, web::NamesAnotherScheme);
 //   the address is split into host, port and path by web/url_parts.h, as the request routine
-//   does, and requested with the given agent and header block, directly (no proxy), never from a
-//   cache. Redirects are followed by the rules of web/response_head.h, at most 10, to http and
-//   https only.
+//   does, and requested with the given agent and header block, never from a cache. On Windows
+//   it goes the way the system's settings send the browser control (INTERNET_OPEN_TYPE_PRECONFIG:
+//   its proxy, or directly); the Linux downloads go directly. Redirects are followed by the rules of
+//   web/response_head.h, at most 10, to http and https only.
 // - The request carries the cookies the program's browsers hold for its address, so a page that
 //   serves its picture only to the session that made it serves the download too.
 // - The body is handed over only whole: a transport failure, a body past the size limit (also one

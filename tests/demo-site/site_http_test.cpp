@@ -186,10 +186,20 @@ TEST_F(SiteOnLoopback, OddGeneratorPagesCarryTheFieldsAndImagesInTheirOwnMake) {
         EXPECT_TRUE(html.contains(QStringLiteral("<img id=\"previewimg\" src=\"%1/render/").arg(Origin())));
     }
     EXPECT_EQ(Fetch(At("/odd/no-such-page.html")).status, 404);
-    const HttpReply gone = Fetch(At("/odd/gone.html"));
-    EXPECT_EQ(gone.status, 404);
-    EXPECT_EQ(gone.contentType, "text/html; charset=utf-8");
-    EXPECT_TRUE(gone.body.startsWith("<!DOCTYPE html>"));
+    // The two pages that are gone lie on either side of the 512 bytes below which the browser
+    // control may put an error page of its own in place of the server's.
+    const struct {
+        const char* path;
+        bool longerThan512;
+    } goneRows[] = {{"/odd/gone.html", true}, {"/odd/gone-short.html", false}};
+    for (const auto& row : goneRows) {
+        SCOPED_TRACE(row.path);
+        const HttpReply gone = Fetch(At(row.path));
+        EXPECT_EQ(gone.status, 404);
+        EXPECT_EQ(gone.contentType, "text/html; charset=utf-8");
+        EXPECT_TRUE(gone.body.startsWith("<!DOCTYPE html>"));
+        EXPECT_EQ(gone.body.size() > 512, row.longerThan512) << gone.body.size();
+    }
 }
 
 TEST_F(SiteOnLoopback, ASessionTemplatesPictureIsServedOnlyWithASessionItsPageGaveOut) {

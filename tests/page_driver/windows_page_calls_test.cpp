@@ -6,11 +6,16 @@
 // reads the answer as the Windows code reads it.
 //
 // Every row starts from a freshly loaded demo generator page that nothing has attached: that is
-// the state a page that lives in no window is always in when the maker drives it.
+// the state a page that lives in no window is always in when the maker drives it. A hidden
+// page's rows load the page without its pictures, as the Windows hidden page does (its
+// container answers the control's ambient download control without DLCTL_DLIMAGES, and "if
+// DLCTL_DLIMAGES is not set, the control does not download images"): its preview is found, with
+// its address, and never loaded.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 #include <memory>
 #include <string>
@@ -34,8 +39,12 @@ struct Step {
     std::string answer;  // "true", "false", "documents", or the expected string
 };
 
+// The page a row drives: a hidden page loads no pictures, the main window's page does.
+enum class Page { Hidden, Main };
+
 struct Row {
     const char* name;
+    Page page;
     std::vector<Step> steps;
     std::string probe = {};  // evaluated in the page afterwards; empty: none
     std::string seen = {};   // what the probe must give
@@ -49,8 +58,7 @@ const std::string kLine = "我永远支持你";  // UTF-8
 // The same line as encodeURIComponent writes it into the preview's address.
 const std::string kEncodedLine = "%E6%88%91%E6%B0%B8%E8%BF%9C%E6%94%AF%E6%8C%81%E4%BD%A0";
 
-// "ORIGIN" in an expected string stands for the demo site's origin; a "?" as an image state's
-// loaded flag accepts either, where the picture may or may not have arrived by the read.
+// "ORIGIN" in an expected string stands for the demo site's origin.
 std::vector<Row> Rows() {
     const Text field1 = Gbk("Id==text1");
     const Text field4 = Gbk("Id==text4");
@@ -59,24 +67,30 @@ std::vector<Row> Rows() {
     const Text line = Gbk(kLine);
     return {
         {"hidden page: a field is set without any attach before",
+         Page::Hidden,
          {{hidden_page_calls::SetInputValue(field1, line), "true"}},
          "document.getElementById('text1').value",
          kLine},
         {"hidden page: the make image is clicked and the page makes its new preview address",
+         Page::Hidden,
          {{hidden_page_calls::SetInputValue(field4, line), "true"},
           {hidden_page_calls::ClickImage(make), "true"}},
          "document.getElementById('previewimg').src",
          "ORIGIN/render/white-card.jpg?l1=&l2=&l3=&l4=" + kEncodedLine},
-        {"hidden page: the preview is read as found, loaded and its address",
-         {{hidden_page_calls::ReadImage(preview), "11ORIGIN/render/white-card.jpg?l1=&l2=&l3=&l4="}}},
-        {"hidden page: the new address is read right after the click, before its picture has arrived",
+        {"hidden page: the preview is read as found, not loaded, and its address",
+         Page::Hidden,
+         {{hidden_page_calls::ReadImage(preview), "10ORIGIN/render/white-card.jpg?l1=&l2=&l3=&l4="}}},
+        {"hidden page: the new address is read right after the click",
+         Page::Hidden,
          {{hidden_page_calls::SetInputValue(field1, line), "true"},
           {hidden_page_calls::ClickImage(make), "true"},
           {hidden_page_calls::ReadImage(preview),
-           "1?ORIGIN/render/white-card.jpg?l1=" + kEncodedLine + "&l2=&l3=&l4="}}},
+           "10ORIGIN/render/white-card.jpg?l1=" + kEncodedLine + "&l2=&l3=&l4="}}},
         {"hidden page: an image the page does not have is read as not found",
+         Page::Hidden,
          {{hidden_page_calls::ReadImage(Gbk("Id==nothing")), "00"}}},
         {"main window: attach, then set a field, click and read the preview's address",
+         Page::Main,
          {{main_page_calls::Attach(), "documents"},
           {main_page_calls::SetInputValue(field1, line), "true"},
           {main_page_calls::ClickImage(make), "true"},
@@ -85,11 +99,9 @@ std::vector<Row> Rows() {
     };
 }
 
-std::string Expected(std::string text, const std::string& origin, const std::string& actual) {
+std::string Expected(std::string text, const std::string& origin) {
     const std::string marker = "ORIGIN";
     if (const auto at = text.find(marker); at != std::string::npos) text.replace(at, marker.size(), origin);
-    if (text.size() > 1 && actual.size() > 1 && text[1] == '?' && (actual[1] == '0' || actual[1] == '1'))
-        text[1] = actual[1];
     return text;
 }
 
@@ -117,8 +129,10 @@ protected:
         origin_ = QStringLiteral("http://127.0.0.1:%1").arg(site_->Port()).toStdString();
     }
 
-    // A new view showing the white card's generator page, loaded and never attached.
-    ::testing::AssertionResult LoadFreshPage(QWebEngineView& view) const {
+    // A new view showing the white card's generator page, loaded and never attached; a hidden
+    // page's without its pictures.
+    ::testing::AssertionResult LoadFreshPage(QWebEngineView& view, Page page = Page::Main) const {
+        view.settings()->setAttribute(QWebEngineSettings::AutoLoadImages, page == Page::Main);
         return qt::testing::LoadUrl(view, QUrl(QString::fromStdString(origin_ + "/t/white-card.html")));
     }
 
@@ -132,15 +146,15 @@ TEST_F(WindowsPageCallsTest, EveryCallTheWindowsCodeSendsWorksOnAFreshGeneratorP
     for (const Row& row : Rows()) {
         SCOPED_TRACE(row);
         QWebEngineView view;
-        ASSERT_TRUE(LoadFreshPage(view));
+        ASSERT_TRUE(LoadFreshPage(view, row.page));
         for (const Step& step : row.steps) {
             const QString text = QString::fromStdWString(PageCallScript(script, step.call));
             const std::string answer = AnswerAsRead(EvaluateInPage(view, text), step.call);
-            EXPECT_EQ(answer, Expected(step.answer, origin_, answer)) << "call: " << PageCallData(step.call);
+            EXPECT_EQ(answer, Expected(step.answer, origin_)) << "call: " << PageCallData(step.call);
         }
         if (!row.probe.empty()) {
             EXPECT_EQ(EvaluateInPage(view, QString::fromStdString(row.probe)).toString().toStdString(),
-                      Expected(row.seen, origin_, {}));
+                      Expected(row.seen, origin_));
         }
     }
 }
@@ -153,7 +167,7 @@ TEST_F(WindowsPageCallsTest, EveryCallTheWindowsCodeSendsWorksOnAFreshGeneratorP
 TEST_F(WindowsPageCallsTest, TheWatchCallsTheHostsExternalObjectOnEachNewPreviewAddress) {
     const std::wstring script = DriverScript();
     QWebEngineView view;
-    ASSERT_TRUE(LoadFreshPage(view));
+    ASSERT_TRUE(LoadFreshPage(view, Page::Hidden));
     ASSERT_EQ(
         EvaluateInPage(view, QStringLiteral("window.external = { plakaruImageAddressChanged: function () {"
                                             " window.told = (window.told || 0) + 1; } };"
@@ -173,6 +187,7 @@ TEST_F(WindowsPageCallsTest, TheWatchCallsTheHostsExternalObjectOnEachNewPreview
     const auto watched = ParseWatchedImageText(answer.toString().toStdWString());
     ASSERT_TRUE(watched.has_value()) << answer.toString().toStdString();
     EXPECT_TRUE(watched->image.found);
+    EXPECT_FALSE(watched->image.loaded) << "a hidden page loads no pictures";
     EXPECT_TRUE(watched->watched) << "the engine has MutationObserver";
     EXPECT_EQ(QString::fromStdWString(watched->image.src).toStdString(),
               origin_ + "/render/white-card.jpg?l1=&l2=&l3=&l4=");

@@ -88,7 +88,11 @@ const std::vector<CheckedPage> kPages{
     {"no script element", "/odd/no-script.html", "white-card", PageKind::Generator, kTypedLines},
     {"focus taken on load and from a timer", "/odd/focus.html", "white-card", PageKind::TakesFocus,
      kTypedLines},
-    {"404", "/odd/gone.html", "white-card", PageKind::Gone, {}},
+    // Whether the control tells a 404 as a failed load (NavigateError) also when the server's page
+    // is long enough to be shown in place of the control's own error page (512 bytes and more
+    // for a 404) is not documented: one row on either side of that length.
+    {"404 with a page over 512 bytes", "/odd/gone.html", "white-card", PageKind::Gone, {}},
+    {"404 with a page under 512 bytes", "/odd/gone-short.html", "white-card", PageKind::Gone, {}},
 };
 
 // encodeURIComponent of UTF-8 text, as the generator pages write the picture address.
@@ -330,7 +334,8 @@ private:
             {"gallery: generator page", "/t/white-card.html", "white-card", true},
             {"gallery: session-only preview", "/t/member-card.html", "member-card", true},
             {"gallery: focus taken on load and from a timer", "/odd/focus.html", "white-card", true},
-            {"gallery: 404", "/odd/gone.html", "white-card", false},
+            {"gallery: 404 with a page over 512 bytes", "/odd/gone.html", "white-card", false},
+            {"gallery: 404 with a page under 512 bytes", "/odd/gone-short.html", "white-card", false},
         };
         win32::Win32HiddenBrowsers browsers;
         win32::Win32Timers timers;

@@ -39,15 +39,21 @@ bool PassedToDialogNavigation(MSG& message) {
 // Hands a key message to its top-level window's shortcuts, when it has any: the shortcut's
 // WM_COMMAND goes to the window that asked for it; whether it was one.
 bool PassedToShortcuts(MSG& message) {
-    if (message.hwnd == nullptr || (message.message != WM_KEYDOWN && message.message != WM_SYSKEYDOWN)) return false;
+    if (message.hwnd == nullptr || (message.message != WM_KEYDOWN && message.message != WM_SYSKEYDOWN))
+        return false;
     HWND root = GetAncestor(message.hwnd, GA_ROOT);
     if (root == nullptr) return false;
     auto* accelerators = static_cast<HACCEL>(GetPropW(root, kAcceleratorsMark));
     auto* target = static_cast<HWND>(GetPropW(root, kAcceleratorTargetMark));
-    return accelerators != nullptr && target != nullptr && TranslateAcceleratorW(target, accelerators, &message) != 0;
+    return accelerators != nullptr && target != nullptr &&
+           TranslateAcceleratorW(target, accelerators, &message) != 0;
 }
 
 }  // namespace
+
+DWORD WaitForHandlesOrInput(DWORD count, const HANDLE* handles, DWORD milliseconds) {
+    return MsgWaitForMultipleObjectsEx(count, handles, milliseconds, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+}
 
 Win32EventLoop::Win32EventLoop()
     : ending_(CreateEventW(nullptr, TRUE, FALSE, nullptr)), guiThread_(GetCurrentThreadId()) {
@@ -63,13 +69,16 @@ Win32EventLoop::~Win32EventLoop() {
     }
 }
 
-bool Win32EventLoop::Ending() const { return WaitForSingleObject(ending_.get(), 0) == WAIT_OBJECT_0; }
+bool Win32EventLoop::Ending() const {
+    return WaitForSingleObject(ending_.get(), 0) == WAIT_OBJECT_0;
+}
 
 void Win32EventLoop::Quit(int status) {
     InterlockedExchange(&status_, status);
     SetEvent(ending_.get());
     // A modal loop that takes the quit message ends and posts it again for the loop around it.
-    if (InterlockedExchange(&quitPosted_, 1) == 0) PostThreadMessageW(guiThread_, WM_QUIT, static_cast<WPARAM>(status), 0);
+    if (InterlockedExchange(&quitPosted_, 1) == 0)
+        PostThreadMessageW(guiThread_, WM_QUIT, static_cast<WPARAM>(status), 0);
 }
 
 void Win32EventLoop::ProcessPendingEvents() {
@@ -98,7 +107,7 @@ WaitResult Win32EventLoop::WaitForTimerOrInput(WaitableTimer& timer) {
     auto* windowsTimer = dynamic_cast<Win32WaitableTimer*>(&timer);
     if (windowsTimer == nullptr || Ending()) return WaitResult::Failed;
     const HANDLE handles[2] = {windowsTimer->handle(), ending_.get()};
-    switch (MsgWaitForMultipleObjects(2, handles, FALSE, INFINITE, QS_ALLINPUT)) {
+    switch (WaitForHandlesOrInput(2, handles, INFINITE)) {
         case WAIT_OBJECT_0:
             return WaitResult::TimerSignalled;
         case WAIT_OBJECT_0 + 2:
@@ -111,7 +120,7 @@ WaitResult Win32EventLoop::WaitForTimerOrInput(WaitableTimer& timer) {
 void Win32EventLoop::WaitForInput(std::chrono::milliseconds limit) {
     if (Ending()) return;
     const HANDLE ending = ending_.get();
-    MsgWaitForMultipleObjects(1, &ending, FALSE, ToWaitTime(limit), QS_ALLINPUT);
+    WaitForHandlesOrInput(1, &ending, ToWaitTime(limit));
 }
 
 int Win32EventLoop::Run() {
@@ -119,8 +128,7 @@ int Win32EventLoop::Run() {
     while (!Ending()) {
         ProcessPendingEvents();
         if (Ending()) break;
-        // Wakes for input that is already queued too, not only for input that arrives later.
-        MsgWaitForMultipleObjectsEx(1, &ending, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+        WaitForHandlesOrInput(1, &ending, INFINITE);
     }
     return static_cast<int>(status_);
 }

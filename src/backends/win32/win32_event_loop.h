@@ -16,6 +16,14 @@ inline constexpr wchar_t kDialogKeysMark[] = L"Plakaru.DialogKeys";
 inline constexpr wchar_t kAcceleratorsMark[] = L"Plakaru.Accelerators";
 inline constexpr wchar_t kAcceleratorTargetMark[] = L"Plakaru.AcceleratorTarget";
 
+// A message-aware wait for one of `count` handles or for input, as every wait of the GUI thread
+// makes it. It also wakes for input that is already queued (MWMO_INPUTAVAILABLE), not only for
+// input that arrived since the queue was last looked at: "MsgWaitForMultipleObjects does not
+// return if there is unread input of the specified type in the message queue after the thread
+// has called a function to check the queue", and a nested pass may have looked at a message and
+// left it there. Returns MsgWaitForMultipleObjectsEx's answer (WAIT_OBJECT_0 + count for input).
+DWORD WaitForHandlesOrInput(DWORD count, const HANDLE* handles, DWORD milliseconds);
+
 class Win32EventLoop final : public EventLoop {
 public:
     // Made on the GUI thread.

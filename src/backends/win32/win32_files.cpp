@@ -12,6 +12,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "picture/file_name.h"
 #include "backends/win32/owned_win32_handle.h"
@@ -24,18 +25,22 @@ namespace {
 constexpr int kNameAttempts = 16;
 
 // The attributes a replacing file takes over from the file it replaces.
-constexpr DWORD kKeptAttributes =
-    FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                                  FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
 // A new file beside the target with the given attributes, removed again unless it was moved
-// into place.
+// into place. It stays open, shared with no one, from its making until it has its name: a
+// cleanup of leftover temporary files (RemoveLeftoverTemporaryFiles) cannot delete it meanwhile,
+// since DeleteFileW fails for a file that is open and not shared for deleting. The rename goes
+// through the same handle (SetFileInformationByHandle, FileRenameInfo, which needs the DELETE
+// access the file is opened with), so no moment is left between the close and the move.
 class TemporaryFile {
 public:
     TemporaryFile(const std::wstring& folder, DWORD attributes) {
         std::random_device random;
         for (int attempt = 0; attempt < kNameAttempts && !handle_; ++attempt) {
             path_ = folder + L"\\.plakaru-" + std::to_wstring(random()) + L".tmp";
-            handle_.reset(CreateFileW(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+            handle_.reset(CreateFileW(path_.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
                                       attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes, nullptr));
             if (handle_.get() == INVALID_HANDLE_VALUE) {
                 error_ = GetLastError();
@@ -68,31 +73,45 @@ public:
         }
         const bool flushed = FlushFileBuffers(handle_.get()) != FALSE;
         if (!flushed) error_ = GetLastError();
-        handle_.reset();
         return flushed;
     }
 
-    bool MoveTo(const std::wstring& target) {
-        moved_ = MoveFileExW(path_.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) !=
-                 FALSE;
-        if (!moved_) error_ = GetLastError();
-        return moved_;
-    }
+    bool MoveTo(const std::wstring& target) { return Rename(target, true); }
 
     // The error of the step that failed last: making the file, writing it, or moving it.
     [[nodiscard]] DWORD Error() const { return error_; }
 
-    // Moves the file to `target` only while no file of that name exists: MoveFileExW without
-    // MOVEFILE_REPLACE_EXISTING fails with ERROR_ALREADY_EXISTS (or ERROR_FILE_EXISTS) for a
-    // taken name, whoever took it, and leaves that file alone.
-    bool MoveToNewName(const std::wstring& target) {
-        moved_ = MoveFileExW(path_.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH) != FALSE;
-        if (!moved_) error_ = GetLastError();
-        return moved_;
-    }
+    // Moves the file to `target` only while no file of that name exists: with ReplaceIfExists
+    // FALSE the rename "will return an error" (ERROR_ALREADY_EXISTS) for a taken name, whoever
+    // took it, and leaves that file alone.
+    bool MoveToNewName(const std::wstring& target) { return Rename(target, false); }
 
 private:
-    DWORD error_ = ERROR_SUCCESS;
+    // Renames the open file to `target` (an absolute path), then lets it go.
+    bool Rename(const std::wstring& target, bool replacing) {
+        if (!handle_) {
+            error_ = ERROR_INVALID_HANDLE;
+            return false;
+        }
+        const std::size_t nameBytes = target.size() * sizeof(wchar_t);
+        std::vector<std::byte> block(sizeof(FILE_RENAME_INFO) + nameBytes);
+        auto* info = reinterpret_cast<FILE_RENAME_INFO*>(block.data());  // NOLINT: the call's own layout
+        info->ReplaceIfExists = replacing ? TRUE : FALSE;
+        info->RootDirectory = nullptr;
+        info->FileNameLength = static_cast<DWORD>(nameBytes);
+        std::memcpy(info->FileName, target.c_str(), nameBytes + sizeof(wchar_t));
+        moved_ = SetFileInformationByHandle(handle_.get(), FileRenameInfo, info,
+                                            static_cast<DWORD>(block.size())) != FALSE;
+        if (!moved_) {
+            error_ = GetLastError();
+            return false;
+        }
+        // The file's metadata under its new name goes to the disk before the save says it is done.
+        FlushFileBuffers(handle_.get());
+        handle_.reset();
+        return true;
+    }
+
     std::wstring path_;
     OwnedHandle handle_;
     bool created_ = false;
@@ -249,7 +268,7 @@ Files::NewFileResult Win32Files::WriteNewFile(const NativeFolder& folder, const 
     if (!temporary.WriteDurably(content.view())) return {NewFile::Failed, FaultOfError(temporary.Error())};
     // A writer that made the file since the look above keeps it too.
     if (temporary.MoveToNewName(target)) return {NewFile::Written, {}};
-    const DWORD error = GetLastError();
+    const DWORD error = temporary.Error();
     if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) return Taken(target, content.view());
     return {NewFile::Failed, FaultOfError(error)};
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The Internet client on WinINet, the system's own HTTP client functions: each operation is the
-// WinINet call of the same name, and the opaque handles are WinINet's own.
+// WinINet call of the same name, and the opaque handles are WinINet's own. The sessions are
+// asynchronous (backends/win32/wininet_async.h): every call is made on the GUI thread, and a call
+// that pends is waited for with the window's events running.
 
 #include <chrono>
 #include <cstdint>
@@ -10,6 +12,7 @@
 #include "platform/event_loop.h"
 #include "platform/internet_client.h"
 #include "backends/win32/windows_api.h"
+#include "backends/win32/wininet_async.h"
 
 namespace plakaru::platform::win32 {
 
@@ -43,12 +46,14 @@ private:
     [[nodiscard]] bool IsUnfollowedRedirect(InternetHandle request) const;
     // The final response's whole header block; empty when there is none.
     [[nodiscard]] static std::string HeaderBlockOf(InternetHandle request);
-    [[nodiscard]] bool WaitLettingEventsRun(HANDLE finished, std::chrono::milliseconds limit);
+    [[nodiscard]] bool WaitLettingEventsRun(HANDLE completed, std::chrono::milliseconds limit);
+    [[nodiscard]] bool Ended(InternetHandle request, AsyncCall call, std::chrono::milliseconds limit);
 
     struct RequestState {
-        std::uint64_t delivered = 0;  // body bytes delivered so far
+        std::uint64_t delivered = 0;              // body bytes delivered so far
         std::chrono::milliseconds headerTime{0};  // the time-outs set, taken together
-        bool failed = false;  // the send failed or was given up: nothing more is asked of WinINet
+        bool failed = false;           // a call failed or was given up: nothing more is asked of WinINet
+        AsyncRequest* call = nullptr;  // the request's context, WinINet's once the handle is closed
     };
 
     EventLoop& events_;

@@ -1,13 +1,12 @@
 #include "backends/win32/wininet_downloads.h"
 
-#include <wininet.h>
-
 #include <algorithm>
-#include <mutex>
+#include <atomic>
+#include <optional>
 #include <string>
-#include <thread>
 #include <utility>
 
+#include "backends/win32/wininet_async.h"
 #include "web/response_head.h"
 #include "web/url_parts.h"
 
@@ -15,11 +14,14 @@ namespace plakaru::platform::win32 {
 namespace {
 
 constexpr wchar_t kWindowClass[] = L"PlakaruDownloads";
-// A worker's outcome is in: wParam is the download's number.
-constexpr UINT kReported = WM_APP + 1;
+// A pending call of a download has ended, or the download failed before its first call: wParam
+// is the download's number.
+constexpr UINT kCallEnded = WM_APP + 1;
 constexpr DWORD kReadPiece = 64 * 1024;
 
-std::atomic<int> workersRunning{0};
+// Download numbers are never used twice in the process, so a completion posted for a download
+// of a downloads object that is gone never reaches another's download, whatever window it finds.
+std::atomic<UINT_PTR> lastNumber{0};
 
 void RegisterClassOnce(WNDPROC procedure) {
     static const bool registered = [procedure] {
@@ -40,127 +42,110 @@ std::string HeaderBlockOf(HINTERNET request) {
         return {};
     }
     std::string block(size, '\0');
-    if (HttpQueryInfoA(request, HTTP_QUERY_RAW_HEADERS_CRLF, block.data(), &size, nullptr) == FALSE) return {};
+    if (HttpQueryInfoA(request, HTTP_QUERY_RAW_HEADERS_CRLF, block.data(), &size, nullptr) == FALSE)
+        return {};
     block.resize(std::min<std::size_t>(size, block.size()));
     return block;
 }
 
 }  // namespace
 
-// What the GUI thread and one worker share. The worker writes the outcome and posts once; the
-// GUI thread closes the handles on a cancel or a passed time limit. The mutex guards all of it.
-struct WinInetDownloads::Shared {
-    std::mutex mutex;
-    bool cancelled = false;  // the GUI thread let the download go (or its time passed)
-    HINTERNET handles[3] = {nullptr, nullptr, nullptr};  // Internet, connection, request
+// One download, on the GUI thread: where it stands, its handles and what it has received.
+struct WinInetDownloads::Under {
+    // The call each stage makes: the request is sent, then the body is asked for piece by piece
+    // (what has arrived, then a read of it) until a read gives nothing.
+    enum class Stage { Sending, Asking, Reading };
+    Stage stage = Stage::Sending;
+    bool begun = false;    // the first call was made
+    bool pending = false;  // the stage's call returned ERROR_IO_PENDING and has not ended yet
+    HINTERNET internet = nullptr;
+    HINTERNET connection = nullptr;
+    HINTERNET request = nullptr;
+    AsyncRequest* call = nullptr;  // the request's context; ours until the request is closed
+    std::size_t maxBodyBytes = 0;
+    std::optional<std::uint64_t> length;
+    std::string body;
     DownloadOutcome outcome;
-    // Where the report goes: plain values, not the GUI thread's objects.
-    HWND window = nullptr;
-    UINT_PTR id = 0;
+    Done done;
 
-    // Keeps a handle the worker has just opened; false (and the handle closed) when the download
-    // was cancelled meanwhile.
-    bool Keep(int slot, HINTERNET handle) {
-        const std::lock_guard lock(mutex);
-        if (cancelled) {
-            if (handle != nullptr) InternetCloseHandle(handle);
+    // Makes the stage's call.
+    AsyncCall Begin() {
+        call->Arm();
+        switch (stage) {
+            case Stage::Sending:
+                return CallStarted(HttpSendRequestA(request,
+                                                    call->headers.empty() ? nullptr : call->headers.data(),
+                                                    static_cast<DWORD>(call->headers.size()), nullptr, 0));
+            case Stage::Asking:
+                call->available = 0;
+                return CallStarted(InternetQueryDataAvailable(request, &call->available, 0, 0));
+            case Stage::Reading:
+                call->got = 0;
+                return CallStarted(InternetReadFile(
+                    request, call->piece.data(),
+                    call->available == 0 ? kReadPiece : std::min<DWORD>(call->available, kReadPiece),
+                    &call->got));
+        }
+        return AsyncCall::Failed;
+    }
+
+    // Takes what the stage's call gave and moves on; false once the download has its outcome.
+    bool TakeEnded() {
+        switch (stage) {
+            case Stage::Sending:
+                return TakeHeaders();
+            case Stage::Asking:
+                stage = Stage::Reading;
+                return true;
+            case Stage::Reading:
+                return TakePiece();
+        }
+        return false;
+    }
+
+    bool TakeHeaders() {
+        const std::string head = HeaderBlockOf(request);
+        if (!head.empty()) {
+            outcome.status = web::ResponseStatus(head);
+            outcome.statusLine = Text(std::string_view(head).substr(0, head.find_first_of("\r\n")));
+        }
+        // A redirect WinINet did not follow (another scheme, too many) is no final response.
+        if (head.empty() || web::IsRedirect(head)) return false;
+        length = web::AnnouncedLength(head);
+        if (length && *length > maxBodyBytes) return false;
+        if (length) body.reserve(static_cast<std::size_t>(*length));
+        stage = Stage::Asking;
+        return true;
+    }
+
+    bool TakePiece() {
+        const DWORD got = call->got;
+        if (got == 0) {
+            // WinINet reports a body cut short by the server as ended; the announced length tells.
+            if (!length || *length == body.size()) outcome.body = Bytes(std::move(body));
             return false;
         }
-        handles[slot] = handle;
-        return handle != nullptr;
+        if (body.size() + got > maxBodyBytes) return false;
+        body.append(call->piece.data(), got);
+        stage = Stage::Asking;
+        return true;
     }
 
-    bool Cancelled() {
-        const std::lock_guard lock(mutex);
-        return cancelled;
-    }
-
-    // Closes every handle open now; from the GUI thread this cancels the worker's pending call.
-    // Called with the mutex held.
-    void CloseHandles() {
-        for (int slot = 2; slot >= 0; --slot) {
-            if (handles[slot] != nullptr) InternetCloseHandle(handles[slot]);
-            handles[slot] = nullptr;
+    // Closes the handles, the request's first: a call pending on it is cancelled. Nothing is
+    // asked of them again, and the context is WinINet's from now on.
+    void Close() {
+        for (HINTERNET* handle : {&request, &connection, &internet}) {
+            if (*handle != nullptr) InternetCloseHandle(*handle);
+            *handle = nullptr;
         }
+        call = nullptr;
     }
 };
-
-namespace {
-
-struct Work {
-    std::string agent;
-    std::string host;
-    int port = 0;
-    std::string path;
-    std::string headers;
-    std::size_t maxBodyBytes = 0;
-    DWORD timeout = 0;  // the connect, send and receive time-outs: the request's wait limit
-};
-
-// The whole download, on the worker's thread. Returns the outcome; the caller hands it over.
-DownloadOutcome Fetch(WinInetDownloads::Shared& shared, const Work& work) {
-    DownloadOutcome outcome;
-    // Each handle is kept where a cancel closes it; the worker goes on with its own copy, which
-    // a cancel makes fail.
-    const HINTERNET internet = InternetOpenA(work.agent.c_str(), INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0);
-    if (!shared.Keep(0, internet)) return outcome;
-    for (const DWORD option : {INTERNET_OPTION_CONNECT_TIMEOUT, INTERNET_OPTION_SEND_TIMEOUT,
-                               INTERNET_OPTION_RECEIVE_TIMEOUT}) {
-        DWORD value = work.timeout;
-        InternetSetOptionA(internet, option, &value, sizeof value);
-    }
-    const HINTERNET connection = InternetConnectA(internet, work.host.c_str(), static_cast<INTERNET_PORT>(work.port),
-                                                  nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0);
-    if (!shared.Keep(1, connection)) return outcome;
-    // Never from a cache; the cookies WinINet holds for the address (the browser control's store,
-    // shared in the process) go with the request.
-    const DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_NO_UI;
-    const HINTERNET request =
-        HttpOpenRequestA(connection, "GET", work.path.c_str(), "HTTP/1.1", nullptr, nullptr, flags, 0);
-    if (!shared.Keep(2, request)) return outcome;
-    if (HttpSendRequestA(request, work.headers.empty() ? nullptr : work.headers.c_str(),
-                         static_cast<DWORD>(work.headers.size()), nullptr, 0) == FALSE ||
-        shared.Cancelled()) {
-        return outcome;
-    }
-    const std::string head = HeaderBlockOf(request);
-    if (!head.empty()) {
-        outcome.status = web::ResponseStatus(head);
-        outcome.statusLine = Text(std::string_view(head).substr(0, head.find_first_of("\r\n")));
-    }
-    // A redirect WinINet did not follow (another scheme, too many) is no final response.
-    if (head.empty() || web::IsRedirect(head)) return outcome;
-    const std::optional<std::uint64_t> length = web::AnnouncedLength(head);
-    if (length && *length > work.maxBodyBytes) return outcome;
-    std::string body;
-    if (length) body.reserve(static_cast<std::size_t>(*length));
-    std::string piece(kReadPiece, '\0');
-    for (;;) {
-        // InternetReadFile waits until it can fill the whole piece; asking first what has arrived
-        // makes each wait end with the next bytes, after which a cancel is looked at. (Where
-        // closing the handles does not end a pending call, as under Wine, the worker so ends with
-        // the next bytes that come.)
-        DWORD available = 0;
-        if (InternetQueryDataAvailable(request, &available, 0, 0) == FALSE || shared.Cancelled()) return outcome;
-        const DWORD wanted = available == 0 ? kReadPiece : std::min(available, kReadPiece);
-        DWORD got = 0;
-        if (InternetReadFile(request, piece.data(), wanted, &got) == FALSE || shared.Cancelled()) return outcome;
-        if (got == 0) break;
-        if (body.size() + got > work.maxBodyBytes) return outcome;
-        body.append(piece.data(), got);
-    }
-    // WinINet reports a body cut short by the server as ended; the announced length tells.
-    if (length && *length != body.size()) return outcome;
-    outcome.body = Bytes(std::move(body));
-    return outcome;
-}
-
-}  // namespace
 
 class WinInetDownloads::Handle final : public Download {
 public:
     Handle(WinInetDownloads& owner, UINT_PTR id) : owner_(owner), id_(id) {}
-    ~Handle() override { owner_.Forget(id_); }
+    ~Handle() override { owner_.End(id_, false); }
     Handle(const Handle&) = delete;
     Handle& operator=(const Handle&) = delete;
 
@@ -177,89 +162,116 @@ WinInetDownloads::WinInetDownloads(InternetClientOptions options) : options_(opt
 }
 
 WinInetDownloads::~WinInetDownloads() {
-    while (!under_.empty()) Forget(under_.begin()->first);
+    while (!under_.empty()) End(under_.begin()->first, false);
     if (window_ != nullptr) ::DestroyWindow(window_);
 }
 
-int WinInetDownloads::WorkersRunning() { return workersRunning.load(); }
+// The download's own session, in the asynchronous mode and with the system's proxy settings,
+// its connection and its request. False when any of them could not be made.
+bool WinInetDownloads::Open(Under& under, const DownloadRequest& request, UINT_PTR id) {
+    const int port = web::UrlPort(request.address);
+    if (!web::IsWebAddress(request.address.view()) || port < 0 || port > 0xFFFF) return false;
+    under.internet = InternetOpenA(request.agent.c_str(), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr,
+                                   INTERNET_FLAG_ASYNC);
+    if (under.internet == nullptr || !AsyncRequest::Listen(under.internet)) return false;
+    // The connect, send and receive time-outs: the request's wait limit.
+    const DWORD timeout = static_cast<DWORD>(options_.timeoutOverride.value_or(request.waitLimit).count());
+    for (const DWORD option :
+         {INTERNET_OPTION_CONNECT_TIMEOUT, INTERNET_OPTION_SEND_TIMEOUT, INTERNET_OPTION_RECEIVE_TIMEOUT}) {
+        DWORD value = timeout;
+        InternetSetOptionA(under.internet, option, &value, sizeof value);
+    }
+    // No context: the connection makes no call that pends, and is told nothing.
+    under.connection =
+        InternetConnectA(under.internet, web::UrlHost(request.address).c_str(),
+                         static_cast<INTERNET_PORT>(port), nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0);
+    if (under.connection == nullptr) return false;
+    AsyncRequest* call = AsyncRequest::Make(window_, kCallEnded, id);
+    if (call == nullptr) return false;
+    call->headers = request.headers.str();
+    call->piece.assign(kReadPiece, '\0');
+    // Never from a cache; the cookies WinINet holds for the address (the browser control's store,
+    // shared in the process) go with the request.
+    const DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_NO_UI;
+    under.request = HttpOpenRequestA(under.connection, "GET", web::UrlPath(request.address).c_str(),
+                                     "HTTP/1.1", nullptr, nullptr, flags, call->Context());
+    // Without a handle the block is left to WinINet, which may still tell it its closing.
+    if (under.request == nullptr) return false;
+    under.call = call;
+    return true;
+}
 
 std::unique_ptr<Download> WinInetDownloads::Start(const DownloadRequest& request, Done done) {
-    const UINT_PTR id = nextId_++;
-    auto shared = std::make_shared<Shared>();
-    shared->window = window_;
-    shared->id = id;
-    under_[id] = Entry{shared, std::move(done)};
-    const std::string_view address = request.address.view();
-    const int port = web::UrlPort(request.address);
-    if (window_ == nullptr || !web::IsWebAddress(address) || port < 0 || port > 0xFFFF) {
+    const UINT_PTR id = ++lastNumber;
+    auto under = std::make_unique<Under>();
+    under->maxBodyBytes = request.maxBodyBytes;
+    under->done = std::move(done);
+    const bool opened = window_ != nullptr && Open(*under, request, id);
+    under_[id] = std::move(under);
+    if (!opened) {
         // It fails from the message loop like any other end, never from here.
-        if (window_ != nullptr) ::PostMessageW(window_, kReported, id, 0);
+        if (window_ != nullptr) ::PostMessageW(window_, kCallEnded, id, 0);
         return std::make_unique<Handle>(*this, id);
     }
-    Work work{request.agent.str(),   web::UrlHost(request.address).str(), port, web::UrlPath(request.address).str(),
-              request.headers.str(), request.maxBodyBytes,               0};
-    work.timeout = static_cast<DWORD>(request.waitLimit.count());
-    if (options_.timeoutOverride) work.timeout = static_cast<DWORD>(options_.timeoutOverride->count());
     const auto total = static_cast<UINT>(
         std::clamp<long long>(request.totalTime.count(), USER_TIMER_MINIMUM, USER_TIMER_MAXIMUM));
     ::SetTimer(window_, id, total, nullptr);
-    ++workersRunning;
-    std::thread([shared, work = std::move(work)] {
-        DownloadOutcome outcome = Fetch(*shared, work);
-        {
-            const std::lock_guard lock(shared->mutex);
-            if (!shared->cancelled) {
-                shared->CloseHandles();
-                shared->outcome = std::move(outcome);
-                ::PostMessageW(shared->window, kReported, shared->id, 0);
-            }
-        }
-        --workersRunning;
-    }).detach();
+    // The first call is made from the message loop as well: `done` never runs inside Start.
+    ::PostMessageW(window_, kCallEnded, id, 0);
     return std::make_unique<Handle>(*this, id);
 }
 
 LRESULT CALLBACK WinInetDownloads::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* self = reinterpret_cast<WinInetDownloads*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (self != nullptr && (message == kReported || message == WM_TIMER)) {
-        self->Report(static_cast<UINT_PTR>(wParam), message == WM_TIMER);
+    if (self != nullptr && message == kCallEnded) {
+        self->Advance(static_cast<UINT_PTR>(wParam));
+        return 0;
+    }
+    if (self != nullptr && message == WM_TIMER) {
+        self->End(static_cast<UINT_PTR>(wParam), true);  // the total time passed: what came so far
         return 0;
     }
     return ::DefWindowProcW(window, message, wParam, lParam);
 }
 
-// The worker's outcome, or on a passed time limit a failure with what the response said so far.
-void WinInetDownloads::Report(UINT_PTR id, bool timedOut) {
-    ::KillTimer(window_, id);
+void WinInetDownloads::Advance(UINT_PTR id) {
     const auto found = under_.find(id);
     if (found == under_.end()) return;
-    Entry entry = std::move(found->second);
-    under_.erase(found);
-    DownloadOutcome outcome;
-    {
-        const std::lock_guard lock(entry.shared->mutex);
-        if (timedOut) {
-            entry.shared->cancelled = true;
-            entry.shared->CloseHandles();
-        } else {
-            outcome = std::move(entry.shared->outcome);
-        }
+    Under& under = *found->second;
+    if (under.request == nullptr) return End(id, true);
+    bool ended = false;  // the stage's call has ended and what it gave is to be taken
+    if (!under.begun) {
+        under.begun = true;
+    } else {
+        // A completion told by WinINet; a message that finds no call pending is stale.
+        if (!under.pending || !under.call->Completed()) return;
+        under.pending = false;
+        if (!under.call->Succeeded()) return End(id, true);
+        // What has arrived is asked for again: the bytes are there now, and the call says how many.
+        ended = under.stage != Under::Stage::Asking;
     }
-    entry.done(std::move(outcome));
+    for (;;) {
+        if (!ended) {
+            const AsyncCall call = under.Begin();
+            if (call == AsyncCall::Pending) {
+                under.pending = true;
+                return;
+            }
+            if (call == AsyncCall::Failed) return End(id, true);
+        }
+        ended = false;
+        if (!under.TakeEnded()) return End(id, true);
+    }
 }
 
-// The download is let go: its handles close now, which ends the worker's pending call, and its
-// outcome never comes.
-void WinInetDownloads::Forget(UINT_PTR id) {
+void WinInetDownloads::End(UINT_PTR id, bool report) {
     const auto found = under_.find(id);
     if (found == under_.end()) return;
-    ::KillTimer(window_, id);
-    {
-        const std::lock_guard lock(found->second.shared->mutex);
-        found->second.shared->cancelled = true;
-        found->second.shared->CloseHandles();
-    }
+    std::unique_ptr<Under> under = std::move(found->second);
     under_.erase(found);
+    if (window_ != nullptr) ::KillTimer(window_, id);
+    under->Close();
+    if (report) under->done(std::move(under->outcome));
 }
 
 }  // namespace plakaru::platform::win32

@@ -1,28 +1,27 @@
 #pragma once
-// Picture downloads on WinINet: each download runs on a worker thread of its own with its own
-// Internet, connection and request handles, in WinINet's synchronous calls, and hands its
-// outcome back to the GUI thread by a message to a message-only window that this object owns,
-// which the normal message loop dispatches.
+// Picture downloads on WinINet in its asynchronous mode (backends/win32/wininet_async.h): each
+// download has its own session, connection and request handles, every call on them is made on
+// the GUI thread, and a call that pends reports its end by a message to a message-only window
+// that this object owns, which the normal message loop dispatches. The session takes the
+// system's proxy settings (INTERNET_OPEN_TYPE_PRECONFIG), as the browser control does, so a
+// network that reaches the web only through a proxy serves the pictures as it serves the pages.
 //
-// A cancel (destroying the download) closes the download's handles from the GUI thread:
-// WinINet documents that closing a handle cancels the synchronous operations pending on it, so
-// the worker's blocked call returns with a failure and the worker ends. The worker shares only
-// a state block of its own with the GUI thread, never the GUI thread's objects: a worker whose
-// download was cancelled, or whose downloads object is gone, drops its outcome.
-//
-// The total time limit is a window timer: when it passes first, the handles are closed as for a
-// cancel and the download reports its failure.
+// A cancel (destroying the download) and a passed total time limit (a window timer) close the
+// download's handles from the GUI thread, where no call on them is under way: a pending call is
+// so cancelled, as WinINet documents, and nothing is asked of those handles again.
 
-#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 
 #include "platform/downloads.h"
 #include "platform/internet_client.h"
 #include "backends/win32/windows_api.h"
 
 namespace plakaru::platform::win32 {
+
+class AsyncRequest;
 
 class WinInetDownloads final : public Downloads {
 public:
@@ -35,25 +34,19 @@ public:
 
     std::unique_ptr<Download> Start(const DownloadRequest& request, Done done) override;
 
-    // Worker threads of every downloads object that have not ended yet (tests look at it).
-    [[nodiscard]] static int WorkersRunning();
-
-    struct Shared;
-
 private:
     class Handle;
+    struct Under;
     static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    void Report(UINT_PTR id, bool timedOut);
-    void Forget(UINT_PTR id);
+    bool Open(Under& under, const DownloadRequest& request, UINT_PTR id);
+    // Goes on from where the download stands until a call pends or the download ends.
+    void Advance(UINT_PTR id);
+    // The download ends: its handles close, and its report runs unless it was let go.
+    void End(UINT_PTR id, bool report);
 
     InternetClientOptions options_;
-    HWND window_ = nullptr;  // message-only: it receives the workers' reports and the time limits
-    UINT_PTR nextId_ = 1;
-    struct Entry {
-        std::shared_ptr<Shared> shared;
-        Done done;
-    };
-    std::map<UINT_PTR, Entry> under_;  // started, neither reported nor cancelled
+    HWND window_ = nullptr;  // message-only: it receives the completions and the time limits
+    std::map<UINT_PTR, std::unique_ptr<Under>> under_;  // started, neither reported nor cancelled
 };
 
 }  // namespace plakaru::platform::win32

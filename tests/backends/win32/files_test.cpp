@@ -1,8 +1,6 @@
 // Files on Windows: the atomic replace, the names Windows refuses, and GBK names whose second
 // byte reads as a separator.
 
-#include "backends/win32/win32_files.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +12,7 @@
 
 #include "backends/win32/owned_win32_handle.h"
 #include "backends/win32/wide_text.h"
+#include "backends/win32/win32_files.h"
 
 namespace plakaru::platform::win32 {
 namespace {
@@ -175,10 +174,10 @@ TEST_F(FilesTest, WritersRacingForANameNeverReplaceEachOther) {
 // writer still holds open stays, as DeleteFileW documents: it fails for a file that is open
 // and not shared for deleting (the writer shares nothing). Files not named as ours stay too.
 TEST_F(FilesTest, TheCleanupTakesWhatAKilledWriteLeftAndNothingElse) {
-    for (const wchar_t* name : {L".plakaru-123.tmp", L".plakaru-77.tmp", L".plakaru-x.tmp", L".plakaru-5.tmp.gif",
-                                L"other.tmp", L"a.plakaru-6.tmp"}) {
-        const OwnedHandle file(CreateFileW((folder_ + L"\\" + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                           FILE_ATTRIBUTE_NORMAL, nullptr));
+    for (const wchar_t* name : {L".plakaru-123.tmp", L".plakaru-77.tmp", L".plakaru-x.tmp",
+                                L".plakaru-5.tmp.gif", L"other.tmp", L"a.plakaru-6.tmp"}) {
+        const OwnedHandle file(CreateFileW((folder_ + L"\\" + name).c_str(), GENERIC_WRITE, 0, nullptr,
+                                           CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
         ASSERT_NE(file.get(), INVALID_HANDLE_VALUE);
     }
     const OwnedHandle held(CreateFileW((folder_ + L"\\.plakaru-77.tmp").c_str(), GENERIC_WRITE, 0, nullptr,
@@ -191,6 +190,43 @@ TEST_F(FilesTest, TheCleanupTakesWhatAKilledWriteLeftAndNothingElse) {
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::wstring>{L".plakaru-5.tmp.gif", L".plakaru-77.tmp", L".plakaru-x.tmp",
                                                L"a.plakaru-6.tmp", L"other.tmp"}));
+}
+
+// A cleanup (another copy of the program starting, say) while saves are under way takes none of
+// their temporary files: a save holds its file open, unshared, from its making until the rename
+// is done, and renames it through that handle (SetFileInformationByHandle with FileRenameInfo,
+// which needs the handle's DELETE access). DeleteFileW "fails if an application attempts to
+// delete a file that has other handles open for normal I/O". Both kinds of save, many times
+// over, with the cleanup running all the while on a thread of its own.
+TEST_F(FilesTest, ACleanupDuringSavesTakesNoneOfTheirFiles) {
+    struct Cleaner {
+        Win32Files* files;
+        NativeFolder folder;
+        volatile LONG stop = 0;
+        static DWORD WINAPI Run(void* self) {
+            auto* cleaner = static_cast<Cleaner*>(self);
+            while (InterlockedCompareExchange(&cleaner->stop, 0, 0) == 0)
+                cleaner->files->RemoveLeftoverTemporaryFiles(cleaner->folder);
+            return 0;
+        }
+    } cleaner{&files, Folder()};
+    const OwnedHandle thread(CreateThread(nullptr, 0, &Cleaner::Run, &cleaner, 0, nullptr));
+    ASSERT_TRUE(thread);
+    const std::string content(4096, 'p');
+    int failedReplaces = 0;
+    int failedNewFiles = 0;
+    for (int save = 0; save < 300; ++save) {
+        if (!Write("p.gif", content)) ++failedReplaces;
+        const std::string name = "n" + std::to_string(save) + ".gif";
+        if (files.WriteNewFile(Folder(), Text(name), Bytes(content)) != Files::NewFile::Written)
+            ++failedNewFiles;
+    }
+    InterlockedExchange(&cleaner.stop, 1);
+    WaitForSingleObject(thread.get(), INFINITE);
+    EXPECT_EQ(failedReplaces, 0);
+    EXPECT_EQ(failedNewFiles, 0);
+    EXPECT_EQ(ReadWhole(WidePathOf("p.gif")), content);
+    EXPECT_EQ(Entries().size(), 301U);  // no temporary file is left either
 }
 
 // The second byte of 乗 (81 5C) is the byte of '\', that of 亅 (81 7C) the byte of '|'.
@@ -208,17 +244,42 @@ TEST_F(FilesTest, RefusesTheNamesWindowsReservesAndWritesNothing) {
         const char* name;
         bool accepted;
     } rows[] = {
-        {"CON", false},       {"con", false},        {"Prn.gif", false}, {"AUX.tar.gz", false},
-        {"NUL", false},       {"COM1", false},       {"com9.txt", false}, {"LPT1", false},
-        {"lpt9.gif", false},  {"CON .gif", false},   {"a<b", false},      {"a>b", false},
-        {"a:b", false},       {"a\"b", false},       {"a|b", false},      {"a?b", false},
-        {"a*b", false},       {"title.", false},     {"title ", false},   {"COM0", true},
-        {"COM10", true},      {"CONSOLE", true},     {"NULL.gif", true},  {"LPT", true},
-        {"\xA1\xBE" "CON\xA1\xBF.gif", true},  // 【CON】.gif names no device
-        {"a\\b", false},      {"a/b", false},        {"a\tb", false},     {".hidden", true},
-        {"a.b c", true},      {"CONIN$", false},     {"conout$.gif", false},
-        {"COM\x81\x30\x86\x31", false},           // COM¹
-        {"lpt\x81\x30\x85\x36.gif", false},       // lpt³.gif
+        {"CON", false},
+        {"con", false},
+        {"Prn.gif", false},
+        {"AUX.tar.gz", false},
+        {"NUL", false},
+        {"COM1", false},
+        {"com9.txt", false},
+        {"LPT1", false},
+        {"lpt9.gif", false},
+        {"CON .gif", false},
+        {"a<b", false},
+        {"a>b", false},
+        {"a:b", false},
+        {"a\"b", false},
+        {"a|b", false},
+        {"a?b", false},
+        {"a*b", false},
+        {"title.", false},
+        {"title ", false},
+        {"COM0", true},
+        {"COM10", true},
+        {"CONSOLE", true},
+        {"NULL.gif", true},
+        {"LPT", true},
+        {"\xA1\xBE"
+         "CON\xA1\xBF.gif",
+         true},  // 【CON】.gif names no device
+        {"a\\b", false},
+        {"a/b", false},
+        {"a\tb", false},
+        {".hidden", true},
+        {"a.b c", true},
+        {"CONIN$", false},
+        {"conout$.gif", false},
+        {"COM\x81\x30\x86\x31", false},      // COM¹
+        {"lpt\x81\x30\x85\x36.gif", false},  // lpt³.gif
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -235,8 +296,8 @@ TEST_F(FilesTest, RefusesTheNamesWindowsReservesAndWritesNothing) {
 TEST_F(FilesTest, AFailedReplaceKeepsTheOldFile) {
     ASSERT_TRUE(Write("held.gif", "old"));
     {
-        const OwnedHandle held(CreateFileW(WidePathOf("held.gif").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                                           FILE_ATTRIBUTE_NORMAL, nullptr));
+        const OwnedHandle held(CreateFileW(WidePathOf("held.gif").c_str(), GENERIC_READ, 0, nullptr,
+                                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
         ASSERT_NE(held.get(), INVALID_HANDLE_VALUE);
         EXPECT_FALSE(Write("held.gif", "new"));
         // The move over a file opened without sharing is refused; the files say so.
@@ -383,7 +444,8 @@ TEST_F(FilesTest, AFolderWithALongPathIsWrittenTo) {
         made.push_back(deep);
     }
     const std::wstring plain = deep.substr(4);
-    EXPECT_TRUE(files.WriteFileReplacing(FolderFromWide(plain), Text("long.gif"), Bytes(std::string_view("far"))));
+    EXPECT_TRUE(
+        files.WriteFileReplacing(FolderFromWide(plain), Text("long.gif"), Bytes(std::string_view("far"))));
     EXPECT_EQ(ReadWhole(deep + L"\\long.gif"), "far");
     DeleteFileW((deep + L"\\long.gif").c_str());
     for (auto at = made.rbegin(); at != made.rend(); ++at) RemoveDirectoryW(at->c_str());

@@ -1,5 +1,15 @@
 // The request routine's cases (tests/backends/curl/internet_client_cases.cpp) run on the WinINet client,
-// and what only the WinINet client has to do itself.
+// and what only the WinINet client has to do itself. What the rows below rely on, as the
+// platform documents it:
+// - InternetCloseHandle: "Once an API has returned ERROR_IO_PENDING, it is safe to call
+//   InternetCloseHandle to cancel that I/O, as long as no subsequent API calls will be issued
+//   with the handle"; the function "terminates any pending operations on the handle" (Remarks).
+//   The client's sessions are asynchronous (INTERNET_FLAG_ASYNC), so a send given up at its
+//   limit is ended by the handle's close.
+// - MsgWaitForMultipleObjectsEx: without MWMO_INPUTAVAILABLE, the wait "does not return if there
+//   is unread input of the specified type in the message queue after the thread has called a
+//   function to check the queue"; PeekMessage is such a function. With the flag, "the function
+//   returns if input exists for the queue, even if the input has been seen (but not removed)".
 
 #include "backends/win32/wininet_client.h"
 
@@ -67,10 +77,11 @@ TEST(WinInetClient, TheEndOfABodyShorterThanItsLengthIsAFailedRead) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         const LoopbackServer server(Answering(row.response));
-        const auto internet = client.Open(Text(web::testing::kAgent), platform::AccessType::Direct, Text(), 0);
+        const auto internet =
+            client.Open(Text(web::testing::kAgent), platform::AccessType::Direct, Text(), 0);
         const auto connection = client.Connect(internet, Text("127.0.0.1"), server.port());
-        const auto request = client.OpenRequest(connection, Text("GET"), Text("/"), Text("HTTP/1.1"),
-                                                platform::kFlagReload);
+        const auto request =
+            client.OpenRequest(connection, Text("GET"), Text("/"), Text("HTTP/1.1"), platform::kFlagReload);
         ASSERT_TRUE(client.SendRequest(request, Text(), Bytes()));
         std::size_t total = 0;
         std::size_t read = 0;
@@ -221,6 +232,94 @@ TEST(WinInetClient, TheWaitForTheHeaderBlockEndsWhenTheProgramEnds) {
     EXPECT_TRUE(events.Ending());
     for (const auto handle : {request, connection, internet}) client.CloseHandle(handle);
     quitAndServer = nullptr;
+}
+
+// A server that sends one header line after another never ends the send; the client gives the
+// request up once the time-outs set on it have passed, and the request's close then ends the
+// pending send: the server sees its connection closed, long before the drip would end.
+// Wine's WinINet goes on reading a pending send's header lines after the close, until they end,
+// so there the row cannot hold; it does on Windows.
+TEST(WinInetClient, ASendGivenUpAtItsLimitEndsWithTheRequestsClose) {
+    if (testing::ClientUnderTest() == testing::ClientKind::WinInetUnderWine) {
+        GTEST_SKIP() << "Wine's WinINet does not end a pending send when its handle is closed";
+    }
+    LoopbackServer server([](const std::string&, int) {
+        Reply reply("HTTP/1.1 200 OK\r\n");
+        reply.repeat = "X-Drip: 1\r\n";
+        reply.interval = 100ms;
+        return reply;
+    });
+    Win32EventLoop events;
+    WinInetClient client(events);
+    const auto internet = client.Open(Text(web::testing::kAgent), platform::AccessType::Direct, Text(), 0);
+    const auto connection = client.Connect(internet, Text("127.0.0.1"), server.port());
+    const auto request =
+        client.OpenRequest(connection, Text("GET"), Text("/"), Text("HTTP/1.1"), platform::kFlagReload);
+    ASSERT_TRUE(client.SetOption(request, platform::InternetOption::ConnectTimeout, 500));
+    EXPECT_FALSE(client.SendRequest(request, Text(), Bytes()));
+    ASSERT_EQ(server.ClosedByClient(), 0U);  // the drip is still under way
+    for (const auto handle : {request, connection, internet}) client.CloseHandle(handle);
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (server.ClosedByClient() == 0 && std::chrono::steady_clock::now() < end) events.WaitForInput(20ms);
+    EXPECT_EQ(server.ClosedByClient(), 1U) << "the send went on after its request was closed";
+}
+
+// What a message of the GUI thread and a server that waits for it share.
+struct MessageAndServer {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool handled = false;
+};
+
+LRESULT CALLBACK NoteTheMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message != WM_APP) return DefWindowProcW(window, message, wParam, lParam);
+    auto* state = reinterpret_cast<MessageAndServer*>(lParam);
+    const std::lock_guard lock(state->mutex);
+    state->handled = true;
+    state->changed.notify_all();
+    return 0;
+}
+
+// A message that a look at the queue has already seen, but left there, still runs while the
+// header block is awaited: here the server answers only once it has run, so a wait that slept
+// past it would give the request up at its limit.
+TEST(WinInetClient, AMessageAlreadySeenRunsWhileTheHeaderBlockIsAwaited) {
+    MessageAndServer state;
+    const LoopbackServer server([&state](const std::string&, int) {
+        Reply reply;
+        reply.more = [&state] {
+            std::unique_lock lock(state.mutex);
+            state.changed.wait_for(lock, 20s, [&state] { return state.handled; });
+            return HttpResponse("200 OK", "answered");
+        };
+        return reply;
+    });
+    WNDCLASSW type{};
+    type.lpfnWndProc = &NoteTheMessage;
+    type.hInstance = GetModuleHandleW(nullptr);
+    type.lpszClassName = L"PlakaruSeenMessage";
+    RegisterClassW(&type);
+    const HWND window = CreateWindowExW(0, type.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                        type.hInstance, nullptr);
+    ASSERT_NE(window, nullptr);
+
+    Win32EventLoop events;
+    WinInetClient client(events);
+    const auto internet = client.Open(Text(web::testing::kAgent), platform::AccessType::Direct, Text(), 0);
+    const auto connection = client.Connect(internet, Text("127.0.0.1"), server.port());
+    const auto request =
+        client.OpenRequest(connection, Text("GET"), Text("/"), Text("HTTP/1.1"), platform::kFlagReload);
+    ASSERT_TRUE(client.SetOption(request, platform::InternetOption::ConnectTimeout, 3000));
+    ASSERT_NE(PostMessageW(window, WM_APP, 0, reinterpret_cast<LPARAM>(&state)), FALSE);
+    MSG seen;
+    ASSERT_NE(PeekMessageW(&seen, nullptr, 0, 0, PM_NOREMOVE), FALSE);  // seen, and left in the queue
+    EXPECT_TRUE(client.SendRequest(request, Text(), Bytes()));
+    {
+        const std::lock_guard lock(state.mutex);
+        EXPECT_TRUE(state.handled);
+    }
+    for (const auto handle : {request, connection, internet}) client.CloseHandle(handle);
+    DestroyWindow(window);
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
-// The 64-bit program (the same build as plakaru.exe, with the test site's port compiled in) against the
-// demo site on loopback, used as a person would: both loading messages confirmed, the main window
-// read, and the expiry box when the site publishes another version. Started by with_demo_site.sh with
-// the site already listening on the program's compiled-in port: plakaru_e2e_tests PROGRAM
-// VERSION_RECORD_FILE.
+// The 64-bit program (the same build as plakaru.exe, with a site compiled in that no lookup
+// finds) against the demo site on loopback, used as a person would: both loading messages
+// confirmed, the main window read, and the expiry box when the site publishes another version.
+// Started by with_demo_site.sh with the site already listening on a port chosen free at run time:
+// plakaru_e2e_tests PROGRAM VERSION_RECORD_FILE [MAKE_COMMAND]. Before each test the settings file
+// in %APPDATA%\Plakaru names that site (SiteSettingsFile), as a user's own file would, and goes
+// after it.
 
 // Windows' own headers after windows_api.h, which tames their macros.
 // clang-format off
@@ -18,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <system_error>
 
 #include "layout_expectations/expected_layout.h"
@@ -32,6 +35,8 @@ std::wstring makeCommandPath;   // plakaru-make with the same site, when given
 std::string versionRecordPath;  // as the demo site reads it (Unix)
 
 constexpr auto kPatience = 60s;
+// The site the end-to-end copies have compiled in (tests/e2e/win32/CMakeLists.txt).
+const std::string kCompiledInSite = "plakaru-e2e.invalid";
 constexpr std::string_view kFirstBox = "初始完成-点击确认-开始同步所需数据";
 constexpr std::string_view kSecondBox = "同步信息完成-马上进入";
 
@@ -458,7 +463,8 @@ TEST(ProgramEndToEnd, ARecheckThatCannotReadTheRecordKeepsTheSession) {
 }
 
 // Without a file next to the program, the one in %APPDATA%\Plakaru is read; a fault in it is
-// named with its line, and the program goes on with its compiled-in site.
+// named with its line, and the program goes on with its compiled-in site, which it then names as
+// the site it cannot reach.
 TEST(ProgramEndToEnd, AFaultySettingsFileInAppDataIsNamedAndTheCompiledInSiteHolds) {
     PublishVersionRecord("官方版本：1.0←\r\n");
     const std::wstring appData = KnownFolder(FOLDERID_RoamingAppData);
@@ -476,12 +482,12 @@ TEST(ProgramEndToEnd, AFaultySettingsFileInAppDataIsNamedAndTheCompiledInSiteHol
     EXPECT_TRUE(ProgramUser::Confirm(*box));
     EXPECT_TRUE(WaitUntil([&] { return !IsWindow(box->window) || !IsWindowVisible(box->window); }, 10s));
 
-    EXPECT_EQ(ConfirmLoadingMessages(user),
-              (std::vector<std::string>{std::string(kFirstBox), std::string(kSecondBox)}));
-    const HWND main = WaitForMainWindow(user);
-    ASSERT_NE(main, nullptr) << "no main window";
-    EXPECT_TRUE(WaitForTheCatalogue(main)) << "the compiled-in site's catalogue";
-    PostMessageW(main, WM_CLOSE, 0, 0);
+    EXPECT_EQ(ConfirmLoadingMessages(user).size(), 2U);
+    const std::optional<MessageBoxSeen> unreachable = WaitForBoxTitled(user, "Tarvix网络");
+    ASSERT_TRUE(unreachable) << "no box about the site";
+    // Named with the port it is asked on, HTTP's own when the site names none.
+    EXPECT_EQ(unreachable->text, UnreachableMessage(kCompiledInSite + ":80")) << "the compiled-in site";
+    EXPECT_TRUE(ProgramUser::Confirm(*unreachable));
     EXPECT_EQ(user.WaitForExit(kPatience), std::optional<DWORD>(0));
 }
 
@@ -564,8 +570,30 @@ TEST(ProgramEndToEndReadOnly, APicturesFolderThatCannotBeMadeFailsTheSave) {
 }  // namespace
 }  // namespace plakaru::testing
 
+namespace plakaru::testing {
+namespace {
+
+// Places the settings file that names the demo site before each test and removes it after, so
+// a test that puts a file of its own in its place leaves none behind for the next.
+class SiteSettingsForEachTest final : public ::testing::EmptyTestEventListener {
+public:
+    void OnTestStart(const ::testing::TestInfo&) override { settings_.emplace(); }
+    void OnTestEnd(const ::testing::TestInfo&) override { settings_.reset(); }
+
+private:
+    std::optional<SiteSettingsFile> settings_;
+};
+
+}  // namespace
+}  // namespace plakaru::testing
+
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
+    if (plakaru::testing::SiteSettingsFile::Site().empty()) {
+        std::fprintf(stderr, "plakaru_e2e_tests: no PLAKARU_E2E_SITE: run it through with_demo_site.sh\n");
+        return 2;
+    }
+    ::testing::UnitTest::GetInstance()->listeners().Append(new plakaru::testing::SiteSettingsForEachTest);
     if (argc != 3 && argc != 4) {
         std::fprintf(stderr, "usage: plakaru_e2e_tests PROGRAM VERSION_RECORD_FILE [MAKE_COMMAND]\n");
         return 2;

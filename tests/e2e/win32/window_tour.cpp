@@ -38,6 +38,9 @@ int main(int argc, char** argv) {
     const std::wstring folder = WindowsPath(argv[2]) + L"\\";
     const int holdSeconds = argc == 5 ? std::atoi(argv[4]) : 0;
 
+    const SiteSettingsFile settings;  // the demo site, on the port with_demo_site.sh got
+    if (!settings.Placed())
+        return Fail("no demo site to name in the settings file (run through with_demo_site.sh)");
     ProgramUser user(WindowsPath(argv[1]));
     if (!user.Started()) return Fail("the program did not start");
 

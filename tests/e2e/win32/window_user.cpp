@@ -1,6 +1,10 @@
 #include "window_user.h"
 
+// clang-format off
 #include <commctrl.h>
+#include <knownfolders.h>
+#include <shlobj.h>
+// clang-format on
 
 #include <filesystem>
 #include <fstream>
@@ -248,6 +252,34 @@ bool CaptureWindow(HWND window, const std::wstring& bmpPath) {
     DeleteDC(memory);
     ReleaseDC(nullptr, screen);
     return written;
+}
+
+std::string SiteSettingsFile::Site() {
+    wchar_t site[64] = {};
+    const DWORD length =
+        GetEnvironmentVariableW(L"PLAKARU_E2E_SITE", site, static_cast<DWORD>(std::size(site)));
+    if (length == 0 || length >= std::size(site)) return {};
+    return Utf8(std::wstring(site, length));
+}
+
+SiteSettingsFile::SiteSettingsFile() {
+    const std::string site = Site();
+    PWSTR roaming = nullptr;
+    const HRESULT found = SHGetKnownFolderPath(FOLDERID_RoamingAppData, KF_FLAG_CREATE, nullptr, &roaming);
+    const std::wstring folder =
+        SUCCEEDED(found) && roaming != nullptr ? std::wstring(roaming) : std::wstring();
+    CoTaskMemFree(roaming);
+    if (site.empty() || folder.empty()) return;
+    const std::filesystem::path path = std::filesystem::path(folder) / L"Plakaru" / L"plakaru.ini";
+    std::error_code error;
+    std::filesystem::create_directories(path.parent_path(), error);
+    std::ofstream file(path, std::ios::binary);
+    file << "site=" << site << "\r\ngenerator_home=http://" << site << "/\r\n";
+    if (file.flush()) path_ = path.wstring();
+}
+
+SiteSettingsFile::~SiteSettingsFile() {
+    if (!path_.empty()) DeleteFileW(path_.c_str());
 }
 
 }  // namespace plakaru::testing

@@ -75,4 +75,24 @@ std::vector<std::string> ComboItems(HWND combo);
 // Copies what the screen shows of `window` (frame included) into a 24-bit BMP file.
 bool CaptureWindow(HWND window, const std::wstring& bmpPath);
 
+// The program's settings file in the user's roaming application data
+// (%APPDATA%\Plakaru\plakaru.ini), naming the demo site that with_demo_site.sh started on a
+// port chosen free at run time (PLAKARU_E2E_SITE, "127.0.0.1:PORT") as its site and generator
+// home, for as long as it lives; removed again after. A file next to the program comes first.
+// Placed() is false when there is no such site to name or the file could not be written.
+class SiteSettingsFile {
+public:
+    SiteSettingsFile();
+    ~SiteSettingsFile();
+    SiteSettingsFile(const SiteSettingsFile&) = delete;
+    SiteSettingsFile& operator=(const SiteSettingsFile&) = delete;
+
+    [[nodiscard]] bool Placed() const { return !path_.empty(); }
+    // The site as the file names it, "127.0.0.1:PORT"; empty without one.
+    [[nodiscard]] static std::string Site();
+
+private:
+    std::wstring path_;
+};
+
 }  // namespace plakaru::testing

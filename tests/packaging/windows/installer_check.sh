@@ -4,16 +4,17 @@
 #   1. `setup.exe /S` installs plakaru.exe, plakaru-make.exe (which answers --version) and
 #      uninstall.exe into Program Files, the Start menu link under the 64-bit program's own
 #      name, and the uninstall entry of Apps & features with its values;
-#   2. the installed program, pointed at the demo site by %APPDATA%\Plakaru\plakaru.ini, starts
-#      and shows the catalogue and the version panel;
+#   2. the installed program, pointed at the demo site (on a port chosen free at run time) by
+#      %APPDATA%\Plakaru\plakaru.ini, which the end-to-end test writes, starts and shows the
+#      catalogue and the version panel;
 #   3. with the install folder read-only, a save lands in the user's pictures folder;
 #   4. `uninstall.exe /S` removes the files, the folder, the link and the entry, and leaves the
 #      32-bit program's link (a stand-in file under that link's name).
 # Steps 2 and 3 are the Windows end-to-end test's cases, run against the installed program.
 # Step 3 needs a private mount namespace (root or user namespaces).
-# usage: installer_check.sh PREFIX SETUP VERSION DEMO_SITE PORT E2E_TESTS VERSION_RECORD
+# usage: installer_check.sh PREFIX SETUP VERSION DEMO_SITE E2E_TESTS VERSION_RECORD
 set -eu
-prefix=$1 setup=$2 version=$3 site=$4 port=$5 e2e_tests=$6 record=$7
+prefix=$1 setup=$2 version=$3 site=$4 e2e_tests=$5 record=$6
 source_dir=$(cd "$(dirname "$0")/../../.." && pwd)
 server=${PLAKARU_WINE_SERVER:-/usr/lib/wine/wineserver64}
 gui_run=$source_dir/cmake/wine-gui-run.sh
@@ -68,22 +69,17 @@ done
 printf '%s\n' "$values" | grep -q '^EstimatedSize 0x[1-9a-f]' || fail "uninstall entry: no EstimatedSize"
 
 # --- 2. the installed program against the demo site ---------------------------------------------
-appdata=$(ls -d "$prefix"/drive_c/users/*/AppData/Roaming 2> /dev/null | grep -v /Public/ | head -n 1)
-[ -n "$appdata" ] || fail "no AppData folder in the prefix"
-mkdir -p "$appdata/Plakaru"
-printf 'site=127.0.0.1:%s\r\ngenerator_home=http://127.0.0.1:%s/\r\n' "$port" "$port" > "$appdata/Plakaru/plakaru.ini"
-say "the installed program against the demo site on port $port"
-sh "$with_site" "$site" "$port" "$record" "$gui_run" "$prefix" "$e2e_tests" \
+say "the installed program against the demo site"
+sh "$with_site" "$site" "$record" "$gui_run" "$prefix" "$e2e_tests" \
     --gtest_filter=ProgramEndToEnd.ShowsTheCatalogueAndTheVersionPanelThenEndsWhenClosed \
     "$folder/plakaru.exe" "$record" || fail "the installed program did not show the catalogue"
 
 # --- 3. a save from the read-only install folder ------------------------------------------------
 say "a save with the install folder read-only"
 sh "$source_dir/tests/e2e/win32/with_read_only_folder.sh" "$folder" \
-    sh "$with_site" "$site" "$port" "$record" "$gui_run" "$prefix" "$e2e_tests" \
+    sh "$with_site" "$site" "$record" "$gui_run" "$prefix" "$e2e_tests" \
     --gtest_filter=ProgramEndToEndReadOnly.TheSaveLandsInThePicturesFolder \
     "$folder/plakaru.exe" "$record" || fail "the save from the read-only install folder"
-rm -rf "$appdata/Plakaru"
 
 # --- 4. silent uninstall ------------------------------------------------------------------------
 # The 32-bit program installed beside it: its link stays when the 64-bit one is uninstalled.

@@ -27,7 +27,7 @@ namespace {
 
 using tests::ControlDispatch;
 using tests::EventsOf;
-using tests::FireTopEvent;
+using tests::FireTopLoad;
 using tests::PumpMessages;
 using tests::TestWindow;
 
@@ -125,9 +125,8 @@ TEST_F(BrowserHostTest, NoHostIsMadeWithoutALiveParentWindow) {
 TEST_F(BrowserHostTest, AHostMayBeDestroyedFromItsOwnPageLoadedHandler) {
     const struct {
         const char* name;
-        DISPID event;
         bool loaded;
-    } rows[] = {{"loaded", DISPID_DOCUMENTCOMPLETE, true}, {"failed", DISPID_NAVIGATEERROR, false}};
+    } rows[] = {{"loaded", true}, {"failed", false}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         std::unique_ptr<BrowserHost> host;
@@ -148,7 +147,7 @@ TEST_F(BrowserHostTest, AHostMayBeDestroyedFromItsOwnPageLoadedHandler) {
         IDispatch* events = EventsOf(*host->Browser());  // the site, held by the test from here on
         ASSERT_NE(events, nullptr);
 
-        EXPECT_EQ(FireTopEvent(*events, row.event, control.get()), S_OK);
+        EXPECT_EQ(FireTopLoad(*events, control.get(), row.loaded), S_OK);
         EXPECT_EQ(told, std::vector<bool>{row.loaded});
         EXPECT_EQ(host, nullptr);
         EXPECT_GE(heldInHandler, 1u) << "the control that fired the event was let go inside the handler";
@@ -156,7 +155,7 @@ TEST_F(BrowserHostTest, AHostMayBeDestroyedFromItsOwnPageLoadedHandler) {
         EXPECT_FALSE(IsWindow(window));
         EXPECT_EQ(FindBrowserHost(window), nullptr);
         // The site no longer reports to the gone host.
-        EXPECT_EQ(FireTopEvent(*events, row.event, control.get()), S_OK);
+        EXPECT_EQ(FireTopLoad(*events, control.get(), row.loaded), S_OK);
         EXPECT_EQ(told.size(), 1u);
         events->Release();
     }

@@ -11,6 +11,8 @@
 #include <ole2.h>
 // clang-format on
 
+#include <cstddef>
+
 #include "dispatch_stub.h"
 
 namespace plakaru::tests {
@@ -55,24 +57,59 @@ inline IDispatch* EventsOf(IWebBrowser2& browser) {
     return events;
 }
 
-// An event of the top document, with the control itself as its first argument: DocumentComplete
-// (frame, address), or NavigateError (frame, address, target frame, status, cancel).
+// The address the top document's events below name.
+inline constexpr wchar_t kTopAddress[] = L"http://127.0.0.1:1/t/page.html";
+
+// An event of the top document, with the control itself as its first argument and the address
+// as a reference to a BSTR: BeforeNavigate2 (frame, address, flags, target frame, post data,
+// headers, cancel), NavigateComplete2 or DocumentComplete (frame, address), or NavigateError
+// (frame, address, target frame, status, cancel).
 inline HRESULT FireTopEvent(IDispatch& events, DISPID member, IDispatch* source) {
     VARIANT_BOOL cancel = VARIANT_FALSE;
-    VARIANT arguments[5];
+    BSTR text = SysAllocString(kTopAddress);
+    VARIANT address;
+    VariantInit(&address);
+    address.vt = VT_BSTR;
+    address.bstrVal = text;
+    VARIANT arguments[7];
     for (auto& argument : arguments) VariantInit(&argument);
-    const UINT count = member == DISPID_NAVIGATEERROR ? 5 : 2;
-    arguments[count - 1].vt = VT_DISPATCH;
-    arguments[count - 1].pdispVal = source;
+    UINT count = 2;
+    if (member == DISPID_BEFORENAVIGATE2) count = 7;
+    if (member == DISPID_NAVIGATEERROR) count = 5;
+    auto at = [&](UINT position) -> VARIANT& { return arguments[count - 1 - position]; };
+    at(0).vt = VT_DISPATCH;
+    at(0).pdispVal = source;
+    at(1).vt = VT_BYREF | VT_VARIANT;
+    at(1).pvarVal = &address;
     if (member == DISPID_NAVIGATEERROR) {
-        arguments[1].vt = VT_I4;  // the status: 404
-        arguments[1].lVal = 404;
-        arguments[0].vt = VT_BYREF | VT_BOOL;
-        arguments[0].pboolVal = &cancel;
+        at(3).vt = VT_I4;  // the status: 404
+        at(3).lVal = 404;
+    }
+    if (count > 2) {
+        at(count - 1).vt = VT_BYREF | VT_BOOL;
+        at(count - 1).pboolVal = &cancel;
     }
     DISPPARAMS parameters{arguments, nullptr, count, 0};
-    return events.Invoke(member, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &parameters, nullptr,
-                         nullptr, nullptr);
+    const HRESULT result = events.Invoke(member, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &parameters,
+                                         nullptr, nullptr, nullptr);
+    SysFreeString(text);
+    return result;
+}
+
+// A whole load of the top document in the order the control raises its events: BeforeNavigate2
+// first ("fires before navigation occurs"), then NavigateComplete2 and DocumentComplete for a
+// page that loaded, or NavigateError ("fires when an error occurs during navigation", before any
+// DocumentComplete of that load) for one that failed. The first failed call's answer, or S_OK.
+inline HRESULT FireTopLoad(IDispatch& events, IDispatch* source, bool loaded) {
+    const DISPID loadedOrder[] = {DISPID_BEFORENAVIGATE2, DISPID_NAVIGATECOMPLETE2, DISPID_DOCUMENTCOMPLETE};
+    const DISPID failedOrder[] = {DISPID_BEFORENAVIGATE2, DISPID_NAVIGATEERROR};
+    const DISPID* order = loaded ? loadedOrder : failedOrder;
+    const std::size_t eventCount = loaded ? 3 : 2;
+    for (std::size_t at = 0; at < eventCount; ++at) {
+        const HRESULT result = FireTopEvent(events, order[at], source);
+        if (FAILED(result)) return result;
+    }
+    return S_OK;
 }
 
 }  // namespace plakaru::tests

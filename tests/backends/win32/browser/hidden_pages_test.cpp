@@ -3,9 +3,9 @@
 // reason for each job at once, which the program's end-to-end test shows). Documented
 // behaviour relied on: SetTimer on a window posts WM_TIMER to it once the period has passed
 // and KillTimer stops it (no WM_TIMER follows); a period below USER_TIMER_MINIMUM is raised to
-// it. The control raises DocumentComplete for the top document once it has loaded, and
-// NavigateError, before any DocumentComplete, when its load failed; both with the control
-// itself as their first argument.
+// it. A load of the top document starts with BeforeNavigate2; the control then raises
+// NavigateComplete2 and DocumentComplete once it has loaded, or NavigateError, before any
+// DocumentComplete, when its load failed; all with the control itself as their first argument.
 
 #include "backends/win32/win32_hidden_pages.h"
 
@@ -189,15 +189,17 @@ TEST(Win32HiddenBrowsers, APageTellsItsObserverALoadedAndAFailedLoadFromTheLoop)
         IDispatch* site = tests::EventsOf(*host->Browser());
         ASSERT_NE(site, nullptr);
 
+        // A failed load, then loads of the same page again: each load starts afresh with its
+        // BeforeNavigate2, so the one after a failure is told as loaded.
         const struct {
             const char* name;
-            DISPID event;
             bool loaded;
-        } rows[] = {{"loaded", DISPID_DOCUMENTCOMPLETE, true}, {"failed", DISPID_NAVIGATEERROR, false}};
+        } rows[] = {
+            {"loaded", true}, {"failed", false}, {"loaded after a failure", true}, {"failed again", false}};
         for (const auto& row : rows) {
             SCOPED_TRACE(row.name);
             const std::size_t told = observer.loads.size();
-            EXPECT_EQ(tests::FireTopEvent(*site, row.event, &control), S_OK);
+            EXPECT_EQ(tests::FireTopLoad(*site, &control, row.loaded), S_OK);
             EXPECT_EQ(observer.loads.size(), told) << "told inside the control's event";
             ASSERT_TRUE(RunUntil(events, [&] { return observer.loads.size() == told + 1; }));
             EXPECT_EQ(observer.loads.back(), row.loaded);

@@ -1,7 +1,7 @@
 // The Windows page driver: handles that are no browser host refused, a host without a document
 // reported as such, the call given to the in-page script as a JSON literal that no text of the
-// call can break out of, the script's value read back through the window's eval, and the script
-// engine of a page without script started through its DOM. The script's DOM work is tested in
+// call can break out of, the script's value read back through the window's eval, and a page
+// without eval given a script element through its DOM. The script's DOM work is tested in
 // WebEngine (tests/page_driver): the control under Wine shows no page.
 
 #include <gtest/gtest.h>
@@ -121,9 +121,10 @@ TEST(Win32PageDriverTest, TheCallIsAnAsciiJsonLiteralThatReadsBackAsTheTextsGive
 
 // The part of a page's DOM that starting a script engine touches, through the dispatch
 // interfaces the control gives its objects: the document (createElement, getElementsByTagName),
-// a collection (item), and elements (text, appendChild). As the DOM documents it, a script
-// element with a text that is appended to the document runs that text at once; that is what
-// starts the engine of a page without script.
+// a collection (item), and elements (text, appendChild). The fake records what it is asked and
+// runs nothing: whether a script element appended to a page without script starts the page's
+// engine, and so gives its window an eval, is nowhere documented, so no row here takes it for
+// granted. plakaru-check's page without a script element settles it on a real Windows.
 class FakeWindow;
 
 class FakeNode final : public tests::DispatchStub {
@@ -153,9 +154,12 @@ private:
 };
 
 // A document window as the control gives it, whose eval gives `answer` for any script, or
-// fails as a script that throws does. A page with no script of its own has no eval until its
-// script engine is started. In the IE11 document mode the program asks for, the window has no
-// execScript: it is on the list of what that mode no longer supports.
+// fails as a script that throws does. Its eval is the script engine's: the engine's global
+// namespace is there only once the engine runs ("E_UNEXPECTED ... the scripting engine has not
+// yet been loaded or initialized", IActiveScript::GetScriptDispatch), so a page with no script of
+// its own may have none. `evalFromLookup` makes eval appear from that lookup on, whatever made the
+// engine start. In the IE11 document mode the program asks for, the window has no execScript: it
+// is on the list of what that mode no longer supports.
 class FakeWindow final : public tests::DispatchStub {
 public:
     static constexpr DISPID kEval = 1234;
@@ -181,6 +185,7 @@ public:
         }
         if (name != L"eval") return DISP_E_UNKNOWNNAME;
         ++evalLookups;
+        if (evalFromLookup != 0 && evalLookups >= evalFromLookup) hasEval = true;
         if (!hasEval) return DISP_E_UNKNOWNNAME;
         ids[0] = kEval;
         return S_OK;
@@ -210,20 +215,17 @@ public:
         return result != nullptr ? VariantCopy(result, &answer) : S_OK;
     }
 
-    // A script element's text runs: the engine starts, unless scripting is off for the page.
-    void RunScript(const std::wstring& text) {
-        ran.push_back(text);
-        if (scriptingOn) hasEval = true;
-    }
+    // A script element appended to the head: recorded, never run.
+    void Appended(const std::wstring& text) { appended.push_back(text); }
 
     bool hasEval = true;
-    bool scriptingOn = true;
+    int evalFromLookup = 0;  // 0: eval never appears by itself
     bool throws = false;
     VARIANT answer;
     int evalLookups = 0;
     bool exceptionRecordGiven = false;
     std::vector<std::wstring> scripts;  // given to eval
-    std::vector<std::wstring> ran;      // script elements' texts run as they were appended
+    std::vector<std::wstring> appended;  // script elements' texts, as they were appended
     FakeNode document{*this, FakeNode::Kind::Document};
     FakeNode head{*this, FakeNode::Kind::Element, L"head"};
     FakeNode heads{*this, FakeNode::Kind::Collection};
@@ -285,7 +287,7 @@ STDMETHODIMP FakeNode::Invoke(DISPID member, REFIID, LCID, WORD flags, DISPPARAM
             if ((flags & DISPATCH_METHOD) == 0 || argument->vt != VT_DISPATCH) return DISP_E_TYPEMISMATCH;
             auto* child = static_cast<FakeNode*>(argument->pdispVal);
             children.push_back(child);
-            if (this == &window_.head && child->tag == L"script") window_.RunScript(child->text);
+            if (this == &window_.head && child->tag == L"script") window_.Appended(child->text);
             return object(child);
         }
         default:
@@ -363,36 +365,46 @@ TEST(Win32PageDriverTest, TheScriptsValueIsReadBackThroughTheWindowsEval) {
     EXPECT_TRUE(throwing.exceptionRecordGiven) << "the exception would reach the page's error path";
 }
 
-// A page with no script of its own: its window has no eval until the engine is asked for, and in
-// the program's document mode it has no execScript either. A script element added to its head
-// starts the engine, once; where scripting is off nothing is run.
-TEST(Win32PageDriverTest, APageWithoutScriptGetsItsEngineStartedOnceThroughItsDomAndIsEvaluated) {
+// A window without eval (a page with no script of its own, whose engine has not run): the
+// driver asks the page's DOM for a script element that does nothing, appended to the head, the
+// way the page's own markup would start its engine, and looks for eval once more. Whatever that
+// look finds decides: an eval found then is used, and the element is made once; none found gives
+// no answer and evaluates nothing. A window with eval has its document left alone.
+TEST(Win32PageDriverTest, AWindowWithoutEvalGetsOneScriptElementAndIsEvaluatedOnlyWhereEvalThenIs) {
     const std::wstring script = PageCallScript(L"(function (call) { return 1; })", {"attach", {}, {}});
-    FakeWindow noScript;
-    noScript.hasEval = false;
-    noScript.answer.vt = VT_I4;
-    noScript.answer.lVal = 1;
-    EXPECT_EQ(EvaluateInWindow(noScript, script), ScriptAnswer(1.0));
-    EXPECT_EQ(noScript.ran, std::vector<std::wstring>{L"void 0"});
-    ASSERT_EQ(noScript.head.children.size(), 1u);
-    EXPECT_EQ(noScript.head.children[0]->tag, L"script");
-    EXPECT_EQ(noScript.scripts, std::vector<std::wstring>{script});
-    EXPECT_EQ(EvaluateInWindow(noScript, script), ScriptAnswer(1.0));
-    EXPECT_EQ(noScript.head.children.size(), 1u) << "the engine is started once";
-
-    FakeWindow scriptingOff;  // the element is added, nothing runs: eval is looked up once more
-    scriptingOff.hasEval = false;
-    scriptingOff.scriptingOn = false;
-    EXPECT_EQ(EvaluateInWindow(scriptingOff, script), ScriptAnswer());
-    EXPECT_EQ(scriptingOff.evalLookups, 2);
-    EXPECT_TRUE(scriptingOff.scripts.empty());
-
-    FakeWindow withScript;  // a page with its own script: its document is not touched
-    withScript.answer.vt = VT_BOOL;
-    withScript.answer.boolVal = VARIANT_TRUE;
-    EXPECT_EQ(EvaluateInWindow(withScript, script), ScriptAnswer(true));
-    EXPECT_TRUE(withScript.made.empty());
-    EXPECT_TRUE(withScript.head.children.empty());
+    const struct {
+        const char* name;
+        bool hasEval;
+        int evalFromLookup;
+        ScriptAnswer answer;
+        std::size_t elements;
+    } rows[] = {
+        {"eval from the start: the document is not touched", true, 0, ScriptAnswer(1.0), 0},
+        {"eval there once the element is in", false, 2, ScriptAnswer(1.0), 1},
+        {"no eval even then: nothing is evaluated", false, 0, ScriptAnswer(), 1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        FakeWindow window;
+        window.hasEval = row.hasEval;
+        window.evalFromLookup = row.evalFromLookup;
+        window.answer.vt = VT_I4;
+        window.answer.lVal = 1;
+        EXPECT_EQ(EvaluateInWindow(window, script), row.answer);
+        ASSERT_EQ(window.head.children.size(), row.elements);
+        if (row.elements == 1) {
+            EXPECT_EQ(window.head.children[0]->tag, L"script");
+            EXPECT_EQ(window.appended, std::vector<std::wstring>{L"void 0"});
+            EXPECT_EQ(window.evalLookups, 2) << "eval is looked for again after the element";
+        }
+        const bool evaluated = row.answer == ScriptAnswer(1.0);
+        EXPECT_EQ(window.scripts,
+                  evaluated ? std::vector<std::wstring>{script} : std::vector<std::wstring>{});
+        if (evaluated) {
+            EXPECT_EQ(EvaluateInWindow(window, script), ScriptAnswer(1.0));
+            EXPECT_EQ(window.head.children.size(), row.elements) << "no second element once eval is there";
+        }
+    }
 }
 
 }  // namespace
