@@ -218,7 +218,7 @@ TEST_F(FilesTest, ACleanupDuringSavesTakesNoneOfTheirFiles) {
     for (int save = 0; save < 300; ++save) {
         if (!Write("p.gif", content)) ++failedReplaces;
         const std::string name = "n" + std::to_string(save) + ".gif";
-        if (files.WriteNewFile(Folder(), Text(name), Bytes(content)) != Files::NewFile::Written)
+        if (files.WriteNewFile(Folder(), Text(name), Bytes(content)).outcome != Files::NewFile::Written)
             ++failedNewFiles;
     }
     InterlockedExchange(&cleaner.stop, 1);
