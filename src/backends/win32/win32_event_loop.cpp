@@ -36,15 +36,21 @@ bool PassedToDialogNavigation(MSG& message) {
     return IsDialogMessageW(root, &message) != FALSE;
 }
 
-// Hands a key message to its top-level window's shortcuts, when it has any: the shortcut's
-// WM_COMMAND goes to the window that asked for it; whether it was one.
+// Hands a key message to its top-level window's shortcuts, when it has any (a picture box's,
+// then the window's own): the shortcut's WM_COMMAND goes to the window that asked for it;
+// whether it was one.
 bool PassedToShortcuts(MSG& message) {
-    if (message.hwnd == nullptr || (message.message != WM_KEYDOWN && message.message != WM_SYSKEYDOWN)) return false;
+    if (message.hwnd == nullptr || (message.message != WM_KEYDOWN && message.message != WM_SYSKEYDOWN))
+        return false;
     HWND root = GetAncestor(message.hwnd, GA_ROOT);
     if (root == nullptr) return false;
     auto* accelerators = static_cast<HACCEL>(GetPropW(root, kAcceleratorsMark));
     auto* target = static_cast<HWND>(GetPropW(root, kAcceleratorTargetMark));
-    return accelerators != nullptr && target != nullptr && TranslateAcceleratorW(target, accelerators, &message) != 0;
+    if (accelerators != nullptr && target != nullptr &&
+        TranslateAcceleratorW(target, accelerators, &message) != 0)
+        return true;
+    auto* own = static_cast<HACCEL>(GetPropW(root, kWindowAcceleratorsMark));
+    return own != nullptr && TranslateAcceleratorW(root, own, &message) != 0;
 }
 
 }  // namespace
@@ -63,13 +69,16 @@ Win32EventLoop::~Win32EventLoop() {
     }
 }
 
-bool Win32EventLoop::Ending() const { return WaitForSingleObject(ending_.get(), 0) == WAIT_OBJECT_0; }
+bool Win32EventLoop::Ending() const {
+    return WaitForSingleObject(ending_.get(), 0) == WAIT_OBJECT_0;
+}
 
 void Win32EventLoop::Quit(int status) {
     InterlockedExchange(&status_, status);
     SetEvent(ending_.get());
     // A modal loop that takes the quit message ends and posts it again for the loop around it.
-    if (InterlockedExchange(&quitPosted_, 1) == 0) PostThreadMessageW(guiThread_, WM_QUIT, static_cast<WPARAM>(status), 0);
+    if (InterlockedExchange(&quitPosted_, 1) == 0)
+        PostThreadMessageW(guiThread_, WM_QUIT, static_cast<WPARAM>(status), 0);
 }
 
 void Win32EventLoop::ProcessPendingEvents() {
