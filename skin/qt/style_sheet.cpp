@@ -8,7 +8,9 @@ namespace {
 // "@key@" stands for the scheme's value of key. The sheet never sets a font: every font a
 // layout gives a control stays as it is. Framed controls are matched by their frame shape, so
 // controls without a border stay without one. A control with the keyboard focus has a border
-// of two pixels in the accent colour, its content kept in place: the focus mark.
+// of two pixels in the accent colour, its content kept in place: the focus mark (a single-line
+// edit box's is two pixels wide at its sides, one at its top and bottom, so that its line keeps
+// its whole height).
 constexpr const char* kTemplate = R"css(
 QFrame[frameShape="Box"], QFrame[frameShape="Panel"], QFrame[frameShape="WinPanel"],
 QFrame[frameShape="StyledPanel"] {
@@ -65,7 +67,9 @@ QLineEdit, QTextEdit, QPlainTextEdit {
     selection-background-color: @accent@;
 }
 QLineEdit { padding: 0 2px; }
-QLineEdit:focus { border: 2px solid @accent@; padding: 0 1px; }
+/* A line's box is as tall as its text with the face's full descent (underscores, the tails of
+   g, j, p, q, y) and no taller: its focus mark is two pixels wide at the sides only. */
+QLineEdit:focus { border-style: solid; border-color: @accent@; border-width: 1px 2px; padding: 0 1px; }
 QTextEdit:focus, QPlainTextEdit:focus { border: 2px solid @accent@; }
 QAbstractItemView:focus { border: 2px solid @accent@; }
 

@@ -450,6 +450,15 @@ void PaintBorder(const Palette& palette, HWND control, Kind kind) {
     const bool focused = kind == Kind::Edit && ::GetFocus() == control;
     FillRing(dc, ring, focused ? palette.look.accent : palette.look.frame);
     const COLORREF inside = BackgroundOf(palette, control, kind, dc);
+    // Only the border: a control whose edge is thinner on some side (a line's, at its top and
+    // bottom) has its client area there, and what it shows stays.
+    RECT client{};
+    ::GetClientRect(control, &client);
+    ::MapWindowPoints(control, nullptr, reinterpret_cast<POINT*>(&client), 2);
+    RECT window{};
+    ::GetWindowRect(control, &window);
+    ::OffsetRect(&client, -window.left, -window.top);
+    ::ExcludeClipRect(dc, client.left, client.top, client.right, client.bottom);
     for (int pixel = 1; pixel < width; ++pixel) {
         ::InflateRect(&ring, -1, -1);
         FillRing(dc, ring, inside);

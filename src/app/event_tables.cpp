@@ -27,6 +27,7 @@ platform::EventTable MainWindowEvents(const MainWindowHandlers& h) {
     Bind(table, kTimer, EventKind::Tick, h.previewTimerTick);
     Bind(table, "超文本浏览框1", EventKind::PageLoaded, h.onPageLoaded);
     Bind(table, "组合框1", EventKind::SelectionChanged, h.chooseTemplate);
+    Bind(table, "组合框1", EventKind::SelectionChangedByKeyboard, h.chooseTemplateByKeyboard);
     Bind(table, "图片框1", EventKind::SaveAsChosen, h.savePictureAs);
     Bind(table, "图片框1", EventKind::AllTemplatesChosen, h.showAllTemplates);
     Bind(table, kAllTemplatesButton, EventKind::Clicked, h.showAllTemplates);

@@ -36,7 +36,8 @@ platform::WindowLayout GalleryWindowLayout() {
                  .kind = ControlKind::Button,
                  .geometry = {696, 558, 96, 34},
                  .text = "取消",
-                 .tabStop = true},
+                 .tabStop = true,
+                 .accessKey = 'C'},  // 取消, later 关闭: both "(C)"
             },
         .closeOnEscape = true,
     };

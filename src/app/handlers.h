@@ -9,17 +9,18 @@ namespace plakaru::app {
 using platform::Handler;
 
 struct Handlers {
-    Handler loadCatalogue;     // LoadCatalogue
-    Handler checkVersion;      // CheckVersion, at start-up
-    Handler recheckVersion;    // RecheckVersion, 按钮4
-    Handler generatePicture;   // GeneratePicture
-    Handler readPreview;       // ReadPreview
-    Handler previewTimerTick;  // PreviewTimerTick
-    Handler onPageLoaded;      // OnPageLoaded
-    Handler chooseTemplate;    // ChooseTemplate
-    Handler savePicture;       // SavePicture
-    Handler savePictureAs;     // SavePictureAs
-    Handler showAllTemplates;  // every template at once; none where the platform cannot
+    Handler loadCatalogue;             // LoadCatalogue
+    Handler checkVersion;              // CheckVersion, at start-up
+    Handler recheckVersion;            // RecheckVersion, 按钮4
+    Handler generatePicture;           // GeneratePicture
+    Handler readPreview;               // ReadPreview
+    Handler previewTimerTick;          // PreviewTimerTick
+    Handler onPageLoaded;              // OnPageLoaded
+    Handler chooseTemplate;            // ChooseTemplate
+    Handler chooseTemplateByKeyboard;  // ChooseTemplateByKeyboard
+    Handler savePicture;               // SavePicture
+    Handler savePictureAs;             // SavePictureAs
+    Handler showAllTemplates;          // every template at once; none where the platform cannot
 };
 
 // Runs the handler when one is bound.

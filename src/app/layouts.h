@@ -37,16 +37,17 @@ platform::WindowLayout GalleryWindowLayout();
 
 // Every handler of `MainWindow`'s event table. Empty handlers leave the event to the platform.
 struct MainWindowHandlers {
-    platform::Handler created;           // OnMainWindowCreated
-    platform::Handler generatePicture;   // 按钮1
-    platform::Handler loadCatalogue;     // 按钮2
-    platform::Handler savePicture;       // 按钮3
-    platform::Handler checkVersion;      // 按钮4
-    platform::Handler readPreview;       // 按钮5
-    platform::Handler previewTimerTick;  // 时钟1
-    platform::Handler onPageLoaded;      // 超文本浏览框1
-    platform::Handler chooseTemplate;    // 组合框1
-    platform::Handler savePictureAs;     // 图片框1, its menu's "另存为…"
+    platform::Handler created;                   // OnMainWindowCreated
+    platform::Handler generatePicture;           // 按钮1
+    platform::Handler loadCatalogue;             // 按钮2
+    platform::Handler savePicture;               // 按钮3
+    platform::Handler checkVersion;              // 按钮4
+    platform::Handler readPreview;               // 按钮5
+    platform::Handler previewTimerTick;          // 时钟1
+    platform::Handler onPageLoaded;              // 超文本浏览框1
+    platform::Handler chooseTemplate;            // 组合框1, chosen with the mouse
+    platform::Handler chooseTemplateByKeyboard;  // 组合框1, changed with the keyboard
+    platform::Handler savePictureAs;             // 图片框1, its menu's "另存为…"
     platform::Handler showAllTemplates;  // 图片框1, its menu's "所有模板…", and 按钮_所有模板
     platform::Handler destroyed;         // the window is gone: the program ends
 };

@@ -24,6 +24,8 @@ constexpr int kNormal = 400;
 constexpr int kBold = 700;
 constexpr std::string_view kTextGroup = "分组框1";
 constexpr std::string_view kVersionGroup = "分组框2";
+// Enter in any of the four lines presses it, as a dialog's default button.
+constexpr std::string_view kGenerateButton = "按钮1";
 
 std::vector<platform::ControlRow> PictureSide() {
     return {
@@ -77,6 +79,9 @@ std::vector<platform::ControlRow> ChooserSide() {
     };
 }
 
+// The buttons' access keys: 生成, 保存, the read button and 检测最新版本 keep the captions
+// they were given, so their keys work unseen (Alt+G, Alt+S, Alt+R, Alt+V); 所有模板… shows its
+// own.
 std::vector<platform::ControlRow> TextLines() {
     constexpr auto label = ControlKind::Label;
     constexpr auto edit = ControlKind::EditBox;
@@ -92,7 +97,8 @@ std::vector<platform::ControlRow> TextLines() {
          .parent = kTextGroup,
          .geometry = {55, 33, 128, 16},
          .text = "Tarvix网络",
-         .tabStop = true},
+         .tabStop = true,
+         .enterPresses = kGenerateButton},
         {.name = "标签3",
          .kind = label,
          .parent = kTextGroup,
@@ -103,7 +109,8 @@ std::vector<platform::ControlRow> TextLines() {
          .parent = kTextGroup,
          .geometry = {56, 56, 128, 16},
          .text = "联系QQ：10001",
-         .tabStop = true},
+         .tabStop = true,
+         .enterPresses = kGenerateButton},
         {.name = "标签4",
          .kind = label,
          .parent = kTextGroup,
@@ -114,7 +121,8 @@ std::vector<platform::ControlRow> TextLines() {
          .parent = kTextGroup,
          .geometry = {56, 80, 128, 16},
          .text = "我永远支持你",
-         .tabStop = true},
+         .tabStop = true,
+         .enterPresses = kGenerateButton},
         {.name = "标签5",
          .kind = label,
          .parent = kTextGroup,
@@ -125,34 +133,42 @@ std::vector<platform::ControlRow> TextLines() {
          .parent = kTextGroup,
          .geometry = {56, 104, 128, 16},
          .text = "YES!Tarvix工作室",
-         .tabStop = true},
+         .tabStop = true,
+         .enterPresses = kGenerateButton},
         {.name = "按钮5",
          .kind = button,
          .parent = kTextGroup,
          .geometry = {186, 29, 96, 96},
          .text = "加|图|点\r\n载|片|击\r\n失|读|我\r\n败|取|即\r\n？|错|可\r\n|误|\r\n",
          .font = Font{14, kNormal},
-         .tabStop = true},
+         .tabStop = true,
+         .accessKey = 'R',
+         .accessKeyShown = false},
         {.name = "按钮1",
          .kind = button,
          .parent = kTextGroup,
          .geometry = {16, 121, 104, 31},
          .text = "生成",
          .cursor = Cursor::PointingHand,
-         .tabStop = true},
+         .tabStop = true,
+         .accessKey = 'G',
+         .accessKeyShown = false},
         {.name = "按钮3",
          .kind = button,
          .parent = kTextGroup,
          .geometry = {120, 120, 56, 32},
          .text = "保存",
-         .tabStop = true},
+         .tabStop = true,
+         .accessKey = 'S',
+         .accessKeyShown = false},
         // Every template at once: in the free space beside 保存, under the read button.
         {.name = kAllTemplatesButton,
          .kind = button,
          .parent = kTextGroup,
          .geometry = {186, 128, 96, 24},
          .text = "所有模板…",
-         .tabStop = true},
+         .tabStop = true,
+         .accessKey = 'T'},
         {.name = "时钟2", .kind = ControlKind::Timer, .parent = kTextGroup, .geometry = {248, 152, 0, 0}},
         {.name = "标签6",
          .kind = label,
@@ -253,7 +269,9 @@ std::vector<platform::ControlRow> VersionPanel() {
          .parent = kVersionGroup,
          .geometry = {8, 244, 88, 32},
          .text = "检测最新版本",
-         .tabStop = true},
+         .tabStop = true,
+         .accessKey = 'V',
+         .accessKeyShown = false},
     };
 }
 

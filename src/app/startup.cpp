@@ -73,6 +73,7 @@ int RunProgram(Context& ctx, const Handlers& handlers) {
                               .previewTimerTick = handlers.previewTimerTick,
                               .onPageLoaded = handlers.onPageLoaded,
                               .chooseTemplate = handlers.chooseTemplate,
+                              .chooseTemplateByKeyboard = handlers.chooseTemplateByKeyboard,
                               .savePictureAs = handlers.savePictureAs,
                               .showAllTemplates = handlers.showAllTemplates,
                               .destroyed = [&ctx] { ctx.events.Quit(0); },

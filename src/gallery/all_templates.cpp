@@ -208,7 +208,8 @@ void BindAllTemplates(app::Handlers& handlers, gallery::AllTemplates& gallery) {
     handlers.previewTimerTick = [&gallery] { gallery.PreviewTimerTick(); };
     // A choice, make or read of the user's own comes after the chosen picture: it wins. A
     // thumbnail chosen while a make or read still runs comes after that: it wins in turn.
-    for (app::Handler* own : {&handlers.chooseTemplate, &handlers.generatePicture, &handlers.readPreview}) {
+    for (app::Handler* own : {&handlers.chooseTemplate, &handlers.chooseTemplateByKeyboard,
+                              &handlers.generatePicture, &handlers.readPreview}) {
         *own = [&gallery, run = *own] {
             gallery.ForgetChosenPicture();
             gallery.RunBeforeALaterChoice([&run] { app::Call(run); });

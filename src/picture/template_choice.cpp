@@ -14,16 +14,29 @@ std::optional<int> ChosenTemplateRow(const platform::Form& form) {
     return row;
 }
 
-void ChooseTemplate(Context& ctx) {
-    platform::Form& form = ctx.form;
+namespace {
+
+// Points the browser at the chosen template's page and records its address; whether a
+// template is chosen.
+bool OpenChosenTemplate(platform::Form& form) {
     const std::optional<int> row = ChosenTemplateRow(form);
-    if (!row) return;
+    if (!row) return false;
     // The address goes on exactly as the catalogue holds it, so the polling can compare it
     // byte for byte with what the browser reports.
     const Text address = form.GetCell(kCatalogueList, *row, catalogue::kColumnAddress);
     form.Navigate(kBrowser, address);
     form.SetText(kChosenAddress, address);
-    form.SetFocus(kTextLines[0]);
+    return true;
+}
+
+}  // namespace
+
+void ChooseTemplate(Context& ctx) {
+    if (OpenChosenTemplate(ctx.form)) ctx.form.SetFocus(kTextLines[0]);
+}
+
+void ChooseTemplateByKeyboard(Context& ctx) {
+    OpenChosenTemplate(ctx.form);
 }
 
 }  // namespace plakaru::picture

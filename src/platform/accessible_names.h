@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/access_keys.h"
 #include "platform/layout.h"
 
 namespace plakaru::platform {
@@ -103,6 +104,15 @@ inline std::string AccessibleName(const WindowLayout& layout, std::size_t index)
         default:
             return {};
     }
+}
+
+// What assistive technology says about the control at start (UTF-8): the row's description,
+// and for a button whose access key its caption does not show, that key: "快捷键：Alt+G".
+inline std::string AccessibleDescription(const ControlRow& row) {
+    std::string description(row.accessibleDescription);
+    if (row.kind != ControlKind::Button || row.accessKey == 0 || row.accessKeyShown) return description;
+    if (!description.empty()) description += "，";
+    return description + "快捷键：" + AccessKeyName(row.accessKey);
 }
 
 }  // namespace plakaru::platform

@@ -93,6 +93,14 @@ struct ControlRow {
     std::string_view accessibleName{};
     std::string_view accessibleDescription{};
     bool announced = false;  // labels: every change of text is announced, as a status line is
+    // Buttons: the letter (A-Z) that presses the button together with Alt, its access key. The
+    // caption shows it as "(X)" (AccessKeyCaption, access_keys.h), unless the caption must stay
+    // as it is: then the key works unseen, and the button's accessible description names it.
+    char accessKey = 0;
+    bool accessKeyShown = true;
+    // Single-line edit boxes: the button that Enter in the box presses, as a dialog's default
+    // button is pressed from the dialog's edit boxes.
+    std::string_view enterPresses{};
 };
 
 enum class Frame { FixedWithCaption, None };
@@ -110,16 +118,21 @@ struct WindowLayout {
 };
 
 // PageLoaded: a browser's page has finished loading; a page that failed to load (an error
-// status, a server that cannot be reached) raises none, on every platform. SaveAsChosen: "另存为…" was chosen
-// in a picture box's menu. AllTemplatesChosen: "所有模板…" was chosen there, or its shortcut pressed in the
-// box's window; the menu offers it only when the event is bound. ItemActivated: a thumbnail grid's current
-// entry was double-clicked or Enter pressed on it.
+// status, a server that cannot be reached) raises none, on every platform.
+// SelectionChanged: the user chose an item of a combo box with the mouse, or in a way the
+// platform does not tell apart. SelectionChangedByKeyboard: the user changed the item with the
+// keyboard, in the closed box or in its open list; where nothing is bound to it, the choice
+// counts as SelectionChanged. SaveAsChosen: "另存为…" was chosen in a picture box's menu.
+// AllTemplatesChosen: "所有模板…" was chosen there, or its shortcut pressed in the box's
+// window; the menu offers it only when the event is bound. ItemActivated: a thumbnail grid's
+// current entry was double-clicked or Enter pressed on it.
 enum class EventKind {
     Created,
     Clicked,
     Tick,
     PageLoaded,
     SelectionChanged,
+    SelectionChangedByKeyboard,
     SaveAsChosen,
     AllTemplatesChosen,
     ItemActivated,

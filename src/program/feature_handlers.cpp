@@ -20,6 +20,7 @@ app::Handlers FeatureHandlers(Context& ctx) {
         .previewTimerTick = [&ctx] { picture::PreviewTimerTick(ctx); },
         .onPageLoaded = [&ctx] { picture::OnPageLoaded(ctx); },
         .chooseTemplate = [&ctx] { picture::ChooseTemplate(ctx); },
+        .chooseTemplateByKeyboard = [&ctx] { picture::ChooseTemplateByKeyboard(ctx); },
         .savePicture = [&ctx] { picture::SavePicture(ctx); },
         .savePictureAs = [&ctx] { picture::SavePictureAs(ctx); },
         .showAllTemplates = {},  // bound where the platform has hidden browsers

@@ -52,15 +52,17 @@ TEST(LayoutRows, ControlsSitInsideTheirParentUnlessTheyAreWorkers) {
 }
 
 TEST(LayoutRows, EveryBoundEventBelongsToAControlOfTheRightKind) {
-    const std::map<EventKind, ControlKind> kindOf = {{EventKind::Clicked, ControlKind::Button},
-                                                     {EventKind::Tick, ControlKind::Timer},
-                                                     {EventKind::PageLoaded, ControlKind::Browser},
-                                                     {EventKind::SelectionChanged, ControlKind::ComboBox},
-                                                     {EventKind::SaveAsChosen, ControlKind::PictureBox},
-                                                     {EventKind::AllTemplatesChosen, ControlKind::PictureBox},
-                                                     {EventKind::ItemActivated, ControlKind::ThumbnailGrid}};
+    const std::map<EventKind, ControlKind> kindOf = {
+        {EventKind::Clicked, ControlKind::Button},
+        {EventKind::Tick, ControlKind::Timer},
+        {EventKind::PageLoaded, ControlKind::Browser},
+        {EventKind::SelectionChanged, ControlKind::ComboBox},
+        {EventKind::SelectionChangedByKeyboard, ControlKind::ComboBox},
+        {EventKind::SaveAsChosen, ControlKind::PictureBox},
+        {EventKind::AllTemplatesChosen, ControlKind::PictureBox},
+        {EventKind::ItemActivated, ControlKind::ThumbnailGrid}};
     const platform::Handler any = [] {};
-    const MainWindowHandlers main{any, any, any, any, any, any, any, any, any, any, any, any};
+    const MainWindowHandlers main{any, any, any, any, any, any, any, any, any, any, any, any, any};
     const LoadingWindowHandlers loading{any, any, any};
     const GalleryWindowHandlers gallery{any, any, any};
     const std::pair<platform::WindowLayout, platform::EventTable> windows[] = {
@@ -78,9 +80,10 @@ TEST(LayoutRows, EveryBoundEventBelongsToAControlOfTheRightKind) {
             EXPECT_EQ(rows.at(binding.control)->kind, kindOf.at(binding.event));
         }
     }
-    // Every handler of the main window's table is bound: eleven control events (all templates
-    // from the picture box's menu and from its button) and two of the window.
-    EXPECT_EQ(MainWindowEvents(main).size(), 13U);
+    // Every handler of the main window's table is bound: twelve control events (all templates
+    // from the picture box's menu and from its button; a template chosen with the mouse and
+    // with the keyboard) and two of the window.
+    EXPECT_EQ(MainWindowEvents(main).size(), 14U);
     EXPECT_EQ(GalleryWindowEvents(gallery).size(), 3U);
     EXPECT_TRUE(MainWindowEvents({}).empty());
 }

@@ -166,6 +166,7 @@ TEST_F(StartUp, MainWindowControlEventsRunTheirHandlers) {
                 .previewTimerTick = named("PreviewTimerTick"),
                 .onPageLoaded = named("OnPageLoaded"),
                 .chooseTemplate = named("ChooseTemplate"),
+                .chooseTemplateByKeyboard = named("ChooseTemplateByKeyboard"),
                 .savePicture = named("SavePicture"),
                 .savePictureAs = named("SavePictureAs"),
                 .showAllTemplates = named("ShowAllTemplates")};
@@ -186,6 +187,7 @@ TEST_F(StartUp, MainWindowControlEventsRunTheirHandlers) {
         {"时钟1", EventKind::Tick, "PreviewTimerTick"},
         {"超文本浏览框1", EventKind::PageLoaded, "OnPageLoaded"},
         {"组合框1", EventKind::SelectionChanged, "ChooseTemplate"},
+        {"组合框1", EventKind::SelectionChangedByKeyboard, "ChooseTemplateByKeyboard"},
         {"图片框1", EventKind::SaveAsChosen, "SavePictureAs"},
         {"图片框1", EventKind::AllTemplatesChosen, "ShowAllTemplates"},
         {"按钮_所有模板", EventKind::Clicked, "ShowAllTemplates"},

@@ -53,7 +53,7 @@ TEST(GalleryCancel, CancelWhilePicturesTrickleEndsTheirDownloadsAndGivesTheWindo
              [&] {
                  auto* progress = Control<QLabel>("GalleryWindow", "标签_进度");
                  return progress && progress->text().startsWith(QStringLiteral("已取消")) &&
-                        cancel()->text() == QStringLiteral("关闭");
+                        cancel()->text() == QStringLiteral("关闭(&C)");
              },
              [&] {
                  givenBack = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -

@@ -251,7 +251,7 @@ TEST(UserLoop, MakeAPictureAndCopyIt) {
                           [&] {
                               QAction* copy = menu()->actions().value(0);
                               ASSERT_NE(copy, nullptr);
-                              EXPECT_EQ(copy->text(), QStringLiteral("复制图片"));
+                              EXPECT_EQ(copy->text(), QStringLiteral("复制图片(&C)"));
                               menu()->setActiveAction(copy);
                               QTest::keyClick(menu(), Qt::Key_Return);
                           }},

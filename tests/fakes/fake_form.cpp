@@ -40,9 +40,9 @@ void FakeForm::Fire(std::string_view window, std::string_view control, platform:
     }
 }
 
-void FakeForm::Choose(std::string_view window, std::string_view combo, int index) {
+void FakeForm::Choose(std::string_view window, std::string_view combo, int index, platform::EventKind by) {
     Control(window, combo).selectedIndex = index;
-    Fire(window, combo, platform::EventKind::SelectionChanged);
+    Fire(window, combo, by);
 }
 
 void FakeForm::CreateWindow(const platform::WindowLayout& layout, const platform::EventTable& events) {

@@ -52,8 +52,10 @@ public:
     FakeWindow& Window(std::string_view window);
     // Fires an event as the user (or the platform) would; does nothing when no handler is bound.
     void Fire(std::string_view window, std::string_view control, platform::EventKind event);
-    // Selects a combo item as the user would and fires the selection event.
-    void Choose(std::string_view window, std::string_view combo, int index);
+    // Selects a combo item as the user would and fires the selection event: with the mouse
+    // (SelectionChanged) or with the keyboard (SelectionChangedByKeyboard).
+    void Choose(std::string_view window, std::string_view combo, int index,
+                platform::EventKind by = platform::EventKind::SelectionChanged);
 
     void CreateWindow(const platform::WindowLayout& layout, const platform::EventTable& events) override;
     void DestroyWindow(std::string_view window) override;

@@ -4,6 +4,7 @@
 // Qt and the Windows layout tests compare their real controls with this one table.
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "app/layouts.h"
@@ -119,6 +120,14 @@ inline std::optional<Colour> ShownBackground(const ExpectedControl& e) {
     if (e.background) return e.background;
     if (e.kind == kEdit) return kWhite;
     return std::nullopt;
+}
+
+// The caption as the control holds it on screen (UTF-8): its text, and for the one button whose
+// caption shows its access key, the key after it with the platforms' mnemonic mark: "(&T)".
+// The described captions show none.
+inline std::string ShownCaption(const ExpectedControl& e) {
+    if (e.window == M && e.name == app::kAllTemplatesButton) return "所有模板(&T)…";
+    return std::string(e.text);
 }
 
 // The report list's columns: heading and width in pixels.

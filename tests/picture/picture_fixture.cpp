@@ -97,6 +97,7 @@ PictureTest::PictureTest() {
         {"时钟1", EventKind::Tick, [this] { PreviewTimerTick(ctx); }},
         {"超文本浏览框1", EventKind::PageLoaded, [this] { OnPageLoaded(ctx); }},
         {"组合框1", EventKind::SelectionChanged, [this] { ChooseTemplate(ctx); }},
+        {"组合框1", EventKind::SelectionChangedByKeyboard, [this] { ChooseTemplateByKeyboard(ctx); }},
     };
     form.CreateWindow(MainWindowLayout(), events);
     Control("图片框1").picture = kDesignPicture;

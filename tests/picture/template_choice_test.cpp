@@ -40,6 +40,18 @@ TEST_F(TemplateChoiceTest, ChosenItemLoadsItsRowsAddressAndFocusesTheFirstLine) 
     EXPECT_TRUE(Control("编辑框1").focused);
 }
 
+// With the keyboard the focus stays in the combo box, where the user goes on through the list.
+TEST_F(TemplateChoiceTest, AnItemChangedWithTheKeyboardLoadsItsAddressAndLeavesTheFocus) {
+    form.Choose(kMainWindow, "组合框1", 2, platform::EventKind::SelectionChangedByKeyboard);
+
+    const std::vector<std::string> expected = {
+        "Navigate MainWindow/超文本浏览框1 http://generator.test/b.html",
+        "SetText MainWindow/编辑框_地址 http://generator.test/b.html",
+    };
+    EXPECT_EQ(form.log, expected);  // no SetFocus
+    EXPECT_FALSE(Control("编辑框1").focused);
+}
+
 TEST_F(TemplateChoiceTest, ItemsWithoutARowDoNothing) {
     struct Case {
         const char* name;
@@ -47,11 +59,14 @@ TEST_F(TemplateChoiceTest, ItemsWithoutARowDoNothing) {
     };
     const Case cases[] = {{"placeholder", 0}, {"nothing chosen", -1}, {"item beyond the rows", 4}};
     for (const auto& row : cases) {
-        SCOPED_TRACE(row.name);
-        form.Choose(kMainWindow, "组合框1", row.item);
-        EXPECT_EQ(ChosenTemplateRow(form), std::nullopt);
-        EXPECT_TRUE(form.log.empty());
-        EXPECT_EQ(Control("超文本浏览框1").address, Text(kHome));
+        for (const auto by :
+             {platform::EventKind::SelectionChanged, platform::EventKind::SelectionChangedByKeyboard}) {
+            SCOPED_TRACE(row.name);
+            form.Choose(kMainWindow, "组合框1", row.item, by);
+            EXPECT_EQ(ChosenTemplateRow(form), std::nullopt);
+            EXPECT_TRUE(form.log.empty());
+            EXPECT_EQ(Control("超文本浏览框1").address, Text(kHome));
+        }
     }
 }
 

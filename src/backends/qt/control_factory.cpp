@@ -3,6 +3,7 @@
 #include <QChildEvent>
 #include <QComboBox>
 #include <QFile>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -225,6 +226,18 @@ QFont LayoutFont(const std::optional<Font>& font) {
     return qfont;
 }
 
+int DescentBeyondLine(const QFont& font) {
+    static const QString kLowInk = [] {
+        QString text = QStringLiteral("（）【】，。；：？！、…“”‘’");
+        for (char16_t c = 0x21; c < 0x7F; ++c) text += QChar(c);
+        return text;
+    }();
+    const QFontMetrics metrics(font);
+    // The tight rectangle's bottom row is the lowest inked row; the baseline is row 0.
+    const int lowestRow = metrics.tightBoundingRect(kLowInk).bottom();
+    return std::max(0, lowestRow + 1 - metrics.descent());
+}
+
 QString ResourcePath(std::string_view name) {
     return QStringLiteral(":/plakaru/") + QString::fromUtf8(name.data(), name.size());
 }
@@ -237,6 +250,15 @@ Bytes ResourceBytes(std::string_view name) {
 }
 
 namespace {
+
+// A key the caption shows becomes the caption's mnemonic, which presses the button with Alt;
+// one it does not show is the button's shortcut all the same. Either way assistive technology
+// reads it as the button's key binding. The captions apply it (SetControlText).
+void ApplyAccessKey(QPushButton* button, const ControlRow& row) {
+    if (row.accessKey == 0) return;
+    button->setProperty(kAccessKey, static_cast<int>(row.accessKey));
+    button->setProperty(kAccessKeyShown, row.accessKeyShown);
+}
 
 // The settings every kind of control takes from its row.
 void ApplyRow(QWidget* widget, const ControlRow& row) {
@@ -251,6 +273,7 @@ void ApplyRow(QWidget* widget, const ControlRow& row) {
     const bool inTabWalk = row.tabStop && row.kind != ControlKind::Browser;
     widget->setFocusPolicy(inTabWalk ? Qt::StrongFocus : row.pictureMenu ? Qt::ClickFocus : Qt::NoFocus);
     if (row.kind == ControlKind::Browser) new OutOfTabWalk(widget);
+    if (row.kind == ControlKind::Button) ApplyAccessKey(static_cast<QPushButton*>(widget), row);
     if (!row.text.empty()) SetControlText(row.kind, widget, DesignText(row.text));
     widget->setHidden(!row.visible);
 }

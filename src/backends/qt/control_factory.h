@@ -17,6 +17,12 @@ namespace plakaru::platform::qt {
 // row: the default, 12 px normal.
 QFont LayoutFont(const std::optional<Font>& font);
 
+// How many pixel rows the face draws below its line box: the face's full descent (the lowest
+// ink of the characters users type: underscores, the tails of g, j, p, q, y, CJK punctuation)
+// beyond the descent it declares. The Song faces the layouts use draw an underscore one row
+// below their 12 px line box.
+int DescentBeyondLine(const QFont& font);
+
 // Embedded artwork by resource name, as bytes, and the path of its embedded file.
 Bytes ResourceBytes(std::string_view name);
 QString ResourcePath(std::string_view name);

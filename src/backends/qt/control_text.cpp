@@ -2,11 +2,13 @@
 
 #include <QComboBox>
 #include <QGroupBox>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTextEdit>
 
+#include "platform/access_keys.h"
 #include "backends/qt/gbk_display.h"
 
 namespace plakaru::platform::qt {
@@ -19,6 +21,30 @@ QString ButtonCaption(const QString& shown) {
     return caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
+// The access key a button's caption shows, 0 for none.
+char ShownAccessKey(const QWidget* button) {
+    return button->property(kAccessKeyShown).toBool()
+               ? static_cast<char>(button->property(kAccessKey).toInt())
+               : 0;
+}
+
+QString WithKey(const QString& caption, char key) {
+    return QString::fromStdU16String(AccessKeyCaption(std::u16string_view(caption.toStdU16String()), key));
+}
+
+QString WithoutKey(const QString& shown, char key) {
+    return QString::fromStdU16String(WithoutAccessKey(std::u16string_view(shown.toStdU16String()), key));
+}
+
+// A caption sets the button's mnemonic, from its "&"; a key the caption does not show is given
+// again after it.
+void SetButtonCaption(QPushButton* button, const QString& shown) {
+    button->setText(WithKey(ButtonCaption(shown), ShownAccessKey(button)));
+    const char key = static_cast<char>(button->property(kAccessKey).toInt());
+    if (key != 0 && ShownAccessKey(button) == 0)
+        button->setShortcut(QKeySequence(QKeyCombination(Qt::AltModifier, static_cast<Qt::Key>(key))));
+}
+
 }  // namespace
 
 void SetControlText(ControlKind kind, QWidget* widget, const Text& gbk) {
@@ -28,7 +54,7 @@ void SetControlText(ControlKind kind, QWidget* widget, const Text& gbk) {
             static_cast<QLabel*>(widget)->setText(shown);
             break;
         case ControlKind::Button:
-            static_cast<QPushButton*>(widget)->setText(ButtonCaption(shown));
+            SetButtonCaption(static_cast<QPushButton*>(widget), shown);
             break;
         case ControlKind::GroupBox:
             static_cast<QGroupBox*>(widget)->setTitle(ButtonCaption(shown));
@@ -51,7 +77,9 @@ Text GetControlText(ControlKind kind, const QWidget* widget) {
         case ControlKind::Label:
             return Recall(widget, static_cast<const QLabel*>(widget)->text());
         case ControlKind::Button:
-            return Recall(widget, static_cast<const QPushButton*>(widget)->text(), false, ButtonCaption);
+            return Recall(widget,
+                          WithoutKey(static_cast<const QPushButton*>(widget)->text(), ShownAccessKey(widget)),
+                          false, ButtonCaption);
         case ControlKind::GroupBox:
             return Recall(widget, static_cast<const QGroupBox*>(widget)->title(), false, ButtonCaption);
         case ControlKind::EditBox:

@@ -11,6 +11,11 @@ class QComboBox;
 
 namespace plakaru::platform::qt {
 
+// The properties of a button that hold its access key (an int, the letter) and whether its
+// caption shows it (a bool); SetControlText keeps both in its captions.
+inline constexpr char kAccessKey[] = "plakaruAccessKey";
+inline constexpr char kAccessKeyShown[] = "plakaruAccessKeyShown";
+
 // Does nothing for kinds without a text (timers, pictures, lists, browsers, combo boxes).
 void SetControlText(ControlKind kind, QWidget* widget, const Text& gbk);
 [[nodiscard]] Text GetControlText(ControlKind kind, const QWidget* widget);

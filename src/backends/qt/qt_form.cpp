@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QIcon>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
 #include <QShortcut>
@@ -105,6 +106,38 @@ QAccessibleInterface* LayoutRoles(const QString& className, QObject* object) {
         return new QAccessibleWidget(widget, QAccessible::Graphic);
     return nullptr;
 }
+
+// Notes whether the last input that reached a combo box, or its open list, came from the
+// keyboard or from the mouse: Qt reports a choice the same way for both.
+class InputKindWatch : public QObject {
+public:
+    explicit InputKindWatch(QComboBox* combo) : QObject(combo) {
+        for (QObject* watched : {static_cast<QObject*>(combo), static_cast<QObject*>(combo->view()),
+                                 static_cast<QObject*>(combo->view()->viewport())})
+            watched->installEventFilter(this);
+    }
+    [[nodiscard]] bool LastWasKeyboard() const { return keyboard_; }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::KeyPress:
+            case QEvent::ShortcutOverride:
+                keyboard_ = true;
+                break;
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::Wheel:
+                keyboard_ = false;
+                break;
+            default:
+                break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    bool keyboard_ = false;
+};
 
 // Tells assistive technology that a property of the widget changed.
 void Announce(QWidget* widget, QAccessible::Event change) {
@@ -228,6 +261,7 @@ void QtForm::BuildControls(Window& window, const WindowLayout& layout) {
         auto [it, added] = window.controls.emplace(controlName, control);
         if (row.kind == ControlKind::Browser && !waiting) StartBrowser(window, controlName, it->second);
         if (row.kind != ControlKind::Browser) ConnectEvents(window, controlName, row.kind, object);
+        if (!row.enterPresses.empty()) PressOnEnter(window, object, std::string(row.enterPresses));
         browsersWaiting_ = browsersWaiting_ || waiting;
     }
 }
@@ -274,12 +308,25 @@ void QtForm::StartBrowsersAfterFirstPaint(QWidget* window) {
     window->installEventFilter(filter);
 }
 
+void QtForm::PressOnEnter(const Window& window, QObject* edit, std::string button) {
+    auto* line = qobject_cast<QLineEdit*>(edit);
+    if (line == nullptr) return;
+    // As a dialog presses its default button: the button's own click, which a hidden or
+    // disabled button ignores.
+    QObject::connect(line, &QLineEdit::returnPressed, &signalContext_,
+                     [this, window = window.name, button = std::move(button)] {
+                         if (auto* pressed = Find<QPushButton>({window, button}, ControlKind::Button))
+                             if (pressed->isVisible()) pressed->click();
+                     });
+}
+
 void QtForm::NameControl(Control& control, const WindowLayout& layout, std::size_t index) {
     const ControlRow& row = layout.controls[index];
     auto* widget = qobject_cast<QWidget*>(control.object.data());
     if (widget == nullptr) return;
     control.announced = row.announced;
-    if (!row.accessibleDescription.empty()) widget->setAccessibleDescription(Name(row.accessibleDescription));
+    if (const std::string description = AccessibleDescription(row); !description.empty())
+        widget->setAccessibleDescription(QString::fromStdString(description));
     const std::string name = AccessibleName(layout, index);
     if (!row.accessibleName.empty() || row.kind == ControlKind::EditBox) {
         widget->setAccessibleName(QString::fromStdString(name));
@@ -287,7 +334,11 @@ void QtForm::NameControl(Control& control, const WindowLayout& layout, std::size
     }
     // Labels, buttons and group boxes are named by their caption, which Qt follows as it
     // changes; only a caption of several lines needs reading as one line.
-    if ((row.kind == ControlKind::Button || row.kind == ControlKind::GroupBox) && name != row.text) {
+    // A caption that shows its access key, "(X)", is named without it: the key is the
+    // button's key binding.
+    const bool keyInCaption = row.kind == ControlKind::Button && row.accessKey != 0 && row.accessKeyShown;
+    if ((row.kind == ControlKind::Button || row.kind == ControlKind::GroupBox) &&
+        (name != row.text || keyInCaption)) {
         control.nameFromCaption = true;
         widget->setAccessibleName(QString::fromStdString(name));
     }
@@ -334,13 +385,37 @@ void QtForm::ConnectEvents(const Window& owner, const std::string& control, Cont
             QObject::connect(static_cast<ThumbnailGrid*>(object), &QListWidget::itemActivated,
                              &signalContext_, fire(EventKind::ItemActivated));
             break;
-        case ControlKind::ComboBox:  // `activated` comes only from the user, never from code
-            QObject::connect(static_cast<QComboBox*>(object), &QComboBox::activated, &signalContext_,
-                             fire(EventKind::SelectionChanged));
+        case ControlKind::ComboBox: {  // `activated` comes only from the user, never from code
+            auto* combo = static_cast<QComboBox*>(object);
+            auto* input = new InputKindWatch(combo);
+            QObject::connect(combo, &QComboBox::activated, &signalContext_,
+                             [this, window, control, combo = QPointer<QComboBox>(combo), input] {
+                                 if (!combo || !input->LastWasKeyboard()) {
+                                     Fire(window, control, EventKind::SelectionChanged);
+                                     return;
+                                 }
+                                 ChosenByKeyboard(window, control, combo);
+                             });
             break;
+        }
         default:
             break;
     }
+}
+
+void QtForm::ChosenByKeyboard(const std::string& window, const std::string& control,
+                              QPointer<QComboBox> combo) {
+    const Window* found = FindWindow(window);
+    if (found == nullptr) return;
+    const bool bound =
+        static_cast<bool>(BoundHandler(found->events, control, EventKind::SelectionChangedByKeyboard));
+    Fire(window, control, bound ? EventKind::SelectionChangedByKeyboard : EventKind::SelectionChanged);
+    // The box keeps the focus: its new item is read out as the box's value (and, on AT-SPI,
+    // its name, which is the item's text).
+    if (!combo || !combo->hasFocus() || !QAccessible::isActive()) return;
+    QAccessibleValueChangeEvent value(combo, combo->currentText());
+    QAccessible::updateAccessibility(&value);
+    Announce(combo, QAccessible::NameChanged);
 }
 
 void QtForm::Fire(std::string_view window, std::string_view control, EventKind event) {

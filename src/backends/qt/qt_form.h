@@ -1,6 +1,7 @@
 #pragma once
 // The windows and controls of the layouts as Qt widgets, addressed by layout name.
 
+#include <QComboBox>
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
@@ -83,8 +84,8 @@ private:
         ControlKind kind;
         QPointer<QObject> object;  // the widget, or the QTimer of a timer
         NativeHandle browserHandle = 0;
-        bool visible = true;  // timers have no widget to keep it
-        bool browserWaiting = false;  // a browser's placeholder: the browser is not made yet
+        bool visible = true;           // timers have no widget to keep it
+        bool browserWaiting = false;   // a browser's placeholder: the browser is not made yet
         bool announced = false;        // a change of its text is announced
         bool nameFromCaption = false;  // its accessible name is its caption read as one line
     };
@@ -121,6 +122,11 @@ private:
     // Gives the control its accessible name and description from its layout row.
     static void NameControl(Control& control, const WindowLayout& layout, std::size_t index);
     void ConnectEvents(const Window& window, const std::string& control, ControlKind kind, QObject* object);
+    // Enter in the single-line edit box `edit` presses `button` of the same window.
+    void PressOnEnter(const Window& window, QObject* edit, std::string button);
+    // A combo box's item changed with the keyboard: its keyboard handler runs (its selection
+    // handler where none is bound), and the new item is read out.
+    void ChosenByKeyboard(const std::string& window, const std::string& control, QPointer<QComboBox> combo);
     // Runs the handler bound to the event, if the window still exists and binds one.
     void Fire(std::string_view window, std::string_view control, EventKind event);
 

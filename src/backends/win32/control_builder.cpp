@@ -47,7 +47,8 @@ void AddColumns(HWND list, const ControlRow& row, UINT dpi) {
 }
 
 void SetListColours(HWND list, const ControlRow& row) {
-    if (row.textColor) SendMessageW(list, LVM_SETTEXTCOLOR, 0, static_cast<LPARAM>(ToColorRef(*row.textColor)));
+    if (row.textColor)
+        SendMessageW(list, LVM_SETTEXTCOLOR, 0, static_cast<LPARAM>(ToColorRef(*row.textColor)));
     if (row.background) {
         const auto background = static_cast<LPARAM>(ToColorRef(*row.background));
         SendMessageW(list, LVM_SETBKCOLOR, 0, background);
@@ -100,6 +101,43 @@ LRESULT CALLBACK DialogCodeProcedure(HWND control, UINT message, WPARAM wParam, 
     return DefSubclassProc(control, message, wParam, lParam);
 }
 
+// A single-line edit box's sunken edge is two pixels wide at its sides and one at its top and
+// bottom: the layouts' 16 px boxes then hold a whole line of their font, whose character cell
+// (ascent and descent) may be 13 px at 12 px where the face is not 宋体 itself. The window
+// procedure answers WM_NCCALCSIZE with the client area the edge leaves; it is given back a row
+// at the top and at the bottom.
+constexpr UINT_PTR kThinEdgeSubclassId = 4;
+
+LRESULT CALLBACK ThinEdgeProcedure(HWND edit, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                   DWORD_PTR) {
+    switch (message) {
+        case WM_NCCALCSIZE: {
+            // In: the window's rectangle; out: its client area (the first rectangle of the
+            // parameters when wParam is TRUE, else the rectangle itself).
+            RECT& area = wParam != FALSE ? reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam)->rgrc[0]
+                                         : *reinterpret_cast<RECT*>(lParam);
+            const RECT window = area;
+            const LRESULT result = DefSubclassProc(edit, message, wParam, lParam);
+            if (area.top > window.top) area.top -= 1;
+            if (area.bottom < window.bottom) area.bottom += 1;
+            return result;
+        }
+        case WM_NCDESTROY:
+            RemoveWindowSubclass(edit, &ThinEdgeProcedure, kThinEdgeSubclassId);
+            break;
+        default:
+            break;
+    }
+    return DefSubclassProc(edit, message, wParam, lParam);
+}
+
+void ThinTheEdge(HWND edit) {
+    SetWindowSubclass(edit, &ThinEdgeProcedure, kThinEdgeSubclassId, 0);
+    // The client area is worked out again (WM_NCCALCSIZE) with the frame.
+    SetWindowPos(edit, nullptr, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+}
+
 void ChangeDialogCode(HWND control, const DialogCodeChange& change) {
     SetWindowSubclass(control, &DialogCodeProcedure, kDialogCodeSubclassId,
                       reinterpret_cast<DWORD_PTR>(&change));
@@ -133,7 +171,8 @@ std::wstring FromButtonCaption(const std::wstring& caption) {
 
 ControlStyle StyleOf(const ControlRow& row) {
     ControlStyle style;
-    style.style = WS_CHILD | WS_CLIPSIBLINGS | (row.visible ? WS_VISIBLE : 0) | (row.tabStop ? WS_TABSTOP : 0);
+    style.style =
+        WS_CHILD | WS_CLIPSIBLINGS | (row.visible ? WS_VISIBLE : 0) | (row.tabStop ? WS_TABSTOP : 0);
     switch (row.kind) {
         case ControlKind::Label:
             style.windowClass = L"STATIC";
@@ -148,7 +187,8 @@ ControlStyle StyleOf(const ControlRow& row) {
             style.style |= BorderStyle(row.border) | (row.align == Align::Center ? ES_CENTER : ES_LEFT) |
                            (row.readOnly ? ES_READONLY : 0);
             if (row.multiLine) {
-                style.style |= ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | (row.verticalScrollBar ? WS_VSCROLL : 0);
+                style.style |=
+                    ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | (row.verticalScrollBar ? WS_VSCROLL : 0);
             } else {
                 style.style |= ES_AUTOHSCROLL;
             }
@@ -209,6 +249,7 @@ HWND BuildNativeControl(const ControlRow& row, HWND parent, int id, const std::w
             SendMessageW(control, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, 0);
             ShowFromTheStart(control);
             if (row.multiLine && row.readOnly) ChangeDialogCode(control, kReadOnlyText);
+            if (!row.multiLine && (style.extendedStyle & WS_EX_CLIENTEDGE) != 0) ThinTheEdge(control);
             break;
         case ControlKind::ComboBox:
             for (auto item : row.items) {

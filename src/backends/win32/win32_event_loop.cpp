@@ -36,8 +36,9 @@ bool PassedToDialogNavigation(MSG& message) {
     return IsDialogMessageW(root, &message) != FALSE;
 }
 
-// Hands a key message to its top-level window's shortcuts, when it has any: the shortcut's
-// WM_COMMAND goes to the window that asked for it; whether it was one.
+// Hands a key message to its top-level window's shortcuts, when it has any (a picture box's,
+// then the window's own): the shortcut's WM_COMMAND goes to the window that asked for it;
+// whether it was one.
 bool PassedToShortcuts(MSG& message) {
     if (message.hwnd == nullptr || (message.message != WM_KEYDOWN && message.message != WM_SYSKEYDOWN))
         return false;
@@ -45,8 +46,11 @@ bool PassedToShortcuts(MSG& message) {
     if (root == nullptr) return false;
     auto* accelerators = static_cast<HACCEL>(GetPropW(root, kAcceleratorsMark));
     auto* target = static_cast<HWND>(GetPropW(root, kAcceleratorTargetMark));
-    return accelerators != nullptr && target != nullptr &&
-           TranslateAcceleratorW(target, accelerators, &message) != 0;
+    if (accelerators != nullptr && target != nullptr &&
+        TranslateAcceleratorW(target, accelerators, &message) != 0)
+        return true;
+    auto* own = static_cast<HACCEL>(GetPropW(root, kWindowAcceleratorsMark));
+    return own != nullptr && TranslateAcceleratorW(root, own, &message) != 0;
 }
 
 }  // namespace

@@ -15,6 +15,9 @@ inline constexpr wchar_t kDialogKeysMark[] = L"Plakaru.DialogKeys";
 // receives their WM_COMMAND, kept as properties of the top-level window.
 inline constexpr wchar_t kAcceleratorsMark[] = L"Plakaru.Accelerators";
 inline constexpr wchar_t kAcceleratorTargetMark[] = L"Plakaru.AcceleratorTarget";
+// The top-level window's own shortcuts (its buttons' access keys that no caption shows): an
+// accelerator table whose WM_COMMAND goes to the top-level window itself.
+inline constexpr wchar_t kWindowAcceleratorsMark[] = L"Plakaru.WindowAccelerators";
 
 // A message-aware wait for one of `count` handles or for input, as every wait of the GUI thread
 // makes it. It also wakes for input that is already queued (MWMO_INPUTAVAILABLE), not only for

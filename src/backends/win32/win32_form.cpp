@@ -6,6 +6,7 @@
 #include <tuple>
 #include <utility>
 
+#include "platform/access_keys.h"
 #include "platform/accessible_names.h"
 #include "platform/gbk_codec.h"
 #include "backends/win32/accessible_annotation.h"
@@ -25,6 +26,12 @@ constexpr wchar_t kWindowClass[] = L"Plakaru.Window";
 constexpr int kFirstControlId = 100;
 constexpr UINT_PTR kGroupSubclassId = 1;
 constexpr wchar_t kDefaultFace[] = L"\u5B8B\u4F53";  // 宋体, the system's face for Chinese text
+// Sent to the top-level window by an edit box in which Enter was pressed (lParam: the box).
+constexpr UINT kEnterPressed = WM_APP + 0x60;
+constexpr UINT_PTR kEnterSubclassId = 2;
+constexpr UINT_PTR kInputSubclassId = 3;
+// WM_COMMAND's notification code for a command from an accelerator.
+constexpr WORD kFromAccelerator = 1;
 
 struct GdiObjectDeleter {
     void operator()(HGDIOBJ object) const {
@@ -56,9 +63,74 @@ void RegisterClass(WNDPROC window) {
     RegisterClassExW(&windowClass);  // fails harmlessly when a form made it before
 }
 
+// A fixed-size window has no maximise button. Windows draws none only where the window has
+// neither that box nor the minimise box (with a minimise box alone it draws a greyed one), so
+// its caption bar holds the close button only.
 DWORD FrameStyle(Frame frame) {
     if (frame == Frame::None) return WS_POPUP | WS_CLIPSIBLINGS;
-    return WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPSIBLINGS;
+    return WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPSIBLINGS;
+}
+
+struct AcceleratorsDestroyer {
+    void operator()(HACCEL table) const {
+        if (table != nullptr) DestroyAcceleratorTable(table);
+    }
+};
+using OwnedAccelerators = std::unique_ptr<std::remove_pointer_t<HACCEL>, AcceleratorsDestroyer>;
+
+// An edit box in which Enter presses a button, as a dialog's edit boxes press its default
+// button: the box asks the dialog navigation for the Enter key's messages (WM_GETDLGCODE with
+// DLGC_WANTMESSAGE for the MSG that lParam points to), tells its top-level window of the press
+// and swallows the key's character, which a single-line box would answer with a beep.
+LRESULT CALLBACK EnterProcedure(HWND edit, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
+    switch (message) {
+        case WM_GETDLGCODE: {
+            const LRESULT code = DefSubclassProc(edit, message, wParam, lParam);
+            const auto* asked = reinterpret_cast<const MSG*>(lParam);
+            const bool enter = asked != nullptr &&
+                               (asked->message == WM_KEYDOWN || asked->message == WM_CHAR) &&
+                               asked->wParam == VK_RETURN;
+            return enter ? code | DLGC_WANTMESSAGE : code;
+        }
+        case WM_KEYDOWN:
+            if (wParam != VK_RETURN) break;
+            SendMessageW(GetAncestor(edit, GA_ROOT), kEnterPressed, 0, reinterpret_cast<LPARAM>(edit));
+            return 0;
+        case WM_CHAR:
+            if (wParam == VK_RETURN) return 0;
+            break;
+        case WM_NCDESTROY:
+            RemoveWindowSubclass(edit, &EnterProcedure, kEnterSubclassId);
+            break;
+        default:
+            break;
+    }
+    return DefSubclassProc(edit, message, wParam, lParam);
+}
+
+// Notes whether the last input a combo box or its open list received came from the keyboard
+// (the keys go to the box, which has the focus while its list is open) or from the mouse
+// (clicks go to the list, wheel turns to the box): the selection's notification is the same
+// for both. Reference data: the flag to keep it in.
+LRESULT CALLBACK InputProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                DWORD_PTR keyboard) {
+    switch (message) {
+        case WM_KEYDOWN:
+        case WM_SYSKEYDOWN:
+            *reinterpret_cast<bool*>(keyboard) = true;
+            break;
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONUP:
+        case WM_MOUSEWHEEL:
+            *reinterpret_cast<bool*>(keyboard) = false;
+            break;
+        case WM_NCDESTROY:
+            RemoveWindowSubclass(window, &InputProcedure, kInputSubclassId);
+            break;
+        default:
+            break;
+    }
+    return DefSubclassProc(window, message, wParam, lParam);
 }
 
 // A group box hands its children's notifications and colour questions on to the top-level
@@ -176,6 +248,19 @@ struct Win32Form::Control {
     std::unique_ptr<BrowserHost> browser;
     std::unique_ptr<ThumbnailGrid> thumbnailGrid;
     bool announced = false;  // a change of its text is announced, as a status line's is
+    int id = 0;
+    char accessKey = 0;              // buttons
+    bool accessKeyShown = true;      // in the caption, as "(&X)"
+    std::string enterPresses;        // edit boxes: the button Enter presses
+    bool lastInputKeyboard = false;  // combo boxes: the last input came from the keyboard
+
+    // A button's caption as the window shows it, with its access key where it shows one.
+    [[nodiscard]] std::wstring ShownCaption(const std::wstring& caption) const {
+        return AccessKeyCaption(std::wstring_view(ButtonCaption(caption)), accessKeyShown ? accessKey : 0);
+    }
+    [[nodiscard]] std::wstring CaptionShown(const std::wstring& shown) const {
+        return FromButtonCaption(WithoutAccessKey(std::wstring_view(shown), accessKeyShown ? accessKey : 0));
+    }
 };
 
 struct Win32Form::Window {
@@ -194,6 +279,7 @@ struct Win32Form::Window {
     Rect client{};
     DWORD style = 0;
     bool closeOnEscape = false;
+    OwnedAccelerators shortcuts;  // the access keys no caption shows
 
     [[nodiscard]] Control* At(HWND control) const {
         auto it = byHandle.find(control);
@@ -268,6 +354,7 @@ Win32Form::~Win32Form() {
             if (control->marked) RemoveMarks(control->handle);
         }
         RemovePropW(window->handle, kDialogKeysMark);
+        RemovePropW(window->handle, kWindowAcceleratorsMark);
         ::DestroyWindow(window->handle);
     }
     windows.clear();
@@ -324,18 +411,54 @@ LRESULT Win32Form::Handle(Window& window, HWND handle, UINT message, WPARAM wPar
                 DestroyWindow(std::string(window.name));
                 return 0;
             }
+            // A button's access key that its caption does not show: the window's shortcut.
+            if (HIWORD(wParam) == kFromAccelerator && lParam == 0) {
+                for (const auto& [name, button] : window.controls) {
+                    if (button->kind != ControlKind::Button || button->id != LOWORD(wParam)) continue;
+                    if (IsWindowVisible(button->handle) && IsWindowEnabled(button->handle)) {
+                        const std::string windowName = window.name;
+                        const std::string controlName = name;
+                        Fire(windowName, controlName, EventKind::Clicked);
+                    }
+                    return 0;
+                }
+                break;
+            }
             const Control* control = window.At(reinterpret_cast<HWND>(lParam));
             if (control == nullptr) break;
             const UINT code = HIWORD(wParam);
             std::optional<EventKind> event;
             if (control->kind == ControlKind::Button && code == BN_CLICKED) event = EventKind::Clicked;
             // Sent for the user's choices only; a selection made in code sends nothing.
-            if (control->kind == ControlKind::ComboBox && code == CBN_SELCHANGE) event = EventKind::SelectionChanged;
+            if (control->kind == ControlKind::ComboBox && code == CBN_SELCHANGE) {
+                event = EventKind::SelectionChanged;
+                if (control->lastInputKeyboard &&
+                    BoundHandler(window.events, control->name, EventKind::SelectionChangedByKeyboard)) {
+                    event = EventKind::SelectionChangedByKeyboard;
+                }
+                if (control->lastInputKeyboard) {
+                    // The box keeps the focus: its new item, the box's value, is read out.
+                    NotifyWinEvent(EVENT_OBJECT_VALUECHANGE, control->handle, OBJID_CLIENT, CHILDID_SELF);
+                }
+            }
             if (event) {
                 const std::string windowName = window.name;
                 const std::string controlName = control->name;
                 Fire(windowName, controlName, *event);
             }
+            return 0;
+        }
+        case kEnterPressed: {
+            const Control* edit = window.At(reinterpret_cast<HWND>(lParam));
+            if (edit == nullptr || edit->enterPresses.empty()) return 0;
+            auto it = window.controls.find(edit->enterPresses);
+            if (it == window.controls.end() || it->second->kind != ControlKind::Button) return 0;
+            // As a dialog presses its default button: not when it is hidden or disabled.
+            const HWND button = it->second->handle;
+            if (!IsWindowVisible(button) || !IsWindowEnabled(button)) return 0;
+            const std::string windowName = window.name;
+            const std::string controlName = it->first;
+            Fire(windowName, controlName, EventKind::Clicked);
             return 0;
         }
         case WM_TIMER: {
@@ -447,9 +570,9 @@ void Win32Form::CreateWindow(const WindowLayout& layout, const EventTable& event
     const std::wstring& caption = window.caption.Keep(Text(Utf8ToGbk(layout.caption)));
     // Known by its handle from the first message on, so it answers while its controls are built.
     windows_[window.name] = std::move(owned);
-    window.handle = CreateWindowExW(0, kWindowClass, caption.c_str(), style, layout.outer.left, layout.outer.top,
-                                    outer.right - outer.left, outer.bottom - outer.top, nullptr, nullptr,
-                                    Instance(), this);
+    window.handle = CreateWindowExW(0, kWindowClass, caption.c_str(), style, layout.outer.left,
+                                    layout.outer.top, outer.right - outer.left, outer.bottom - outer.top,
+                                    nullptr, nullptr, Instance(), this);
     if (window.handle == nullptr) {
         windows_.erase(window.name);
         return;
@@ -469,6 +592,7 @@ void Win32Form::CreateWindow(const WindowLayout& layout, const EventTable& event
     // Tab, Shift+Tab and Enter as in a dialog (the message loop's dialog navigation).
     SetPropW(window.handle, kDialogKeysMark, reinterpret_cast<HANDLE>(1));
     BuildControls(window, layout);
+    BuildShortcuts(window);
     const std::string name = window.name;
     if (layout.visible) ShowWindow(window.handle, SW_SHOW);
     Fire(name, {}, EventKind::Created);
@@ -490,6 +614,12 @@ void Win32Form::BuildControls(Window& window, const WindowLayout& layout) {
         control->visible = row.visible;
         control->cursor = row.cursor;
         const int controlId = id++;
+        control->id = controlId;
+        if (row.kind == ControlKind::Button) {
+            control->accessKey = row.accessKey;
+            control->accessKeyShown = row.accessKeyShown;
+        }
+        control->enterPresses = std::string(row.enterPresses);
         if (row.kind == ControlKind::Timer) {
             control->timerId = static_cast<UINT_PTR>(controlId);
             window.byTimer[control->timerId] = control.get();
@@ -524,12 +654,13 @@ void Win32Form::BuildControls(Window& window, const WindowLayout& layout) {
                 break;
             case ControlKind::ThumbnailGrid:
                 BuildThumbnailGrid(window, *control, row, parent, controlId);
-                if (control->handle != nullptr) SendMessageW(control->handle, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+                if (control->handle != nullptr)
+                    SendMessageW(control->handle, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
                 break;
             default:
                 control->handle = BuildNativeControl(
-                    row, parent, controlId, HasButtonCaption(row.kind) ? ButtonCaption(caption) : caption,
-                    font, window.dpi);
+                    row, parent, controlId,
+                    HasButtonCaption(row.kind) ? control->ShownCaption(caption) : caption, font, window.dpi);
                 break;
         }
         if (control->handle == nullptr) continue;
@@ -551,17 +682,37 @@ void Win32Form::BuildControls(Window& window, const WindowLayout& layout) {
         window.byHandle[control->handle] = control.get();
         if (row.kind == ControlKind::GroupBox)
             SetWindowSubclass(control->handle, &GroupProcedure, kGroupSubclassId, 0);
+        if (row.kind == ControlKind::EditBox && !row.enterPresses.empty() && !row.multiLine)
+            SetWindowSubclass(control->handle, &EnterProcedure, kEnterSubclassId, 0);
         if (row.kind == ControlKind::ComboBox) {
             COMBOBOXINFO info{};
             info.cbSize = sizeof(info);
             if (GetComboBoxInfo(control->handle, &info) && info.hwndList != nullptr)
                 window.byHandle[info.hwndList] = control.get();
+            const auto keyboard = reinterpret_cast<DWORD_PTR>(&control->lastInputKeyboard);
+            SetWindowSubclass(control->handle, &InputProcedure, kInputSubclassId, keyboard);
+            if (info.hwndList != nullptr)
+                SetWindowSubclass(info.hwndList, &InputProcedure, kInputSubclassId, keyboard);
             for (auto item : row.items) control->items.emplace_back().Keep(Text(Utf8ToGbk(item)));
         }
         if (row.kind == ControlKind::ReportList) control->columns = static_cast<int>(row.columns.size());
         ApplyColours(*control, row);
         window.controls[control->name] = std::move(control);
     }
+}
+
+void Win32Form::BuildShortcuts(Window& window) {
+    // A key shown in a caption is the caption's mnemonic, which the dialog navigation presses.
+    std::vector<ACCEL> keys;
+    for (const auto& [name, control] : window.controls) {
+        if (control->kind != ControlKind::Button || control->accessKey == 0 || control->accessKeyShown)
+            continue;
+        keys.push_back(
+            {FALT | FVIRTKEY, static_cast<WORD>(control->accessKey), static_cast<WORD>(control->id)});
+    }
+    if (keys.empty()) return;
+    window.shortcuts.reset(CreateAcceleratorTableW(keys.data(), static_cast<int>(keys.size())));
+    if (window.shortcuts) SetPropW(window.handle, kWindowAcceleratorsMark, window.shortcuts.get());
 }
 
 void Win32Form::NameControl(Control& control, const WindowLayout& layout, std::size_t index) {
@@ -588,21 +739,23 @@ void Win32Form::NameControl(Control& control, const WindowLayout& layout, std::s
         default:
             break;
     }
-    if (!row.accessibleDescription.empty())
-        Annotate(control.handle, CHILDID_SELF, AccessibleProperty::Description,
-                 DesignText(row.accessibleDescription));
+    if (const std::string description = AccessibleDescription(row); !description.empty())
+        Annotate(control.handle, CHILDID_SELF, AccessibleProperty::Description, DesignText(description));
 }
 
-void Win32Form::BuildThumbnailGrid(Window& window, Control& control, const ControlRow& row, HWND parent, int id) {
+void Win32Form::BuildThumbnailGrid(Window& window, Control& control, const ControlRow& row, HWND parent,
+                                   int id) {
     const RECT bounds = Bounds(row.geometry, window.dpi);
     control.thumbnail = row.thumbnail;
     const Rect thumbnail = Scaled({0, 0, row.thumbnail.width, row.thumbnail.height}, window.dpi);
     if (makers_.thumbnailGrid)
-        control.thumbnailGrid = makers_.thumbnailGrid(parent, bounds, id, SIZE{thumbnail.width, thumbnail.height});
+        control.thumbnailGrid =
+            makers_.thumbnailGrid(parent, bounds, id, SIZE{thumbnail.width, thumbnail.height});
     if (!control.thumbnailGrid) {
-        control.handle = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | (row.visible ? WS_VISIBLE : 0), bounds.left,
-                                         bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top, parent,
-                                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), Instance(), nullptr);
+        control.handle =
+            CreateWindowExW(0, L"STATIC", L"", WS_CHILD | (row.visible ? WS_VISIBLE : 0), bounds.left,
+                            bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top, parent,
+                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), Instance(), nullptr);
         return;
     }
     control.handle = control.thumbnailGrid->Window();
@@ -611,7 +764,8 @@ void Win32Form::BuildThumbnailGrid(Window& window, Control& control, const Contr
     });
 }
 
-void Win32Form::BuildPictureBox(Window& window, Control& control, const ControlRow& row, HWND parent, int id) {
+void Win32Form::BuildPictureBox(Window& window, Control& control, const ControlRow& row, HWND parent,
+                                int id) {
     const RECT bounds = Bounds(row.geometry, window.dpi);
     if (makers_.pictureBox) control.pictureBox = makers_.pictureBox(parent, bounds, id, row.pictureMenu);
     if (control.pictureBox) {
@@ -620,9 +774,10 @@ void Win32Form::BuildPictureBox(Window& window, Control& control, const ControlR
             Fire(windowName, controlName, EventKind::SaveAsChosen);
         });
         if (BoundHandler(window.events, control.name, EventKind::AllTemplatesChosen)) {
-            control.pictureBox->OfferAllTemplates([this, windowName = window.name, controlName = control.name] {
-                Fire(windowName, controlName, EventKind::AllTemplatesChosen);
-            });
+            control.pictureBox->OfferAllTemplates(
+                [this, windowName = window.name, controlName = control.name] {
+                    Fire(windowName, controlName, EventKind::AllTemplatesChosen);
+                });
         }
     } else {
         control.handle =
@@ -711,6 +866,7 @@ void Win32Form::DestroyWindow(std::string_view name) {
         if (control->marked && control->handle != nullptr) RemoveMarks(control->handle);
     }
     RemovePropW(window->handle, kDialogKeysMark);
+    RemovePropW(window->handle, kWindowAcceleratorsMark);
     ::DestroyWindow(window->handle);
     Handler destroyed;
     for (const auto& binding : window->events) {
@@ -778,7 +934,7 @@ void Win32Form::SetText(ControlRef ref, const Text& text) {
             break;
         case ControlKind::Button:
         case ControlKind::GroupBox:
-            SetWindowTextW(control->handle, ButtonCaption(control->caption.Keep(text)).c_str());
+            SetWindowTextW(control->handle, control->ShownCaption(control->caption.Keep(text)).c_str());
             break;
         default:
             break;
@@ -798,7 +954,7 @@ Text Win32Form::GetText(ControlRef ref) const {
             return control->caption.Recall(WindowText(control->handle));
         case ControlKind::Button:
         case ControlKind::GroupBox:
-            return control->caption.Recall(FromButtonCaption(WindowText(control->handle)));
+            return control->caption.Recall(control->CaptionShown(WindowText(control->handle)));
         default:
             return {};
     }
@@ -847,11 +1003,13 @@ void Win32Form::AddItem(ControlRef ref, const Text& item) {
     Control* combo = FindControl(ref, ControlKind::ComboBox);
     if (combo == nullptr) return;
     KeptText kept;
-    const LRESULT index = SendMessageW(combo->handle, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(kept.Keep(item).c_str()));
+    const LRESULT index =
+        SendMessageW(combo->handle, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(kept.Keep(item).c_str()));
     if (index < 0) return;
     combo->items.push_back(std::move(kept));
     // The first item becomes the selection, as the box shows it.
-    if (SendMessageW(combo->handle, CB_GETCURSEL, 0, 0) == CB_ERR) SendMessageW(combo->handle, CB_SETCURSEL, 0, 0);
+    if (SendMessageW(combo->handle, CB_GETCURSEL, 0, 0) == CB_ERR)
+        SendMessageW(combo->handle, CB_SETCURSEL, 0, 0);
 }
 
 int Win32Form::ItemCount(ControlRef ref) const {
@@ -869,8 +1027,8 @@ Text Win32Form::ItemText(ControlRef ref, int index) const {
     const LRESULT length = SendMessageW(combo->handle, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
     if (length < 0) return {};
     std::wstring shown(static_cast<std::size_t>(length) + 1, L'\0');
-    const LRESULT copied =
-        SendMessageW(combo->handle, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(shown.data()));
+    const LRESULT copied = SendMessageW(combo->handle, CB_GETLBTEXT, static_cast<WPARAM>(index),
+                                        reinterpret_cast<LPARAM>(shown.data()));
     shown.resize(copied < 0 ? 0 : static_cast<std::size_t>(copied));
     const auto at = static_cast<std::size_t>(index);
     return at < combo->items.size() ? combo->items[at].Recall(shown) : Text(WideToGbk(shown));
@@ -905,7 +1063,8 @@ int Win32Form::AddThumbnail(ControlRef ref, const Text& title) {
 
 void Win32Form::SetThumbnail(ControlRef ref, int index, const Bytes& picture, const Text& note) {
     const Control* grid = FindControl(ref, ControlKind::ThumbnailGrid);
-    if (grid != nullptr && grid->thumbnailGrid) grid->thumbnailGrid->Set(index, picture, GbkToWide(note.view()));
+    if (grid != nullptr && grid->thumbnailGrid)
+        grid->thumbnailGrid->Set(index, picture, GbkToWide(note.view()));
 }
 
 void Win32Form::SetItemName(ControlRef ref, int index, const Text& name) {
@@ -930,7 +1089,8 @@ int Win32Form::AppendRow(ControlRef ref) {
     item.pszText = const_cast<wchar_t*>(L"");
     const LRESULT index = SendMessageW(list->handle, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
     if (index < 0) return -1;
-    if (static_cast<std::size_t>(index) >= list->cells.size()) list->cells.resize(static_cast<std::size_t>(index) + 1);
+    if (static_cast<std::size_t>(index) >= list->cells.size())
+        list->cells.resize(static_cast<std::size_t>(index) + 1);
     list->cells[static_cast<std::size_t>(index)].assign(static_cast<std::size_t>(list->columns), KeptText());
     return static_cast<int>(index);
 }
@@ -956,15 +1116,16 @@ void Win32Form::SetCell(ControlRef ref, int row, int column, const Text& text) {
 
 Text Win32Form::GetCell(ControlRef ref, int row, int column) const {
     const Control* list = FindControl(ref, ControlKind::ReportList);
-    if (list == nullptr || column < 0 || column >= list->columns || row < 0 || row >= RowCount(ref)) return {};
+    if (list == nullptr || column < 0 || column >= list->columns || row < 0 || row >= RowCount(ref))
+        return {};
     std::wstring shown(256, L'\0');
     for (;;) {
         LVITEMW item{};
         item.iSubItem = column;
         item.pszText = shown.data();
         item.cchTextMax = static_cast<int>(shown.size());
-        const LRESULT copied =
-            SendMessageW(list->handle, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+        const LRESULT copied = SendMessageW(list->handle, LVM_GETITEMTEXTW, static_cast<WPARAM>(row),
+                                            reinterpret_cast<LPARAM>(&item));
         if (copied < 0) return {};
         if (static_cast<std::size_t>(copied) + 1 < shown.size()) {
             shown.resize(static_cast<std::size_t>(copied));
@@ -974,7 +1135,7 @@ Text Win32Form::GetCell(ControlRef ref, int row, int column) const {
     }
     const auto at = static_cast<std::size_t>(row);
     return at < list->cells.size() ? list->cells[at][static_cast<std::size_t>(column)].Recall(shown)
-                                    : Text(WideToGbk(shown));
+                                   : Text(WideToGbk(shown));
 }
 
 Text Win32Form::BrowserAddress(ControlRef ref) const {

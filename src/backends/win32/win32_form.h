@@ -27,11 +27,13 @@ namespace plakaru::platform::win32 {
 // box then only keeps its bytes, a browser has no handle and goes nowhere, a thumbnail grid
 // answers as absent.
 struct ControlMakers {
-    std::function<std::unique_ptr<PictureBox>(HWND parent, const RECT& bounds, int id, bool withMenu)> pictureBox;
+    std::function<std::unique_ptr<PictureBox>(HWND parent, const RECT& bounds, int id, bool withMenu)>
+        pictureBox;
     std::function<std::unique_ptr<BrowserHost>(HWND parent, const RECT& bounds,
                                                std::function<void(bool loaded)> pageLoaded)>
         browser;
-    std::function<std::unique_ptr<ThumbnailGrid>(HWND parent, const RECT& bounds, int id, SIZE thumbnail)> thumbnailGrid;
+    std::function<std::unique_ptr<ThumbnailGrid>(HWND parent, const RECT& bounds, int id, SIZE thumbnail)>
+        thumbnailGrid;
 };
 
 class Win32Form final : public Form {
@@ -93,6 +95,8 @@ private:
     [[nodiscard]] Control* FindControl(ControlRef ref) const;
 
     void BuildControls(Window& window, const WindowLayout& layout);
+    // The window's shortcuts: the access keys of its buttons that no caption shows.
+    static void BuildShortcuts(Window& window);
     // Gives the control of `layout.controls[index]` its accessible name and description.
     static void NameControl(Control& control, const WindowLayout& layout, std::size_t index);
     void BuildPictureBox(Window& window, Control& control, const ControlRow& row, HWND parent, int id);

@@ -311,10 +311,11 @@ TEST(QtForm, AllTemplatesIsInThePictureMenuWhenBoundWithItsShortcut) {
         for (QAction* action : box->Menu()->actions()) {
             if (action->isSeparator()) continue;
             entries << action->text();
-            if (action->text() == QStringLiteral("所有模板…")) allTemplates = action;
+            if (action->text() == QStringLiteral("所有模板(&T)…")) allTemplates = action;
         }
-        QStringList expected = {QStringLiteral("复制图片"), QStringLiteral("另存为…")};
-        if (bound) expected << QStringLiteral("所有模板…");
+        // Each with its access key.
+        QStringList expected = {QStringLiteral("复制图片(&C)"), QStringLiteral("另存为(&A)…")};
+        if (bound) expected << QStringLiteral("所有模板(&T)…");
         EXPECT_EQ(entries, expected);
         if (!bound) continue;
         ASSERT_NE(allTemplates, nullptr);
@@ -329,6 +330,126 @@ TEST(QtForm, AllTemplatesIsInThePictureMenuWhenBoundWithItsShortcut) {
         QTest::keyClick(ControlOf<QLineEdit>(form, kMainWindow, "编辑框2"), Qt::Key_T, Qt::ControlModifier);
         EXPECT_EQ(chosen, 1);
     }
+}
+
+// The main window's keys, on an active window: Enter in each of the four lines presses 生成, as a
+// dialog's default button; every button's access key presses it. Captions the layout fixes stay
+// as they are (their keys work unseen and their accessible descriptions name them); the
+// caption of 所有模板… shows its key, yet reads back and is named without it.
+TEST(QtForm, EnterInTheFourLinesAndTheAccessKeysPressTheirButtons) {
+    platform::qt::BrowserRegistry browsers;
+    platform::qt::QtForm form(browsers, Text("about:blank"));
+    std::vector<std::string> pressed;
+    platform::EventTable events;
+    for (const char* button : {"按钮1", "按钮3", "按钮4", "按钮5", "按钮_所有模板"})
+        events.push_back(
+            {button, platform::EventKind::Clicked, [&pressed, button] { pressed.emplace_back(button); }});
+    form.CreateWindow(app::MainWindowLayout(), events);
+    QWidget* window = form.WindowWidget(kMainWindow);
+    form.SetVisible({kMainWindow, {}}, true);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+
+    for (const char* line : {"编辑框1", "编辑框2", "编辑框3", "编辑框4"}) {
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+            SCOPED_TRACE(std::string(line) + (key == Qt::Key_Enter ? " Enter (keypad)" : " Return"));
+            auto* edit = ControlOf<QLineEdit>(form, kMainWindow, line);
+            ASSERT_NE(edit, nullptr);
+            form.SetFocus({kMainWindow, line});
+            pressed.clear();
+            QTest::keyClick(edit, key);
+            EXPECT_EQ(pressed, std::vector<std::string>{"按钮1"});
+            EXPECT_TRUE(edit->hasFocus());
+        }
+    }
+
+    const struct {
+        const char* button;
+        Qt::Key key;
+        const char* shown;        // the caption on screen
+        const char* description;  // what assistive technology says about it
+    } rows[] = {
+        {"按钮1", Qt::Key_G, "生成", "快捷键：Alt+G"},
+        {"按钮3", Qt::Key_S, "保存", "快捷键：Alt+S"},
+        {"按钮5", Qt::Key_R, "加|图|点\n载|片|击\n失|读|我\n败|取|即\n？|错|可\n|误|\n", "快捷键：Alt+R"},
+        {"按钮4", Qt::Key_V, "检测最新版本", "快捷键：Alt+V"},
+        {"按钮_所有模板", Qt::Key_T, "所有模板(T)…", ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.button);
+        auto* button = ControlOf<QPushButton>(form, kMainWindow, row.button);
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(ShownText(button).remove(QLatin1Char('&')), Q(row.shown));
+        EXPECT_EQ(button->accessibleDescription(), Q(row.description));
+        EXPECT_EQ(button->shortcut(), QKeySequence(QKeyCombination(Qt::AltModifier, row.key)));
+        form.SetFocus({kMainWindow, "编辑框2"});
+        pressed.clear();
+        QTest::keyClick(ControlOf<QLineEdit>(form, kMainWindow, "编辑框2"), row.key, Qt::AltModifier);
+        // A key presses the button as a click does, shown down for a moment first.
+        EXPECT_TRUE(WaitUntil([&pressed] { return !pressed.empty(); }));
+        EXPECT_EQ(pressed, std::vector<std::string>{row.button});
+    }
+    EXPECT_EQ(form.GetText({kMainWindow, "按钮_所有模板"}), Gbk("所有模板…"));
+    EXPECT_EQ(ControlOf<QPushButton>(form, kMainWindow, "按钮_所有模板")->accessibleName(), Q("所有模板…"));
+    // A caption set at run time keeps the key: the gallery's 取消 becomes 关闭.
+    form.CreateWindow(app::GalleryWindowLayout(), {});
+    form.SetText({app::kGalleryWindow, app::kGalleryCancel}, Gbk("关闭"));
+    auto* close = ControlOf<QPushButton>(form, app::kGalleryWindow, app::kGalleryCancel);
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->text(), Q("关闭(&C)"));
+    EXPECT_EQ(close->accessibleName(), Q("关闭"));
+    EXPECT_EQ(form.GetText({app::kGalleryWindow, app::kGalleryCancel}), Gbk("关闭"));
+}
+
+// A template changed with the keyboard, in the closed box or in its open list, keeps the focus
+// in the box (its keyboard event runs); one chosen with the mouse in the list runs the
+// selection event, whose handler moves the focus on.
+TEST(QtForm, ATemplateChangedWithTheKeyboardKeepsTheFocusInTheComboBox) {
+    platform::qt::BrowserRegistry browsers;
+    platform::qt::QtForm form(browsers, Text("about:blank"));
+    std::vector<std::string> ran;
+    const platform::ControlRef combo{kMainWindow, "组合框1"};
+    form.CreateWindow(app::MainWindowLayout(),
+                      {{"组合框1", platform::EventKind::SelectionChanged,
+                        [&] {
+                            ran.push_back("mouse " + std::to_string(form.SelectedIndex(combo)));
+                            form.SetFocus({kMainWindow, "编辑框1"});
+                        }},
+                       {"组合框1", platform::EventKind::SelectionChangedByKeyboard,
+                        [&] { ran.push_back("keyboard " + std::to_string(form.SelectedIndex(combo))); }}});
+    for (const char* item : {"【a】", "【b】", "【c】"}) form.AddItem(combo, Gbk(item));
+    QWidget* window = form.WindowWidget(kMainWindow);
+    form.SetVisible({kMainWindow, {}}, true);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    auto* box = ControlOf<QComboBox>(form, kMainWindow, "组合框1");
+    ASSERT_NE(box, nullptr);
+
+    form.SetFocus(combo);
+    QTest::keyClick(box, Qt::Key_Down);  // the closed box
+    QTest::keyClick(box, Qt::Key_Down);
+    EXPECT_EQ(ran, (std::vector<std::string>{"keyboard 1", "keyboard 2"}));
+    EXPECT_TRUE(box->hasFocus());
+
+    ran.clear();
+    box->showPopup();  // the open list: arrows move through it, Enter takes the item
+    QAbstractItemView* list = box->view();
+    ASSERT_TRUE(WaitUntil([list] { return list->isVisible(); }));
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_TRUE(ran.empty());
+    QTest::keyClick(list, Qt::Key_Return);
+    ASSERT_TRUE(WaitUntil([list] { return !list->isVisible(); }));
+    EXPECT_EQ(ran, (std::vector<std::string>{"keyboard 3"}));
+    EXPECT_TRUE(box->hasFocus());
+
+    ran.clear();
+    box->showPopup();
+    ASSERT_TRUE(WaitUntil([list] { return list->isVisible(); }));
+    const QPoint item = list->visualRect(list->model()->index(1, 0)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item);
+    ASSERT_TRUE(WaitUntil([list] { return !list->isVisible(); }));
+    EXPECT_EQ(ran, (std::vector<std::string>{"mouse 1"}));
+    EXPECT_TRUE(ControlOf<QLineEdit>(form, kMainWindow, "编辑框1")->hasFocus());
 }
 
 }  // namespace

@@ -123,7 +123,7 @@ TEST_F(LayoutBuild, EveryControlMatchesTheWindowDescription) {
         EXPECT_EQ(widget->parentWidget()->objectName(), Q(e.parent.empty() ? e.window : e.parent));
         EXPECT_EQ(form.GetText({e.window, e.name}), Gbk(e.text));
         // What the user sees is the described text, line breaks as Qt shows them.
-        EXPECT_EQ(ShownText(widget), Q(e.text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        EXPECT_EQ(ShownText(widget), Q(ShownCaption(e)).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
         EXPECT_EQ(widget->isHidden(), (e.flags & kHidden) != 0);
         // The hidden browser is no stop of Tab's walk, as on Windows.
         EXPECT_EQ((widget->focusPolicy() & Qt::TabFocus) != 0,

@@ -9,18 +9,25 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
+#include <QStyleHints>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionFrame>
 #include <QStyleOptionGroupBox>
 #include <QTextEdit>
 #include <QTextLayout>
+#include <QTimer>
 
 #include "app/layouts.h"
 #include "platform/context.h"
 #include "backends/posix/memory_module_loader.h"
+#include "backends/qt/control_factory.h"
 #include "backends/qt/picture_box.h"
+#include "backends/qt/qt_event_loop.h"
+#include "backends/qt/qt_message_boxes.h"
 #include "qt_test_support.h"
 #include "skin/embedded_skin.h"
 #include "skin/skin_api.h"
@@ -30,7 +37,7 @@ namespace plakaru::testing {
 namespace {
 
 // Latin with descenders, full-width punctuation and Chinese: every kind of glyph a user types.
-const QString kProbe = QStringLiteral("YES!Tarvix工作室gjpqy？（）");
+const QString kProbe = QStringLiteral("YES!Tarvix工作室g_jpqy？（）");
 
 // The height one line of `text` takes in `font`: the face's own line height, or more where a
 // glyph comes from a taller fallback face.
@@ -83,7 +90,8 @@ std::optional<Need> TextArea(QWidget* widget) {
         QStyleOptionFrame option;
         option.initFrom(edit);
         option.rect = edit->contentsRect();
-        option.lineWidth = edit->hasFrame() ? style->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+        option.lineWidth =
+            edit->hasFrame() ? style->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
         option.midLineWidth = 0;
         option.state |= QStyle::State_Sunken;
         if (edit->isReadOnly()) option.state |= QStyle::State_ReadOnly;
@@ -110,7 +118,8 @@ std::optional<Need> TextArea(QWidget* widget) {
         option.editable = combo->isEditable();
         option.frame = combo->hasFrame();
         option.currentText = combo->currentText();
-        const QRect area = style->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+        const QRect area =
+            style->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
         return Need{area, combo->currentText()};
     }
     if (auto* group = qobject_cast<QGroupBox*>(widget)) {
@@ -122,7 +131,8 @@ std::optional<Need> TextArea(QWidget* widget) {
         option.text = group->title();
         option.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
         option.textAlignment = group->alignment();
-        const QRect title = style->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, group);
+        const QRect title =
+            style->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, group);
         int firstChild = group->height();
         for (auto* child : group->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
             firstChild = std::min(firstChild, child->geometry().top());
@@ -196,10 +206,10 @@ TEST_F(TextFit, EveryTextShowsWholeWithTheSkin) {
 // The status line shows whole whatever it says at run time, in both looks: one line as wide
 // as the label at most (a caption that does not wrap is cut at the label's edge).
 TEST_F(TextFit, EveryStatusLineTextShowsWhole) {
-    const std::string_view statuses[] = {texts::kStatusPageLoaded,       texts::kStatusReading,
-                                         texts::kStatusRead,             texts::kStatusReadNoTemplate,
-                                         texts::kStatusReadUnreachable,  texts::kStatusReadNoPicture,
-                                         texts::kStatusReadNotAPicture, texts::kStatusBrowserReopened};
+    const std::string_view statuses[] = {
+        texts::kStatusPageLoaded,      texts::kStatusReading,         texts::kStatusRead,
+        texts::kStatusReadNoTemplate,  texts::kStatusReadUnreachable, texts::kStatusReadNoPicture,
+        texts::kStatusReadNotAPicture, texts::kStatusBrowserReopened};
     auto* label = form.WindowWidget(kMainWindow)->findChild<QLabel*>(QStringLiteral("标签15"));
     ASSERT_NE(label, nullptr);
     for (const bool skinned : {false, true}) {
@@ -213,9 +223,106 @@ TEST_F(TextFit, EveryStatusLineTextShowsWhole) {
             ASSERT_FALSE(need->wrap);
             const QFontMetrics metrics(label->font());
             EXPECT_LE(metrics.horizontalAdvance(need->text), need->content.width());
-            EXPECT_LE(TextHeight(label->font(), need->text, need->content.width(), false), need->content.height());
+            EXPECT_LE(TextHeight(label->font(), need->text, need->content.width(), false),
+                      need->content.height());
         }
     }
+}
+
+// The pixel rows of `image` that hold ink: pixels unlike those of `blank` where one is given,
+// else unlike the image's first pixel (its background).
+std::pair<int, int> InkRows(const QImage& image, const QImage* blank = nullptr) {
+    int top = -1;
+    int bottom = -1;
+    const QRgb background = image.pixel(0, 0);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, y) == (blank != nullptr ? blank->pixel(x, y) : background)) continue;
+            if (top < 0) top = y;
+            bottom = y;
+        }
+    }
+    return {top, bottom};
+}
+
+// How many pixel rows `text` inks in `font`, drawn where nothing cuts it.
+int InkHeight(const QFont& font, const QString& text) {
+    QImage image(200, 80, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(10, 40, text);
+    painter.end();
+    const auto [top, bottom] = InkRows(image);
+    return top < 0 ? 0 : bottom - top + 1;
+}
+
+const QString kLowInk = QStringLiteral("g_jpqy");
+
+// An underscore and the tails of g, j, p, q and y show whole in the four lines, in both looks,
+// with the keyboard focus (whose mark is wider) and without: what the edit box draws for the
+// text holds as many pixel rows as the text inks where nothing cuts it.
+TEST_F(TextFit, UnderscoresAndDescendersShowWholeInTheFourLines) {
+    QStyleHints* hints = QGuiApplication::styleHints();
+    const int flashTime = hints->cursorFlashTime();
+    hints->setCursorFlashTime(0);  // a steady caret: it looks the same in every picture
+    QWidget* window = form.WindowWidget(kMainWindow);
+    window->show();
+    window->activateWindow();
+    for (const bool skinned : {false, true}) {
+        if (skinned) AttachSkin();
+        for (const char* name : {"编辑框1", "编辑框2", "编辑框3", "编辑框4"}) {
+            auto* edit = ControlOf<QLineEdit>(form, kMainWindow, name);
+            ASSERT_NE(edit, nullptr);
+            for (const bool focused : {false, true}) {
+                SCOPED_TRACE(std::string(skinned ? "skinned " : "plain ") + name +
+                             (focused ? ", focused" : ""));
+                if (focused) {
+                    edit->setFocus();
+                    ASSERT_TRUE(WaitUntil([edit] { return edit->hasFocus(); }));
+                } else {
+                    edit->clearFocus();
+                }
+                edit->setText(QString());
+                const QImage blank = edit->grab().toImage();
+                edit->setText(kLowInk);
+                edit->setCursorPosition(0);
+                const QImage shown = edit->grab().toImage();
+                const auto [top, bottom] = InkRows(shown, &blank);
+                ASSERT_GE(top, 0);
+                EXPECT_EQ(bottom - top + 1, InkHeight(edit->font(), kLowInk));
+            }
+        }
+    }
+    hints->setCursorFlashTime(flashTime);
+}
+
+// The same for a message box's text, in the layouts' face that the program gives message boxes.
+TEST_F(TextFit, UnderscoresAndDescendersShowWholeInAMessageBox) {
+    const QFont applicationFont = QApplication::font();
+    QApplication::setFont(platform::qt::LayoutFont(std::nullopt));
+    platform::qt::QtEventLoop events;
+    platform::qt::QtMessageBoxes boxes(events);
+    std::optional<std::pair<int, int>> seen;
+    int expected = 0;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr) return;
+        for (auto* label : box->findChildren<QLabel*>()) {
+            if (label->text() != kLowInk) continue;
+            seen = InkRows(label->grab().toImage());
+            expected = InkHeight(label->font(), kLowInk);
+        }
+        box->accept();
+    });
+    look.start(10);
+    boxes.Show(Text("g_jpqy"), Text("title"));
+    QApplication::setFont(applicationFont);
+    ASSERT_TRUE(seen);
+    ASSERT_GE(seen->first, 0);
+    EXPECT_EQ(seen->second - seen->first + 1, expected);
 }
 
 }  // namespace

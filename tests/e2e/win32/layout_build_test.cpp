@@ -189,7 +189,7 @@ TEST_F(LayoutBuild, EveryControlMatchesTheWindowDescription) {
             e.kind != ControlKind::PictureBox) {
             wchar_t caption[512] = {};
             GetWindowTextW(control, caption, 512);
-            EXPECT_EQ(platform::win32::WideToGbk(caption), Gbk(e.text).str());
+            EXPECT_EQ(platform::win32::WideToGbk(caption), Gbk(layout::ShownCaption(e)).str());
         }
 
         EXPECT_EQ((style & WS_VISIBLE) == 0, (e.flags & layout::kHidden) != 0);

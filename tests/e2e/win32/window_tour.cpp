@@ -78,7 +78,8 @@ int main(int argc, char** argv) {
 
     // Every template at once, from the button beside 保存 (here no page loads: each says why).
     for (HWND child : Descendants(main)) {
-        if (ClassOf(child) == "Button" && TextOf(child) == "所有模板…") PostMessageW(child, BM_CLICK, 0, 0);
+        if (ClassOf(child) == "Button" && TextOf(child) == "所有模板(&T)…")
+            PostMessageW(child, BM_CLICK, 0, 0);
     }
     const HWND gallery = user.WaitForWindow([](HWND w) { return TextOf(w) == "所有模板"; }, 60s);
     if (gallery == nullptr) return Fail("the button opened no gallery");

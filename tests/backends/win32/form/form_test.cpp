@@ -453,7 +453,7 @@ TEST_F(Win32FormTest, WindowsAndGroupsAreBuiltAsLaidOut) {
         LONG height;
         bool icon;
     } windows[] = {
-        {M, WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, WS_THICKFRAME | WS_MAXIMIZEBOX | WS_POPUP, 789, 567,
+        {M, WS_CAPTION | WS_SYSMENU, WS_THICKFRAME | WS_MAXIMIZEBOX | WS_MINIMIZEBOX | WS_POPUP, 789, 567,
          true},
         {L, WS_POPUP, WS_CAPTION | WS_THICKFRAME | WS_BORDER, 156, 18, false},
     };
@@ -801,12 +801,154 @@ TEST_F(Win32FormTest, EnterAndSpaceOnTheFocusedControl) {
     EXPECT_EQ(clicked, std::vector<std::string>{"按钮1"});
     EXPECT_EQ(GetFocus(), Control(M, "按钮1"));
 
+    // Enter in each of the four lines presses 生成, as a dialog's default button; the line
+    // keeps the focus and its text.
+    for (const char* line : {"编辑框1", "编辑框2", "编辑框3", "编辑框4"}) {
+        SCOPED_TRACE(line);
+        clicked.clear();
+        form->SetFocus({M, line});
+        const Text before = form->GetText({M, line});
+        press(VK_RETURN);
+        EXPECT_EQ(clicked, std::vector<std::string>{"按钮1"});
+        EXPECT_EQ(GetFocus(), Control(M, line));
+        EXPECT_EQ(form->GetText({M, line}), before);
+    }
+    // Not in a line that names no button.
     clicked.clear();
-    form->SetFocus({M, "编辑框1"});
+    form->SetFocus({M, "编辑框_地址"});
     press(VK_RETURN);
     EXPECT_EQ(clicked, std::vector<std::string>{});
-    EXPECT_EQ(GetFocus(), Control(M, "编辑框1"));
-    EXPECT_EQ(form->GetText({M, "编辑框1"}), Gbk("Tarvix网络"));
+}
+
+// A fixed-size window has no maximise button, not even a greyed one (GetTitleBarInfo: the
+// title bar's fourth element, the maximise button, is STATE_SYSTEM_INVISIBLE).
+TEST_F(Win32FormTest, FixedSizeWindowsHaveNoMaximiseButton) {
+    Create();
+    form->CreateWindow(app::GalleryWindowLayout(), {});
+    for (std::string_view window : {M, app::kGalleryWindow}) {
+        SCOPED_TRACE(window);
+        form->SetVisible({window, {}}, true);
+        TITLEBARINFO bar{};
+        bar.cbSize = sizeof(bar);
+        ASSERT_TRUE(GetTitleBarInfo(form->WindowHandle(window), &bar));
+        EXPECT_NE(bar.rgstate[3] & STATE_SYSTEM_INVISIBLE, 0U) << std::hex << bar.rgstate[3];
+    }
+}
+
+// The buttons' access keys press them (Alt with the key: WM_SYSKEYDOWN while the thread's key
+// state, which SetKeyboardState sets, has Alt down). 所有模板… shows its key in its caption
+// ("(&T)", the dialog navigation's mnemonic) and reads back without it; the captions the layout
+// fixes stay as they are, their keys the window's accelerators.
+TEST_F(Win32FormTest, AccessKeysPressTheirButtons) {
+    std::vector<std::string> clicked;
+    platform::EventTable events;
+    for (const char* button : {"按钮1", "按钮3", "按钮4", "按钮5", "按钮_所有模板"})
+        events.push_back({button, EventKind::Clicked, [&clicked, button] { clicked.emplace_back(button); }});
+    Create(events);
+    form->SetVisible({M, {}}, true);
+    platform::win32::Win32EventLoop loop;
+    const auto pressWithAlt = [&loop](WPARAM key) {
+        BYTE keys[256] = {};
+        GetKeyboardState(keys);
+        keys[VK_MENU] = 0x80;
+        SetKeyboardState(keys);
+        const LPARAM altDown = LPARAM{1} << 29;  // the context code: Alt is down
+        PostMessageW(GetFocus(), WM_SYSKEYDOWN, key, altDown | 1);
+        PostMessageW(GetFocus(), WM_SYSKEYUP, key, altDown | static_cast<LPARAM>(0xC0000001));
+        loop.ProcessPendingEvents();
+        keys[VK_MENU] = 0;
+        SetKeyboardState(keys);
+        loop.ProcessPendingEvents();
+    };
+    const struct {
+        const char* button;
+        WPARAM key;
+        const char* shown;
+    } rows[] = {
+        {"按钮1", 'G', "生成"},
+        {"按钮3", 'S', "保存"},
+        {"按钮4", 'V', "检测最新版本"},
+        {"按钮5", 'R', "加|图|点\n载|片|击\n失|读|我\n败|取|即\n？|错|可\n|误|\n"},
+        {"按钮_所有模板", 'T', "所有模板(&T)…"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.button);
+        EXPECT_EQ(ShownAsUtf8(ShownText(Control(M, row.button))), row.shown);
+        form->SetFocus({M, "编辑框2"});
+        clicked.clear();
+        pressWithAlt(row.key);
+        EXPECT_TRUE(PumpUntil([&clicked] { return !clicked.empty(); }));
+        EXPECT_EQ(clicked, std::vector<std::string>{row.button});
+    }
+    EXPECT_EQ(form->GetText({M, "按钮_所有模板"}), Gbk("所有模板…"));
+    form->SetText({M, "按钮_所有模板"}, Gbk("全部&模板"));
+    EXPECT_EQ(ShownText(Control(M, "按钮_所有模板")), Wide("全部&&模板(&T)"));
+    EXPECT_EQ(form->GetText({M, "按钮_所有模板"}), Gbk("全部&模板"));
+}
+
+// A template changed with the keyboard (the arrow keys on the box: the combo box changes its
+// selection and sends CBN_SELCHANGE) runs the keyboard event and keeps the focus; one clicked
+// in the open list (WM_LBUTTONDOWN and WM_LBUTTONUP on the list, which takes the item and
+// closes) runs the selection event.
+TEST_F(Win32FormTest, ATemplateChangedWithTheKeyboardKeepsTheFocusInTheComboBox) {
+    std::vector<std::string> ran;
+    const ControlRef combo{M, "组合框1"};
+    Create({{"组合框1", EventKind::SelectionChanged,
+             [&] { ran.push_back("mouse " + std::to_string(form->SelectedIndex(combo))); }},
+            {"组合框1", EventKind::SelectionChangedByKeyboard,
+             [&] { ran.push_back("keyboard " + std::to_string(form->SelectedIndex(combo))); }}});
+    for (const char* item : {"【a】", "【b】", "【c】"}) form->AddItem(combo, Gbk(item));
+    form->SetVisible({M, {}}, true);
+    platform::win32::Win32EventLoop loop;
+    const HWND box = Control(M, "组合框1");
+    form->SetFocus(combo);
+    PostMessageW(box, WM_KEYDOWN, VK_DOWN, 1);
+    PostMessageW(box, WM_KEYUP, VK_DOWN, static_cast<LPARAM>(0xC0000001));
+    loop.ProcessPendingEvents();
+    EXPECT_EQ(ran, std::vector<std::string>{"keyboard 1"});
+    EXPECT_EQ(GetFocus(), box);
+
+    ran.clear();
+    SendMessageW(box, CB_SHOWDROPDOWN, TRUE, 0);
+    COMBOBOXINFO info{};
+    info.cbSize = sizeof(info);
+    ASSERT_TRUE(GetComboBoxInfo(box, &info));
+    RECT item{};
+    SendMessageW(info.hwndList, LB_GETITEMRECT, 3, reinterpret_cast<LPARAM>(&item));
+    const LPARAM at = MAKELPARAM((item.left + item.right) / 2, (item.top + item.bottom) / 2);
+    PostMessageW(info.hwndList, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    PostMessageW(info.hwndList, WM_LBUTTONUP, 0, at);
+    loop.ProcessPendingEvents();
+    EXPECT_TRUE(PumpUntil([&ran] { return !ran.empty(); }));
+    EXPECT_EQ(ran, std::vector<std::string>{"mouse 3"});
+}
+
+// The height of one line of the font a control draws with, its full descent included: the
+// character cell, tmAscent + tmDescent (GetTextMetrics), which is what an edit control gives a
+// line and what DrawText with DT_CALCRECT gives a single line.
+LONG CellHeight(HWND control) {
+    HDC dc = GetDC(control);
+    const HGDIOBJ before = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    RECT line{0, 0, 1000, 0};
+    DrawTextW(dc, L"g_jpqy", -1, &line, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+    SelectObject(dc, before);
+    ReleaseDC(control, dc);
+    return std::max(metrics.tmAscent + metrics.tmDescent, line.bottom - line.top);
+}
+
+// The four lines hold a whole line of their font, its descent included: the formatting
+// rectangle, into which an edit control draws its text and beyond which it draws nothing
+// (EM_GETRECT), is at least a character cell high.
+TEST_F(Win32FormTest, TheFourLinesHoldAWholeLineOfTheirFont) {
+    Create();
+    for (const char* line : {"编辑框1", "编辑框2", "编辑框3", "编辑框4"}) {
+        SCOPED_TRACE(line);
+        RECT format{};
+        SendMessageW(Control(M, line), EM_GETRECT, 0, reinterpret_cast<LPARAM>(&format));
+        EXPECT_GE(format.bottom - format.top, CellHeight(Control(M, line)));
+    }
 }
 
 }  // namespace

@@ -1,19 +1,18 @@
 // The message boxes on the system's own box: texts and title as given, the owner, pressing OK,
 // and the end of the program ending every box at once.
 
-#include "backends/win32/win32_message_boxes.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gui_test_support.h"
 #include "backends/win32/wide_text.h"
 #include "backends/win32/win32_event_loop.h"
+#include "backends/win32/win32_message_boxes.h"
 
 namespace plakaru::testing {
 namespace {
@@ -109,8 +108,8 @@ TEST_F(Win32MessageBoxesTest, ShowsTextAndTitleAndReturnsOnOk) {
 
 // A box is owned by our active window while that window is shown.
 TEST_F(Win32MessageBoxesTest, OwnedByTheActiveWindow) {
-    HWND window = CreateWindowExW(0, L"STATIC", L"owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 200, 100, nullptr,
-                                  nullptr, GetModuleHandleW(nullptr), nullptr);
+    HWND window = CreateWindowExW(0, L"STATIC", L"owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 200, 100,
+                                  nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
     ASSERT_NE(window, nullptr);
     SetActiveWindow(window);
     ASSERT_TRUE(PumpUntil([&] { return GetActiveWindow() == window; }));
@@ -176,6 +175,50 @@ TEST_F(Win32MessageBoxesTest, QuitFromAnotherThreadEndsTheBox) {
     EXPECT_FALSE(pressedByHand);
     EXPECT_LT(took, 10.0);
     EXPECT_EQ(events.Run(), 0);
+}
+
+// The box's text shows whole, underscores and descenders included: the text control is at
+// least as high as DrawText (DT_CALCRECT, with the control's font and width, as a static control
+// of that style draws it) says the text needs, and as a character cell (tmAscent + tmDescent,
+// GetTextMetrics) for each of its lines.
+BOOL CALLBACK FindTextControl(HWND child, LPARAM found) {
+    if (ShownText(child) != L"g_jpqy\r\nuser_id") return TRUE;
+    *reinterpret_cast<HWND*>(found) = child;
+    return FALSE;
+}
+
+TEST_F(Win32MessageBoxesTest, TheTextShowsWholeWithItsDescent) {
+    LONG needed = -1;
+    LONG cells = -1;
+    LONG height = -1;
+    OneShot look(50, [&] {
+        const SeenBox seen = FindBox();
+        if (seen.window == nullptr) return;
+        HWND text = nullptr;
+        EnumChildWindows(seen.window, &FindTextControl, reinterpret_cast<LPARAM>(&text));
+        if (text != nullptr) {
+            RECT client{};
+            GetClientRect(text, &client);
+            height = client.bottom - client.top;
+            HDC dc = GetDC(text);
+            const HGDIOBJ before =
+                SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(text, WM_GETFONT, 0, 0)));
+            RECT area{0, 0, client.right, 0};
+            DrawTextW(dc, L"g_jpqy\r\nuser_id", -1, &area,
+                      DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
+            needed = area.bottom - area.top;
+            TEXTMETRICW metrics{};
+            GetTextMetricsW(dc, &metrics);
+            cells = 2 * (metrics.tmAscent + metrics.tmDescent);
+            SelectObject(dc, before);
+            ReleaseDC(text, dc);
+        }
+        PressOk(seen.window);
+    });
+    boxes.Show(Text("g_jpqy\r\nuser_id"), Text("title"));
+    ASSERT_GT(height, 0) << "no text control showed the text";
+    EXPECT_GE(height, needed);
+    EXPECT_GE(height, cells);
 }
 
 }  // namespace
