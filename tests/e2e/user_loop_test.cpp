@@ -382,8 +382,13 @@ TEST(UserLoop, TheSiteGoneMidSessionSaysWhyAndKeepsTheWindow) {
                      site.Stop();
                      Press("按钮5");
                  }},
+                // The make's own read may still be to come after its wait: the status line
+                // settles once neither a make nor a read is under way.
                 {"the read that found no site",
-                 [] { return Caption("标签15") != QStringLiteral("正在读取……耐心等待……"); },
+                 [] {
+                     const QString now = Caption("标签15");
+                     return now != QStringLiteral("正在读取……耐心等待……") && now != QStringLiteral("正在生成……");
+                 },
                  [&] {
                      status = Caption("标签15");
                      pictureAfterRead = PictureBytes();
