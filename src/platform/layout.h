@@ -92,7 +92,10 @@ struct ControlRow {
     // at start. An empty name takes the default of AccessibleName (accessible_names.h).
     std::string_view accessibleName{};
     std::string_view accessibleDescription{};
-    bool announced = false;  // labels: every change of text is announced, as a status line is
+    // Spoken whatever has the focus. A label: the window's status line (one a window), a status
+    // bar to assistive technology, whose every new text a screen reader speaks. A picture box:
+    // its every new description is spoken by its window's status line.
+    bool announced = false;
 };
 
 enum class Frame { FixedWithCaption, None };

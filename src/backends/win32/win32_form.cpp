@@ -24,6 +24,9 @@ namespace {
 constexpr wchar_t kWindowClass[] = L"Plakaru.Window";
 constexpr int kFirstControlId = 100;
 constexpr UINT_PTR kGroupSubclassId = 1;
+// Posted to a window when its status line has something to say: it is spoken once the messages
+// already queued, the rest of the present pass, have been handled.
+constexpr UINT kSpeakStatusLine = WM_APP + 1;
 constexpr wchar_t kDefaultFace[] = L"\u5B8B\u4F53";  // 宋体, the system's face for Chinese text
 
 struct GdiObjectDeleter {
@@ -175,7 +178,7 @@ struct Win32Form::Control {
     Bytes keptPicture;  // a picture box made without its maker
     std::unique_ptr<BrowserHost> browser;
     std::unique_ptr<ThumbnailGrid> thumbnailGrid;
-    bool announced = false;  // a change of its text is announced, as a status line's is
+    bool announced = false;  // spoken whatever has the focus (layout.h)
 };
 
 struct Win32Form::Window {
@@ -194,6 +197,9 @@ struct Win32Form::Window {
     Rect client{};
     DWORD style = 0;
     bool closeOnEscape = false;
+    HWND statusLine = nullptr;  // the window's status line, which speaks what the others announce
+    PendingAnnouncement announcement;
+    bool announcing = false;  // the status line's message to speak it is posted
 
     [[nodiscard]] Control* At(HWND control) const {
         auto it = byHandle.find(control);
@@ -330,7 +336,8 @@ LRESULT Win32Form::Handle(Window& window, HWND handle, UINT message, WPARAM wPar
             std::optional<EventKind> event;
             if (control->kind == ControlKind::Button && code == BN_CLICKED) event = EventKind::Clicked;
             // Sent for the user's choices only; a selection made in code sends nothing.
-            if (control->kind == ControlKind::ComboBox && code == CBN_SELCHANGE) event = EventKind::SelectionChanged;
+            if (control->kind == ControlKind::ComboBox && code == CBN_SELCHANGE)
+                event = EventKind::SelectionChanged;
             if (event) {
                 const std::string windowName = window.name;
                 const std::string controlName = control->name;
@@ -390,6 +397,9 @@ LRESULT Win32Form::Handle(Window& window, HWND handle, UINT message, WPARAM wPar
             DestroyWindow(windowName);
             return 0;
         }
+        case kSpeakStatusLine:
+            SpeakStatusLine(window);
+            return 0;
         default:
             break;
     }
@@ -447,9 +457,9 @@ void Win32Form::CreateWindow(const WindowLayout& layout, const EventTable& event
     const std::wstring& caption = window.caption.Keep(Text(Utf8ToGbk(layout.caption)));
     // Known by its handle from the first message on, so it answers while its controls are built.
     windows_[window.name] = std::move(owned);
-    window.handle = CreateWindowExW(0, kWindowClass, caption.c_str(), style, layout.outer.left, layout.outer.top,
-                                    outer.right - outer.left, outer.bottom - outer.top, nullptr, nullptr,
-                                    Instance(), this);
+    window.handle = CreateWindowExW(0, kWindowClass, caption.c_str(), style, layout.outer.left,
+                                    layout.outer.top, outer.right - outer.left, outer.bottom - outer.top,
+                                    nullptr, nullptr, Instance(), this);
     if (window.handle == nullptr) {
         windows_.erase(window.name);
         return;
@@ -524,7 +534,8 @@ void Win32Form::BuildControls(Window& window, const WindowLayout& layout) {
                 break;
             case ControlKind::ThumbnailGrid:
                 BuildThumbnailGrid(window, *control, row, parent, controlId);
-                if (control->handle != nullptr) SendMessageW(control->handle, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+                if (control->handle != nullptr)
+                    SendMessageW(control->handle, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
                 break;
             default:
                 control->handle = BuildNativeControl(
@@ -548,6 +559,7 @@ void Win32Form::BuildControls(Window& window, const WindowLayout& layout) {
                      SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         if (InTabOrder(row)) lastPlaced = control->handle;
         NameControl(*control, layout, index);
+        if (row.kind == ControlKind::Label && row.announced) window.statusLine = control->handle;
         window.byHandle[control->handle] = control.get();
         if (row.kind == ControlKind::GroupBox)
             SetWindowSubclass(control->handle, &GroupProcedure, kGroupSubclassId, 0);
@@ -567,6 +579,7 @@ void Win32Form::BuildControls(Window& window, const WindowLayout& layout) {
 void Win32Form::NameControl(Control& control, const WindowLayout& layout, std::size_t index) {
     const ControlRow& row = layout.controls[index];
     control.announced = row.announced;
+    if (row.kind == ControlKind::Label && row.announced) AnnotateStatusBar(control.handle);
     const std::wstring name = DesignText(AccessibleName(layout, index));
     switch (row.kind) {
         case ControlKind::PictureBox:
@@ -593,16 +606,19 @@ void Win32Form::NameControl(Control& control, const WindowLayout& layout, std::s
                  DesignText(row.accessibleDescription));
 }
 
-void Win32Form::BuildThumbnailGrid(Window& window, Control& control, const ControlRow& row, HWND parent, int id) {
+void Win32Form::BuildThumbnailGrid(Window& window, Control& control, const ControlRow& row, HWND parent,
+                                   int id) {
     const RECT bounds = Bounds(row.geometry, window.dpi);
     control.thumbnail = row.thumbnail;
     const Rect thumbnail = Scaled({0, 0, row.thumbnail.width, row.thumbnail.height}, window.dpi);
     if (makers_.thumbnailGrid)
-        control.thumbnailGrid = makers_.thumbnailGrid(parent, bounds, id, SIZE{thumbnail.width, thumbnail.height});
+        control.thumbnailGrid =
+            makers_.thumbnailGrid(parent, bounds, id, SIZE{thumbnail.width, thumbnail.height});
     if (!control.thumbnailGrid) {
-        control.handle = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | (row.visible ? WS_VISIBLE : 0), bounds.left,
-                                         bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top, parent,
-                                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), Instance(), nullptr);
+        control.handle =
+            CreateWindowExW(0, L"STATIC", L"", WS_CHILD | (row.visible ? WS_VISIBLE : 0), bounds.left,
+                            bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top, parent,
+                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), Instance(), nullptr);
         return;
     }
     control.handle = control.thumbnailGrid->Window();
@@ -611,7 +627,8 @@ void Win32Form::BuildThumbnailGrid(Window& window, Control& control, const Contr
     });
 }
 
-void Win32Form::BuildPictureBox(Window& window, Control& control, const ControlRow& row, HWND parent, int id) {
+void Win32Form::BuildPictureBox(Window& window, Control& control, const ControlRow& row, HWND parent,
+                                int id) {
     const RECT bounds = Bounds(row.geometry, window.dpi);
     if (makers_.pictureBox) control.pictureBox = makers_.pictureBox(parent, bounds, id, row.pictureMenu);
     if (control.pictureBox) {
@@ -620,9 +637,10 @@ void Win32Form::BuildPictureBox(Window& window, Control& control, const ControlR
             Fire(windowName, controlName, EventKind::SaveAsChosen);
         });
         if (BoundHandler(window.events, control.name, EventKind::AllTemplatesChosen)) {
-            control.pictureBox->OfferAllTemplates([this, windowName = window.name, controlName = control.name] {
-                Fire(windowName, controlName, EventKind::AllTemplatesChosen);
-            });
+            control.pictureBox->OfferAllTemplates(
+                [this, windowName = window.name, controlName = control.name] {
+                    Fire(windowName, controlName, EventKind::AllTemplatesChosen);
+                });
         }
     } else {
         control.handle =
@@ -765,13 +783,13 @@ void Win32Form::SetText(ControlRef ref, const Text& text) {
     Control* control = FindControl(ref);
     if (control == nullptr) return;
     switch (control->kind) {
-        case ControlKind::Label:
-            SetWindowTextW(control->handle, control->caption.Keep(text).c_str());
+        case ControlKind::Label: {
+            const std::wstring& shown = control->caption.Keep(text);
+            SetWindowTextW(control->handle, shown.c_str());
             if (control->seeThrough) RepaintUnder(control->handle);
-            // A status line: its new text (a label's accessible name) is read out.
-            if (control->announced)
-                NotifyAccessibleChange(control->handle, CHILDID_SELF, AccessibleProperty::Name);
+            if (control->announced) Announce(ref.window, *control, shown);
             break;
+        }
         case ControlKind::EditBox:
             SetWindowTextW(control->handle, control->caption.Keep(text).c_str());
             ShowFromTheStart(control->handle);
@@ -847,11 +865,13 @@ void Win32Form::AddItem(ControlRef ref, const Text& item) {
     Control* combo = FindControl(ref, ControlKind::ComboBox);
     if (combo == nullptr) return;
     KeptText kept;
-    const LRESULT index = SendMessageW(combo->handle, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(kept.Keep(item).c_str()));
+    const LRESULT index =
+        SendMessageW(combo->handle, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(kept.Keep(item).c_str()));
     if (index < 0) return;
     combo->items.push_back(std::move(kept));
     // The first item becomes the selection, as the box shows it.
-    if (SendMessageW(combo->handle, CB_GETCURSEL, 0, 0) == CB_ERR) SendMessageW(combo->handle, CB_SETCURSEL, 0, 0);
+    if (SendMessageW(combo->handle, CB_GETCURSEL, 0, 0) == CB_ERR)
+        SendMessageW(combo->handle, CB_SETCURSEL, 0, 0);
 }
 
 int Win32Form::ItemCount(ControlRef ref) const {
@@ -869,8 +889,8 @@ Text Win32Form::ItemText(ControlRef ref, int index) const {
     const LRESULT length = SendMessageW(combo->handle, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
     if (length < 0) return {};
     std::wstring shown(static_cast<std::size_t>(length) + 1, L'\0');
-    const LRESULT copied =
-        SendMessageW(combo->handle, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(shown.data()));
+    const LRESULT copied = SendMessageW(combo->handle, CB_GETLBTEXT, static_cast<WPARAM>(index),
+                                        reinterpret_cast<LPARAM>(shown.data()));
     shown.resize(copied < 0 ? 0 : static_cast<std::size_t>(copied));
     const auto at = static_cast<std::size_t>(index);
     return at < combo->items.size() ? combo->items[at].Recall(shown) : Text(WideToGbk(shown));
@@ -905,7 +925,8 @@ int Win32Form::AddThumbnail(ControlRef ref, const Text& title) {
 
 void Win32Form::SetThumbnail(ControlRef ref, int index, const Bytes& picture, const Text& note) {
     const Control* grid = FindControl(ref, ControlKind::ThumbnailGrid);
-    if (grid != nullptr && grid->thumbnailGrid) grid->thumbnailGrid->Set(index, picture, GbkToWide(note.view()));
+    if (grid != nullptr && grid->thumbnailGrid)
+        grid->thumbnailGrid->Set(index, picture, GbkToWide(note.view()));
 }
 
 void Win32Form::SetItemName(ControlRef ref, int index, const Text& name) {
@@ -917,8 +938,31 @@ void Win32Form::SetItemName(ControlRef ref, int index, const Text& name) {
 void Win32Form::SetDescription(ControlRef ref, const Text& description) {
     Control* control = FindControl(ref);
     if (control == nullptr || control->handle == nullptr) return;
-    Annotate(control->handle, CHILDID_SELF, AccessibleProperty::Description, GbkToWide(description.view()));
+    const std::wstring shown = GbkToWide(description.view());
+    Annotate(control->handle, CHILDID_SELF, AccessibleProperty::Description, shown);
     NotifyAccessibleChange(control->handle, CHILDID_SELF, AccessibleProperty::Description);
+    if (control->announced) Announce(ref.window, *control, shown);
+}
+
+void Win32Form::Announce(std::string_view windowName, const Control& source, const std::wstring& text) {
+    Window* window = FindWindow(windowName);
+    if (window == nullptr || window->statusLine == nullptr) return;
+    // The focused control's own change the screen reader speaks itself.
+    const bool focused = source.handle != nullptr && GetFocus() == source.handle;
+    window->announcement.Add(source.name, focused ? std::string() : WideToUtf8(text));
+    if (!window->announcing)
+        window->announcing = PostMessageW(window->handle, kSpeakStatusLine, 0, 0) != FALSE;
+}
+
+void Win32Form::SpeakStatusLine(Window& window) {
+    window.announcing = false;
+    if (window.statusLine == nullptr || window.announcement.Empty()) return;
+    // A live region's change is spoken as its name: the status line is named by what it says.
+    Annotate(window.statusLine, CHILDID_SELF, AccessibleProperty::Name,
+             Utf8ToWide(window.announcement.Take()));
+    if (!IsWindowVisible(window.statusLine)) return;
+    NotifyAccessibleChange(window.statusLine, CHILDID_SELF, AccessibleProperty::Name);
+    NotifyLiveRegionChange(window.statusLine);
 }
 
 int Win32Form::AppendRow(ControlRef ref) {
@@ -930,7 +974,8 @@ int Win32Form::AppendRow(ControlRef ref) {
     item.pszText = const_cast<wchar_t*>(L"");
     const LRESULT index = SendMessageW(list->handle, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
     if (index < 0) return -1;
-    if (static_cast<std::size_t>(index) >= list->cells.size()) list->cells.resize(static_cast<std::size_t>(index) + 1);
+    if (static_cast<std::size_t>(index) >= list->cells.size())
+        list->cells.resize(static_cast<std::size_t>(index) + 1);
     list->cells[static_cast<std::size_t>(index)].assign(static_cast<std::size_t>(list->columns), KeptText());
     return static_cast<int>(index);
 }
@@ -956,15 +1001,16 @@ void Win32Form::SetCell(ControlRef ref, int row, int column, const Text& text) {
 
 Text Win32Form::GetCell(ControlRef ref, int row, int column) const {
     const Control* list = FindControl(ref, ControlKind::ReportList);
-    if (list == nullptr || column < 0 || column >= list->columns || row < 0 || row >= RowCount(ref)) return {};
+    if (list == nullptr || column < 0 || column >= list->columns || row < 0 || row >= RowCount(ref))
+        return {};
     std::wstring shown(256, L'\0');
     for (;;) {
         LVITEMW item{};
         item.iSubItem = column;
         item.pszText = shown.data();
         item.cchTextMax = static_cast<int>(shown.size());
-        const LRESULT copied =
-            SendMessageW(list->handle, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+        const LRESULT copied = SendMessageW(list->handle, LVM_GETITEMTEXTW, static_cast<WPARAM>(row),
+                                            reinterpret_cast<LPARAM>(&item));
         if (copied < 0) return {};
         if (static_cast<std::size_t>(copied) + 1 < shown.size()) {
             shown.resize(static_cast<std::size_t>(copied));
@@ -974,7 +1020,7 @@ Text Win32Form::GetCell(ControlRef ref, int row, int column) const {
     }
     const auto at = static_cast<std::size_t>(row);
     return at < list->cells.size() ? list->cells[at][static_cast<std::size_t>(column)].Recall(shown)
-                                    : Text(WideToGbk(shown));
+                                   : Text(WideToGbk(shown));
 }
 
 Text Win32Form::BrowserAddress(ControlRef ref) const {

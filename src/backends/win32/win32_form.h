@@ -27,11 +27,13 @@ namespace plakaru::platform::win32 {
 // box then only keeps its bytes, a browser has no handle and goes nowhere, a thumbnail grid
 // answers as absent.
 struct ControlMakers {
-    std::function<std::unique_ptr<PictureBox>(HWND parent, const RECT& bounds, int id, bool withMenu)> pictureBox;
+    std::function<std::unique_ptr<PictureBox>(HWND parent, const RECT& bounds, int id, bool withMenu)>
+        pictureBox;
     std::function<std::unique_ptr<BrowserHost>(HWND parent, const RECT& bounds,
                                                std::function<void(bool loaded)> pageLoaded)>
         browser;
-    std::function<std::unique_ptr<ThumbnailGrid>(HWND parent, const RECT& bounds, int id, SIZE thumbnail)> thumbnailGrid;
+    std::function<std::unique_ptr<ThumbnailGrid>(HWND parent, const RECT& bounds, int id, SIZE thumbnail)>
+        thumbnailGrid;
 };
 
 class Win32Form final : public Form {
@@ -102,6 +104,11 @@ private:
 
     // Runs the handler bound to the event, if the window still exists and binds one.
     void Fire(std::string_view window, std::string_view control, EventKind event);
+    // The new text of `source` (the status line, or a control of its window with an announced
+    // row) is spoken by the window's status line once the present pass is over, with what the
+    // others say in that pass (platform::PendingAnnouncement).
+    void Announce(std::string_view window, const Control& source, const std::wstring& text);
+    static void SpeakStatusLine(Window& window);
 
     Text generatorHome_;
     ControlMakers makers_;
