@@ -1,7 +1,8 @@
 #pragma once
 // The names assistive technology gives the controls of a layout, where a row names none itself:
 // an edit box is named by the label in front of it, a button, combo box or label by its own
-// text read as one line, a group box by its title. Other kinds have no default name.
+// text read as one line, a group box by its title. Other kinds have no default name. And what a
+// window's status line says to a screen reader when it changes.
 
 #include <algorithm>
 #include <cstddef>
@@ -114,5 +115,41 @@ inline std::string AccessibleDescription(const ControlRow& row) {
     if (!description.empty()) description += "，";
     return description + "快捷键：" + AccessKeyName(row.accessKey);
 }
+
+// What a window's status line speaks after one pass of the event loop, as one announcement: the
+// last text each of its sources gave in that pass (the line's own new text, the new description
+// of a picture box in its window), in the order they came, a text two sources gave only once. A
+// screen reader stops speaking an announcement when the next one arrives, so texts that come
+// together are spoken together (the read's outcome and what the picture now shows), and a text
+// replaced within the pass is not spoken at all.
+class PendingAnnouncement {
+public:
+    void Add(std::string_view source, std::string_view text) {
+        std::erase_if(texts_, [&](const Piece& piece) { return piece.source == source; });
+        if (!text.empty()) texts_.push_back({std::string(source), std::string(text)});
+    }
+    [[nodiscard]] bool Empty() const { return texts_.empty(); }
+    // The announcement (UTF-8): the texts joined by a full stop, a pause to the listener. The
+    // pending texts are cleared.
+    std::string Take() {
+        std::vector<std::string_view> said;
+        std::string joined;
+        for (const Piece& piece : texts_) {
+            if (std::find(said.begin(), said.end(), piece.text) != said.end()) continue;
+            said.push_back(piece.text);
+            if (!joined.empty()) joined += "。";
+            joined += piece.text;
+        }
+        texts_.clear();
+        return joined;
+    }
+
+private:
+    struct Piece {
+        std::string source;
+        std::string text;
+    };
+    std::vector<Piece> texts_;
+};
 
 }  // namespace plakaru::platform

@@ -92,7 +92,10 @@ struct ControlRow {
     // at start. An empty name takes the default of AccessibleName (accessible_names.h).
     std::string_view accessibleName{};
     std::string_view accessibleDescription{};
-    bool announced = false;  // labels: every change of text is announced, as a status line is
+    // Spoken whatever has the focus. A label: the window's status line (one a window), a status
+    // bar to assistive technology, whose every new text a screen reader speaks. A picture box:
+    // its every new description is spoken by its window's status line.
+    bool announced = false;
     // Buttons: the letter (A-Z) that presses the button together with Alt, its access key. The
     // caption shows it as "(X)" (AccessKeyCaption, access_keys.h), unless the caption must stay
     // as it is: then the key works unseen, and the button's accessible description names it.

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/layouts.h"
 #include "platform/context.h"
@@ -97,6 +99,51 @@ TEST(AccessibleNames, ACaptionReadsAsOneLine) {
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.caption));
         EXPECT_EQ(platform::CaptionAsOneLine(row.caption), row.line);
+    }
+}
+
+// A window's announced controls speak through its status line: a window that announces
+// anything has exactly one, and only labels and picture boxes announce.
+TEST(AccessibleNames, AWindowThatSpeaksHasOneStatusLine) {
+    for (const auto& layout : {MainWindowLayout(), GalleryWindowLayout(), LoadingWindowLayout()}) {
+        SCOPED_TRACE(std::string(layout.name));
+        int statusLines = 0;
+        bool speaks = false;
+        for (const platform::ControlRow& row : layout.controls) {
+            if (!row.announced) continue;
+            SCOPED_TRACE(std::string(row.name));
+            speaks = true;
+            EXPECT_TRUE(row.kind == ControlKind::Label || row.kind == ControlKind::PictureBox);
+            if (row.kind == ControlKind::Label) ++statusLines;
+        }
+        EXPECT_EQ(statusLines, speaks ? 1 : 0);
+    }
+}
+
+TEST(AccessibleNames, APassOfTheEventLoopIsSpokenAsOneAnnouncement) {
+    const struct Row {
+        const char* what;
+        std::vector<std::pair<std::string_view, std::string_view>> said;  // source, text
+        std::string_view spoken;
+    } rows[] = {
+        {"nothing said", {}, ""},
+        {"one text", {{"标签15", "读取成功"}}, "读取成功"},
+        {"the outcome, then what the picture shows",
+         {{"标签15", "读取成功"}, {"图片框1", "【白卡】，1×1 像素"}},
+         "读取成功。【白卡】，1×1 像素"},
+        {"a source's later text replaces its earlier one, in the later one's place",
+         {{"标签15", "正在读取"}, {"图片框1", "没有图片"}, {"标签15", "读取失败"}},
+         "没有图片。读取失败"},
+        {"a text that two sources give, once", {{"标签15", "读取失败"}, {"图片框1", "读取失败"}}, "读取失败"},
+        {"an empty text takes back what its source said", {{"图片框1", "x"}, {"图片框1", ""}}, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        platform::PendingAnnouncement pending;
+        for (const auto& [source, text] : row.said) pending.Add(source, text);
+        EXPECT_EQ(pending.Empty(), row.spoken.empty());
+        EXPECT_EQ(pending.Take(), row.spoken);
+        EXPECT_TRUE(pending.Empty());
     }
 }
 

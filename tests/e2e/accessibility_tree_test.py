@@ -270,13 +270,14 @@ def run(errors, program, site, table, dumping):
                            ASAN_OPTIONS="detect_leaks=0:new_delete_type_mismatch=0")
         plakaru = processes.start([program], env=environment, cwd=home)
         desktop = pyatspi.Registry.getDesktop(0)
-        # What a screen reader is told as it happens: each new name of a label, as the event
-        # carries it where it does, else as the label has it when the event is handled.
+        # What a screen reader is told as it happens: each new name of a status line (a status
+        # bar), as the event carries it where it does, else as the line has it when the event is
+        # handled. What a screen reader speaks of it is checked by screen_reader_speech_test.py.
         announced = []
 
         def on_name(event):
             try:
-                if role(event.source) == "label" and event.source.get_process_id() == plakaru.pid:
+                if role(event.source) == "status bar" and event.source.get_process_id() == plakaru.pid:
                     told = event.any_data
                     announced.append(told if isinstance(told, str) and told else event.source.name)
             except Exception:
@@ -326,7 +327,7 @@ def run(errors, program, site, table, dumping):
         # home, which has no preview, what the status line says of the failed read; the chosen
         # template's picture, with its size, once 生成 has read it.
         picture = control(main, "image", "图片")
-        status = lambda: [n.name for n in walk(main) if role(n) == "label" and n.name.startswith("读取失败")]
+        status = lambda: [n.name for n in walk(main) if role(n) == "status bar" and n.name.startswith("读取失败")]
         if picture is None:
             errors.append("no picture box")
         else:
@@ -376,7 +377,7 @@ def run(errors, program, site, table, dumping):
         wait_for("every thumbnail made",
                  lambda: all(re.fullmatch(r".+，完成", c.name) for c in children(grid) if role(c) == "list item"))
         done = wait_for("the progress line at its end",
-                        lambda: [n for n in walk(gallery) if role(n) == "label" and n.name.startswith("全部完成")])
+                        lambda: [n for n in walk(gallery) if role(n) == "status bar" and n.name.startswith("全部完成")])
         if dumping:
             dump(gallery)
         check_roles_and_names(gallery, [("push button", "关闭"), ("list", "所有模板的图片")], errors, "gallery")

@@ -20,6 +20,7 @@
 #include "backends/qt/gbk_display.h"
 #include "backends/qt/picture_box.h"
 #include "backends/qt/sealed_browser.h"
+#include "backends/qt/spoken_status.h"
 #include "backends/qt/thumbnail_grid.h"
 
 namespace plakaru::platform::qt {
@@ -85,6 +86,7 @@ QWidget* MakeLabel(const ControlRow& row, QWidget* parent) {
     label->setAlignment(TextAlignment(row.align));
     label->setWordWrap(row.wordWrap);
     ApplyFrame(label, row.border == Border::Default ? Border::None : row.border);
+    if (row.announced) new SpokenStatus(label);
     return label;
 }
 

@@ -23,6 +23,7 @@
 #include "backends/qt/picture_decoding.h"
 #include "backends/qt/report_row.h"
 #include "backends/qt/sealed_browser.h"
+#include "backends/qt/spoken_status.h"
 #include "backends/qt/thumbnail_grid.h"
 
 // Registers the embedded artwork; a static library's resources are linked in only when named.
@@ -91,7 +92,8 @@ QString Name(std::string_view name) {
 }
 
 // The roles Qt would not give: a layout's window, a plain widget, is a window (a frame a screen
-// reader announces by its caption), and a picture box a picture, whatever format it shows.
+// reader announces by its caption), a picture box a picture, whatever format it shows, and a
+// status line a status bar that speaks (spoken_status.h).
 // Qt asks for every object with an accessible interface, the browser engine's own among them,
 // so the object is known by its class name (and the marks we set) before it is looked at.
 constexpr char kWindowRole[] = "plakaruWindow";
@@ -104,7 +106,7 @@ QAccessibleInterface* LayoutRoles(const QString& className, QObject* object) {
         return new QAccessibleWidget(widget, QAccessible::Window);
     if (label && widget->property(PictureBox::kAccessibleMark).toBool())
         return new QAccessibleWidget(widget, QAccessible::Graphic);
-    return nullptr;
+    return SpokenStatus::Accessible(widget);
 }
 
 // Notes whether the last input that reached a combo box, or its open list, came from the
@@ -496,8 +498,11 @@ void QtForm::SetText(ControlRef ref, const Text& text) {
     if (widget == nullptr) return;
     SetControlText(control->kind, widget, text);
     if (control->nameFromCaption) widget->setAccessibleName(CaptionName(ToDisplay(text.view())));
-    // A status line: its new text is read out. Its accessible name is its text.
-    if (control->announced) Announce(widget, QAccessible::NameChanged);
+    // A status line: its new text is its accessible name, and is spoken.
+    if (control->announced) {
+        Announce(widget, QAccessible::NameChanged);
+        if (SpokenStatus* status = SpokenStatus::Of(widget)) status->Say(widget, ToDisplay(text.view()));
+    }
 }
 
 void QtForm::SetDescription(ControlRef ref, const Text& description) {
@@ -505,8 +510,12 @@ void QtForm::SetDescription(ControlRef ref, const Text& description) {
     if (control == nullptr) return;
     auto* widget = qobject_cast<QWidget*>(control->object.data());
     if (widget == nullptr) return;
-    widget->setAccessibleDescription(ToDisplay(description.view()));
+    const QString shown = ToDisplay(description.view());
+    widget->setAccessibleDescription(shown);
     Announce(widget, QAccessible::DescriptionChanged);
+    if (control->announced) {
+        if (SpokenStatus* status = SpokenStatus::Of(widget)) status->Say(widget, shown);
+    }
 }
 
 Text QtForm::GetText(ControlRef ref) const {

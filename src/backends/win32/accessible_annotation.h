@@ -1,7 +1,8 @@
 #pragma once
 // Accessible names and descriptions that a window's text cannot carry, given to the system's
 // accessibility layer by Dynamic Annotation (IAccPropServices::SetHwndPropStr): the layer's own
-// proxy for a standard control then answers get_accName / get_accDescription with them.
+// proxy for a standard control then answers get_accName / get_accDescription with them. And the
+// status line's role and live setting, given the same way (IAccPropServices::SetHwndProp).
 
 #include <string>
 
@@ -18,5 +19,14 @@ void Annotate(HWND window, long childId, AccessibleProperty property, const std:
 
 // Tells accessibility clients that the property of the window's client object (or its item) changed.
 void NotifyAccessibleChange(HWND window, long childId, AccessibleProperty property);
+
+// Makes the client object of `window` a status bar (PROPID_ACC_ROLE: ROLE_SYSTEM_STATUSBAR) and a
+// polite live region (UI Automation's LiveSetting property: Polite), whose changes a screen
+// reader speaks wherever the focus is, after what it is speaking.
+void AnnotateStatusBar(HWND window);
+
+// Tells accessibility clients that the live region of `window` changed
+// (EVENT_OBJECT_LIVEREGIONCHANGED): a screen reader then reads its name.
+void NotifyLiveRegionChange(HWND window);
 
 }  // namespace plakaru::platform::win32

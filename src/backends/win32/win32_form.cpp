@@ -25,6 +25,9 @@ namespace {
 constexpr wchar_t kWindowClass[] = L"Plakaru.Window";
 constexpr int kFirstControlId = 100;
 constexpr UINT_PTR kGroupSubclassId = 1;
+// Posted to a window when its status line has something to say: it is spoken once the messages
+// already queued, the rest of the present pass, have been handled.
+constexpr UINT kSpeakStatusLine = WM_APP + 1;
 constexpr wchar_t kDefaultFace[] = L"\u5B8B\u4F53";  // 宋体, the system's face for Chinese text
 // Sent to the top-level window by an edit box in which Enter was pressed (lParam: the box).
 constexpr UINT kEnterPressed = WM_APP + 0x60;
@@ -247,7 +250,7 @@ struct Win32Form::Control {
     Bytes keptPicture;  // a picture box made without its maker
     std::unique_ptr<BrowserHost> browser;
     std::unique_ptr<ThumbnailGrid> thumbnailGrid;
-    bool announced = false;  // a change of its text is announced, as a status line's is
+    bool announced = false;  // spoken whatever has the focus (layout.h)
     int id = 0;
     char accessKey = 0;              // buttons
     bool accessKeyShown = true;      // in the caption, as "(&X)"
@@ -280,6 +283,9 @@ struct Win32Form::Window {
     DWORD style = 0;
     bool closeOnEscape = false;
     OwnedAccelerators shortcuts;  // the access keys no caption shows
+    HWND statusLine = nullptr;  // the window's status line, which speaks what the others announce
+    PendingAnnouncement announcement;
+    bool announcing = false;  // the status line's message to speak it is posted
 
     [[nodiscard]] Control* At(HWND control) const {
         auto it = byHandle.find(control);
@@ -513,6 +519,9 @@ LRESULT Win32Form::Handle(Window& window, HWND handle, UINT message, WPARAM wPar
             DestroyWindow(windowName);
             return 0;
         }
+        case kSpeakStatusLine:
+            SpeakStatusLine(window);
+            return 0;
         default:
             break;
     }
@@ -679,6 +688,7 @@ void Win32Form::BuildControls(Window& window, const WindowLayout& layout) {
                      SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         if (InTabOrder(row)) lastPlaced = control->handle;
         NameControl(*control, layout, index);
+        if (row.kind == ControlKind::Label && row.announced) window.statusLine = control->handle;
         window.byHandle[control->handle] = control.get();
         if (row.kind == ControlKind::GroupBox)
             SetWindowSubclass(control->handle, &GroupProcedure, kGroupSubclassId, 0);
@@ -718,6 +728,7 @@ void Win32Form::BuildShortcuts(Window& window) {
 void Win32Form::NameControl(Control& control, const WindowLayout& layout, std::size_t index) {
     const ControlRow& row = layout.controls[index];
     control.announced = row.announced;
+    if (row.kind == ControlKind::Label && row.announced) AnnotateStatusBar(control.handle);
     const std::wstring name = DesignText(AccessibleName(layout, index));
     switch (row.kind) {
         case ControlKind::PictureBox:
@@ -921,13 +932,13 @@ void Win32Form::SetText(ControlRef ref, const Text& text) {
     Control* control = FindControl(ref);
     if (control == nullptr) return;
     switch (control->kind) {
-        case ControlKind::Label:
-            SetWindowTextW(control->handle, control->caption.Keep(text).c_str());
+        case ControlKind::Label: {
+            const std::wstring& shown = control->caption.Keep(text);
+            SetWindowTextW(control->handle, shown.c_str());
             if (control->seeThrough) RepaintUnder(control->handle);
-            // A status line: its new text (a label's accessible name) is read out.
-            if (control->announced)
-                NotifyAccessibleChange(control->handle, CHILDID_SELF, AccessibleProperty::Name);
+            if (control->announced) Announce(ref.window, *control, shown);
             break;
+        }
         case ControlKind::EditBox:
             SetWindowTextW(control->handle, control->caption.Keep(text).c_str());
             ShowFromTheStart(control->handle);
@@ -1076,8 +1087,31 @@ void Win32Form::SetItemName(ControlRef ref, int index, const Text& name) {
 void Win32Form::SetDescription(ControlRef ref, const Text& description) {
     Control* control = FindControl(ref);
     if (control == nullptr || control->handle == nullptr) return;
-    Annotate(control->handle, CHILDID_SELF, AccessibleProperty::Description, GbkToWide(description.view()));
+    const std::wstring shown = GbkToWide(description.view());
+    Annotate(control->handle, CHILDID_SELF, AccessibleProperty::Description, shown);
     NotifyAccessibleChange(control->handle, CHILDID_SELF, AccessibleProperty::Description);
+    if (control->announced) Announce(ref.window, *control, shown);
+}
+
+void Win32Form::Announce(std::string_view windowName, const Control& source, const std::wstring& text) {
+    Window* window = FindWindow(windowName);
+    if (window == nullptr || window->statusLine == nullptr) return;
+    // The focused control's own change the screen reader speaks itself.
+    const bool focused = source.handle != nullptr && GetFocus() == source.handle;
+    window->announcement.Add(source.name, focused ? std::string() : WideToUtf8(text));
+    if (!window->announcing)
+        window->announcing = PostMessageW(window->handle, kSpeakStatusLine, 0, 0) != FALSE;
+}
+
+void Win32Form::SpeakStatusLine(Window& window) {
+    window.announcing = false;
+    if (window.statusLine == nullptr || window.announcement.Empty()) return;
+    // A live region's change is spoken as its name: the status line is named by what it says.
+    Annotate(window.statusLine, CHILDID_SELF, AccessibleProperty::Name,
+             Utf8ToWide(window.announcement.Take()));
+    if (!IsWindowVisible(window.statusLine)) return;
+    NotifyAccessibleChange(window.statusLine, CHILDID_SELF, AccessibleProperty::Name);
+    NotifyLiveRegionChange(window.statusLine);
 }
 
 int Win32Form::AppendRow(ControlRef ref) {

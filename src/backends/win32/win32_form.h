@@ -106,6 +106,11 @@ private:
 
     // Runs the handler bound to the event, if the window still exists and binds one.
     void Fire(std::string_view window, std::string_view control, EventKind event);
+    // The new text of `source` (the status line, or a control of its window with an announced
+    // row) is spoken by the window's status line once the present pass is over, with what the
+    // others say in that pass (platform::PendingAnnouncement).
+    void Announce(std::string_view window, const Control& source, const std::wstring& text);
+    static void SpeakStatusLine(Window& window);
 
     Text generatorHome_;
     ControlMakers makers_;

@@ -3,15 +3,19 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QBuffer>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QWebEngineView>
 #include <map>
@@ -450,6 +454,130 @@ TEST(QtForm, ATemplateChangedWithTheKeyboardKeepsTheFocusInTheComboBox) {
     ASSERT_TRUE(WaitUntil([list] { return !list->isVisible(); }));
     EXPECT_EQ(ran, (std::vector<std::string>{"mouse 1"}));
     EXPECT_TRUE(ControlOf<QLineEdit>(form, kMainWindow, "编辑框1")->hasFocus());
+// What a screen reader hears from a window's status line: each notification that shows, which
+// is what Orca speaks wherever the focus is, with its text as it shows. (A widget that shows
+// is what sends Qt's accessibility event of its showing; the event itself reaches only a
+// platform's bridge, which the offscreen platform has none of.)
+class HeardAnnouncements : public QObject {
+public:
+    HeardAnnouncements() { QCoreApplication::instance()->installEventFilter(this); }
+    ~HeardAnnouncements() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+    // What was announced since the last call, once the pass that made the change is over: the
+    // announcements one after the other, separated by " | ".
+    std::string Take() {
+        bool passed = false;
+        QTimer::singleShot(0, [&] { passed = true; });
+        EXPECT_TRUE(WaitUntil([&] { return passed; }));
+        return std::exchange(announcements_, {}).join(QStringLiteral(" | ")).toStdString();
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Show || !watched->isWidgetType())
+            return QObject::eventFilter(watched, event);
+        QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(watched);
+        if (shown != nullptr && shown->role() == QAccessible::Notification) {
+            announcements_ << shown->text(QAccessible::Name);
+            // In the status bar, where Orca reads it without its role.
+            EXPECT_EQ(shown->parent()->role(), QAccessible::StatusBar);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QStringList announcements_;
+};
+
+// The status line is a status bar named by its text. What a pass of the event loop brings to it
+// (its own new text, the picture box's new description) is spoken as one announcement, whatever
+// has the focus; a text replaced within the pass is not spoken, nor the new description of the
+// picture box while it has the focus (the screen reader reads the focused control's change
+// itself), nor anything while the window is hidden.
+TEST(QtForm, TheStatusLineIsAStatusBarThatSpeaksWhatEachPassBrings) {
+    using platform::ControlKind;
+    const platform::WindowLayout layout{.name = "窗口",
+                                        .caption = "窗口",
+                                        .outer = {0, 0, 300, 200},
+                                        .client = {0, 0, 300, 200},
+                                        .controls = {
+                                            {.name = "图片",
+                                             .kind = ControlKind::PictureBox,
+                                             .geometry = {0, 0, 100, 100},
+                                             .tabStop = true,
+                                             .accessibleName = "图片",
+                                             .announced = true},
+                                            {.name = "按钮",
+                                             .kind = ControlKind::Button,
+                                             .geometry = {0, 110, 80, 24},
+                                             .text = "按钮",
+                                             .tabStop = true},
+                                            {.name = "状态",
+                                             .kind = ControlKind::Label,
+                                             .geometry = {0, 140, 300, 16},
+                                             .text = "等待",
+                                             .announced = true},
+                                        }};
+    platform::qt::BrowserRegistry browsers;
+    platform::qt::QtForm form(browsers, Text("about:blank"));
+    HeardAnnouncements heard;
+    form.CreateWindow(layout, {});
+    QWidget* window = form.WindowWidget("窗口");
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    form.SetFocus({"窗口", "按钮"});
+    const ControlRef status{"窗口", "状态"};
+    const ControlRef picture{"窗口", "图片"};
+    QAccessibleInterface* line =
+        QAccessible::queryAccessibleInterface(ControlOf<QLabel>(form, "窗口", "状态"));
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->role(), QAccessible::StatusBar);
+    EXPECT_EQ(line->text(QAccessible::Name), QStringLiteral("等待"));
+    heard.Take();
+
+    const struct Row {
+        const char* what;
+        std::function<void()> change;
+        std::string spoken;
+    } rows[] = {
+        {"the read's outcome and what the picture shows, together",
+         [&] {
+             form.SetText(status, Gbk("读取成功"));
+             form.SetDescription(picture, Gbk("【白卡】，1×1 像素"));
+         },
+         "读取成功。【白卡】，1×1 像素"},
+        {"a text replaced within the pass",
+         [&] {
+             form.SetText(status, Gbk("正在读取"));
+             form.SetText(status, Gbk("读取失败"));
+         },
+         "读取失败"},
+        {"a description that says what the line says",
+         [&] {
+             form.SetText(status, Gbk("读取失败"));
+             form.SetDescription(picture, Gbk("读取失败"));
+         },
+         "读取失败"},
+        {"the focused picture's own description",
+         [&] {
+             form.SetFocus({"窗口", "图片"});
+             form.SetDescription(picture, Gbk("【红板】，2×2 像素"));
+             form.SetText(status, Gbk("读取成功"));
+             form.SetFocus({"窗口", "按钮"});
+         },
+         "读取成功"},
+        {"a hidden window",
+         [&] {
+             form.SetVisible({"窗口", {}}, false);
+             form.SetText(status, Gbk("读取成功"));
+         },
+         ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        row.change();
+        EXPECT_EQ(heard.Take(), row.spoken);
+    }
+    EXPECT_EQ(line->text(QAccessible::Name), QStringLiteral("读取成功"));
 }
 
 }  // namespace

@@ -160,32 +160,69 @@ void CALLBACK Hear(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG ch
         heard->emplace_back(event, window);
 }
 
-// A new text of the status line is sent as a name change of its window (NotifyWinEvent
-// EVENT_OBJECT_NAMECHANGE), and the picture box's new description as a description change
-// (EVENT_OBJECT_DESCRIPTIONCHANGE), which a hook set with SetWinEventHook receives; another
-// label's new text is not announced.
-TEST_F(AccessibleNames, TheStatusLineAndThePicturesDescriptionAreAnnouncedAsTheyChange) {
+// EVENT_OBJECT_LIVEREGIONCHANGED (winuser.h declares it only for Windows 8 targets).
+constexpr DWORD kLiveRegionChanged = 0x8019;
+
+// What a screen reader's hook (SetWinEventHook, out of context: the events come as messages to
+// the hooking thread) hears when the status line and the picture box change. Documented
+// behaviour each row relies on:
+//  - a live region is spoken when it raises EVENT_OBJECT_LIVEREGIONCHANGED (NotifyWinEvent),
+//    wherever the focus is, as its name ("Win32: A screen reader isn't announcing an update to a
+//    status string": LiveSetting annotated by IAccPropServices::SetHwndProp, then the event);
+//  - EVENT_OBJECT_NAMECHANGE and EVENT_OBJECT_DESCRIPTIONCHANGE tell that the object's name or
+//    description changed; a screen reader reads them for the object it is looking at (the focus).
+// So the status line raises a name change and a live region change once the pass that changed it
+// is over; the picture box's new description is a description change of the box, and is spoken
+// by the status line's live region unless the box has the focus; another label raises nothing.
+// (Wine's proxies do not answer with annotated values, so the status line's role, status bar,
+// and its name, what it says, are not read back here.)
+TEST_F(AccessibleNames, TheStatusLineSpeaksItsChangesAndThePicturesAsALiveRegion) {
     std::vector<std::pair<DWORD, HWND>> events;
     heard = &events;
-    HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_NAMECHANGE, EVENT_OBJECT_DESCRIPTIONCHANGE, nullptr,
-                                         &Hear, GetCurrentProcessId(), 0, WINEVENT_OUTOFCONTEXT);
+    HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_NAMECHANGE, kLiveRegionChanged, nullptr, &Hear,
+                                         GetCurrentProcessId(), 0, WINEVENT_OUTOFCONTEXT);
     ASSERT_NE(hook, nullptr);
+    const HWND status = form.ControlWindow({kMainWindow, "标签15"});
+    const HWND picture = form.ControlWindow({kMainWindow, "图片框1"});
+    const HWND count = form.ControlWindow({kMainWindow, "标签_图片数量"});
     const struct Row {
+        const char* what;
         const char* control;
         bool description;  // its description is set, not its text
-        bool announced;
-    } rows[] = {{"标签15", false, true}, {"标签_图片数量", false, false}, {"图片框1", true, true}};
+        const char* focused;
+        std::vector<std::pair<DWORD, HWND>> told;
+    } rows[] = {
+        {"the status line",
+         "标签15",
+         false,
+         "按钮1",
+         {{EVENT_OBJECT_NAMECHANGE, status}, {kLiveRegionChanged, status}}},
+        {"another label", "标签_图片数量", false, "按钮1", {}},
+        {"the picture's description",
+         "图片框1",
+         true,
+         "按钮1",
+         {{EVENT_OBJECT_DESCRIPTIONCHANGE, picture},
+          {EVENT_OBJECT_NAMECHANGE, status},
+          {kLiveRegionChanged, status}}},
+        {"the focused picture's description",
+         "图片框1",
+         true,
+         "图片框1",
+         {{EVENT_OBJECT_DESCRIPTIONCHANGE, picture}}},
+    };
     platform::win32::Win32EventLoop loop;
     for (const Row& row : rows) {
-        SCOPED_TRACE(row.control);
+        SCOPED_TRACE(row.what);
+        form.SetFocus({kMainWindow, row.focused});
+        loop.ProcessPendingEvents();
         events.clear();
-        const HWND control = form.ControlWindow({kMainWindow, row.control});
         if (row.description) {
             form.SetDescription({kMainWindow, row.control}, Text("42"));
         } else {
             form.SetText({kMainWindow, row.control}, Text("42"));
         }
-        // The hook's call comes as a message; a mark posted after it arrives after it.
+        // The hook's calls come as messages; a mark posted after them arrives after them.
         bool marked = false;
         PostMessageW(form.WindowHandle(kMainWindow), WM_NULL, 0, 0);
         for (int pass = 0; pass < 100 && !marked; ++pass) {
@@ -193,10 +230,13 @@ TEST_F(AccessibleNames, TheStatusLineAndThePicturesDescriptionAreAnnouncedAsThey
             MSG message;
             marked = PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE) == FALSE;
         }
-        const DWORD change = row.description ? EVENT_OBJECT_DESCRIPTIONCHANGE : EVENT_OBJECT_NAMECHANGE;
-        const bool told =
-            std::find(events.begin(), events.end(), std::make_pair(change, control)) != events.end();
-        EXPECT_EQ(told, row.announced);
+        std::vector<std::pair<DWORD, HWND>> told;
+        for (const auto& event : events) {
+            const bool ours = event.second == status || event.second == picture || event.second == count;
+            if (ours && event.first != EVENT_OBJECT_LOCATIONCHANGE && event.first != EVENT_OBJECT_VALUECHANGE)
+                told.push_back(event);
+        }
+        EXPECT_EQ(told, row.told);
     }
     UnhookWinEvent(hook);
     heard = nullptr;
