@@ -454,6 +454,8 @@ TEST(QtForm, ATemplateChangedWithTheKeyboardKeepsTheFocusInTheComboBox) {
     ASSERT_TRUE(WaitUntil([list] { return !list->isVisible(); }));
     EXPECT_EQ(ran, (std::vector<std::string>{"mouse 1"}));
     EXPECT_TRUE(ControlOf<QLineEdit>(form, kMainWindow, "编辑框1")->hasFocus());
+}
+
 // What a screen reader hears from a window's status line: each notification that shows, which
 // is what Orca speaks wherever the focus is, with its text as it shows. (A widget that shows
 // is what sends Qt's accessibility event of its showing; the event itself reaches only a
