@@ -6,7 +6,8 @@
 
 namespace plakaru::platform::win32 {
 
-void Annotate(HWND window, long childId, AccessibleProperty property, const std::wstring& text) {
+void Annotate(HWND window, long childId, AccessibleProperty property, const std::wstring& text,
+              long objectId) {
     if (window == nullptr) return;
     IAccPropServices* made = nullptr;
     if (FAILED(::CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER, IID_IAccPropServices,
@@ -15,7 +16,7 @@ void Annotate(HWND window, long childId, AccessibleProperty property, const std:
         return;
     const ComPtr<IAccPropServices> services = ComPtr<IAccPropServices>::Adopt(made);
     const MSAAPROPID id = property == AccessibleProperty::Name ? PROPID_ACC_NAME : PROPID_ACC_DESCRIPTION;
-    services->SetHwndPropStr(window, static_cast<DWORD>(OBJID_CLIENT), static_cast<DWORD>(childId), id,
+    services->SetHwndPropStr(window, static_cast<DWORD>(objectId), static_cast<DWORD>(childId), id,
                              text.c_str());
 }
 
