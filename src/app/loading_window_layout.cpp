@@ -26,9 +26,11 @@ platform::WindowLayout LoadingWindowLayout() {
                  .picture = kProgressResource,
                  .accessibleName = "正在同步数据"},
                 {.name = "时钟1", .kind = ControlKind::Timer, .geometry = {271, 15, 0, 0}},
-                // Lies outside the window, so it is never seen.
+                // Lies outside the window, so it is never seen (nor reached by Tab).
                 {.name = "按钮1", .kind = ControlKind::Button, .geometry = {-8, 88, 64, 24}, .tabStop = true},
             },
+        // The window has no caption; a screen reader names it by this when it appears.
+        .accessibleName = "正在启动",
     };
 }
 

@@ -94,6 +94,8 @@ void AllTemplates::Open() {
         job.pageAddress = address;
         maker_->Add(std::move(job));
     }
+    // On its first thumbnail, so that a screen reader reads it as the focus enters the grid.
+    form.SelectItem(kGrid, 0);
     form.SetFocus(kGrid);
     ShowProgress();
 }

@@ -6,6 +6,7 @@
 // encoding of our sources: the backend converts them when it builds the controls, and every
 // text read back from a control at run time is GBK.
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -118,6 +119,8 @@ struct WindowLayout {
     std::string_view icon{};  // embedded resource, empty: none
     std::vector<ControlRow> controls;
     bool closeOnEscape = false;  // Esc closes the window, as the user closing it does
+    // What assistive technology calls a window that has no caption to be named by.
+    std::string_view accessibleName{};
 };
 
 // PageLoaded: a browser's page has finished loading; a page that failed to load (an error
@@ -141,6 +144,37 @@ enum class EventKind {
     ItemActivated,
     Destroyed,
 };
+
+// Where the row's control lies in its window's client area: a control in a group box is placed
+// relative to the box.
+inline Rect PlaceInWindow(const WindowLayout& layout, const ControlRow& row) {
+    Rect place = row.geometry;
+    for (std::string_view parent = row.parent; !parent.empty();) {
+        const auto group = std::find_if(layout.controls.begin(), layout.controls.end(),
+                                        [parent](const ControlRow& other) { return other.name == parent; });
+        if (group == layout.controls.end()) break;
+        place.left += group->geometry.left;
+        place.top += group->geometry.top;
+        parent = group->parent;
+    }
+    return place;
+}
+
+// A working control that lies wholly beyond the edges of its window's client area: shown, but
+// never seen.
+inline bool LiesBeyondWindow(const WindowLayout& layout, const ControlRow& row) {
+    const Rect place = PlaceInWindow(layout, row);
+    return place.left + place.width <= 0 || place.top + place.height <= 0 ||
+           place.left >= layout.client.width || place.top >= layout.client.height;
+}
+
+// Whether Tab stops at the row's control. A control the user never sees is to the keyboard what
+// a hidden control is: no stop (and no object a screen reader walks to), since the focus would
+// vanish from the window on it. So the browser is none (Tab would lead into a page nobody sees,
+// and the keyboard would be caught in it), nor any working control beyond the window's edges.
+inline bool InTabWalk(const WindowLayout& layout, const ControlRow& row) {
+    return row.tabStop && row.kind != ControlKind::Browser && !LiesBeyondWindow(layout, row);
+}
 
 using Handler = std::function<void()>;
 

@@ -5,9 +5,16 @@ Runs inside a private session bus (dbus-run-session). Starts, and stops again: a
 display, the accessibility bus with its registry, the demo site on loopback and the program
 set to use it. Then, walking the program's tree of accessible objects over AT-SPI:
   - every control of the main window and the gallery has its role and name;
+  - every edit box answers what a screen reader asks of its text (the character, word,
+    sentence or line at, before and after each offset), on Chinese and Latin texts mixed,
+    within a time-out: Orca asks for the word at the caret after Home and End;
+  - the loading window is named and holds only its progress bar; the working controls beyond
+    the main window's edges are not in the tree;
   - Tab walks the main window's controls in the order of the tab-order table of
     docs/accessibility.md;
   - after 生成 the picture box's description changes from "没有图片" to the picture's size;
+  - the picture's menu, opened by the menu key, puts the focus on its first entry;
+  - the focus enters the gallery on its first thumbnail, told after the list itself;
   - each thumbnail of the gallery is a list item named by title and state, and Esc closes it.
 
 usage: accessibility_tree_test.py PROGRAM DEMO_SITE TAB_ORDER_TABLE [--dump]
@@ -234,10 +241,143 @@ MAIN_CONTROLS = [
     ("text", "官方软件公告"),
     ("text", "更新内容"),
     ("push button", "检测最新版本"),
-    ("text", "模板地址"),
-    ("push button", "读取"),
     ("image", "图片"),
 ]
+
+# The working controls beyond the main window's edges: shown, but never seen, so they are no
+# objects a screen reader walks to, as hidden controls are none.
+UNSEEN_CONTROLS = ["生成网页", "模板地址", "读取", "模板目录"]
+
+
+# What a screen reader asks of a text: the item of each boundary kind (ATSPI_TEXT_BOUNDARY_CHAR,
+# _WORD_START, _WORD_END, _SENTENCE_START, _SENTENCE_END, _LINE_START, _LINE_END) at, before and
+# after an offset. An answer that does not come within the time-out fails the test: the program
+# is stuck in it.
+BOUNDARIES = range(7)
+TEXT_QUERIES = ("GetTextAtOffset", "GetTextBeforeOffset", "GetTextAfterOffset")
+ANSWER_TIMEOUT_MS = 5000
+
+# Texts written into an edit box before it is asked, Chinese and Latin mixed, starting and
+# ending with a word and without one.
+EDIT_TEXTS = ["联系QQ：10001", "Tarvix网络", "YES!Tarvix工作室", "我永远支持你", "Hello", "：QQ", "a  b, c. 第二句。", ""]
+
+# What the items are: (text, query, offset, boundary, answer). Every boundary the text
+# boundary finder reports ends a word, so each Chinese character is a word of its own.
+WORD_START, SENTENCE_START, LINE_START, CHAR = 1, 3, 5, 0
+TEXT_ITEMS = [
+    ("联系QQ：10001", "GetTextAtOffset", 0, WORD_START, ("联", 0, 1)),
+    ("联系QQ：10001", "GetTextAtOffset", 2, WORD_START, ("QQ", 2, 4)),
+    ("联系QQ：10001", "GetTextAtOffset", 10, WORD_START, ("10001", 5, 10)),
+    ("联系QQ：10001", "GetTextAtOffset", 10, CHAR, ("", 10, 10)),
+    ("联系QQ：10001", "GetTextAtOffset", 4, LINE_START, ("联系QQ：10001", 0, 10)),
+    ("联系QQ：10001", "GetTextBeforeOffset", 2, WORD_START, ("系", 1, 2)),
+    ("联系QQ：10001", "GetTextAfterOffset", 2, WORD_START, ("：", 4, 5)),
+    ("联系QQ：10001", "GetTextAfterOffset", 10, WORD_START, ("", 10, 10)),
+    ("联系QQ：10001", "GetTextBeforeOffset", 0, CHAR, ("", 0, 0)),
+    ("Hello", "GetTextAtOffset", 5, WORD_START, ("Hello", 0, 5)),
+    ("a  b, c. 第二句。", "GetTextAtOffset", 10, SENTENCE_START, ("第二句。", 9, 13)),
+    ("a  b, c. 第二句。", "GetTextBeforeOffset", 10, SENTENCE_START, ("a  b, c. ", 0, 9)),
+    ("", "GetTextAtOffset", 0, WORD_START, ("", 0, 0)),
+]
+
+
+class TextBus:
+    """Text calls on the accessibility bus itself, each with a time-out of its own."""
+
+    def __init__(self):
+        from gi.repository import Gio, GLib
+        self.GLib = GLib
+        session = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+        address = session.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", None,
+                                    GLib.VariantType("(s)"), Gio.DBusCallFlags.NONE, ANSWER_TIMEOUT_MS,
+                                    None).unpack()[0]
+        self.bus = Gio.DBusConnection.new_for_address_sync(
+            address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION,
+            None, None)
+
+    def call(self, node, interface, method, signature, arguments, what):
+        try:
+            answer = self.bus.call_sync(node.app.bus_name, node.path, "org.a11y.atspi." + interface, method,
+                                        self.GLib.Variant(signature, arguments), None, 0, ANSWER_TIMEOUT_MS, None)
+        except self.GLib.Error as error:
+            raise Failure("%s: no answer within %d ms (%s): the program is stuck"
+                          % (what, ANSWER_TIMEOUT_MS, error.message))
+        return answer.unpack()
+
+    def text(self, node, what):
+        return self.call(node, "Text", "GetText", "(ii)", (0, -1), what)[0]
+
+    def item(self, node, query, offset, boundary, what):
+        return tuple(self.call(node, "Text", query, "(iu)", (offset, boundary), what))
+
+
+def check_text_answers(bus, node, name, errors):
+    """Every query at every offset answers, with an item of the text that lies where it should."""
+    text = bus.text(node, name)
+    for offset in range(len(text) + 1):
+        for boundary in BOUNDARIES:
+            at = None
+            for query in TEXT_QUERIES:
+                what = "%s: %s(%d, %d) on %r" % (name, query, offset, boundary, text)
+                item, start, end = bus.item(node, query, offset, boundary, what)
+                if (item, start, end) == ("", -1, -1) and query != "GetTextAtOffset":
+                    continue  # nothing there, as some toolkits say it
+                if not (0 <= start <= end <= len(text)) or item != text[start:end]:
+                    errors.append("%s gave %r" % (what, (item, start, end)))
+                    continue
+                if query == "GetTextAtOffset":
+                    at = (start, end)
+                    if not (start <= offset < end or offset == end == len(text)):
+                        errors.append("%s gave %r, which does not hold the offset" % (what, (item, start, end)))
+                elif at and (end > at[0] if query == "GetTextBeforeOffset" else start < at[1]):
+                    errors.append("%s gave %r, which overlaps %r" % (what, (item, start, end), at))
+
+
+def check_edit_texts(main, display, errors):
+    """The edit boxes' text as a screen reader reads it, ending with the boxes as they were."""
+    bus = TextBus()
+    boxes = [n for n in walk(main) if role(n) == "text"]
+    if not boxes:
+        errors.append("no edit boxes")
+        return
+    for box in boxes:
+        check_text_answers(bus, box, box.name, errors)
+    # A line of a multi-line box is a line as the box wraps it: the site's update notes fill
+    # more than one.
+    notes = control(main, "text", "更新内容")
+    whole = bus.text(notes, "更新内容")
+    line = bus.item(notes, "GetTextAtOffset", 0, LINE_START, "更新内容")
+    after = bus.item(notes, "GetTextAfterOffset", 0, LINE_START, "更新内容")
+    if not (0 < len(line[0]) < len(whole)) or after[1] != line[2]:
+        errors.append("更新内容 holding %r: its first line is %r" % (whole, line))
+    # What Orca does on Home in 文字二: the word at the caret.
+    second = control(main, "text", "文字二")
+    second.queryComponent().grabFocus()
+    wait_for("the focus on 文字二", lambda: focused(main) is not None and focused(main).name == "文字二")
+    for key_name, expected in (("Home", ("联", 0, 1)), ("End", ("10001", 5, 10))):
+        key(display, key_name)
+        wait_for("the caret after " + key_name,
+                 lambda: second.queryText().caretOffset == (0 if key_name == "Home" else 10))
+        word = bus.item(second, "GetTextAtOffset", second.queryText().caretOffset, WORD_START,
+                        "文字二: the word at the caret after " + key_name)
+        if word != expected:
+            errors.append("文字二: the word at the caret after %s is %r, not %r" % (key_name, word, expected))
+    # Texts of every kind, written into 文字一 as a screen reader's user may type them.
+    first = control(main, "text", "文字一")
+    kept = bus.text(first, "文字一")
+    for text in EDIT_TEXTS:
+        bus.call(first, "EditableText", "SetTextContents", "(s)", (text,), "文字一: writing %r" % text)
+        if bus.text(first, "文字一") != text:
+            errors.append("文字一 holds %r after %r was written into it" % (bus.text(first, "文字一"), text))
+            continue
+        check_text_answers(bus, first, "文字一", errors)
+        for row_text, query, offset, boundary, expected in TEXT_ITEMS:
+            if row_text == text:
+                answer = bus.item(first, query, offset, boundary, "文字一")
+                if answer != expected:
+                    errors.append("文字一 holding %r: %s(%d, %d) gave %r, not %r"
+                                  % (text, query, offset, boundary, answer, expected))
+    bus.call(first, "EditableText", "SetTextContents", "(s)", (kept,), "文字一: writing back %r" % kept)
 
 
 def check_roles_and_names(top, expected, errors, where):
@@ -284,8 +424,28 @@ def run(errors, program, site, table, dumping):
                 pass
 
         pyatspi.Registry.registerEventListener(on_name, "object:property-change:accessible-name")
+        # What takes the focus, as a screen reader hears it: the object it reads out.
+        focus_events = []
+
+        def on_focus(event):
+            try:
+                if event.detail1 == 1 and event.source.get_process_id() == plakaru.pid:
+                    focus_events.append((role(event.source), event.source.name))
+            except Exception:
+                pass
+
+        pyatspi.Registry.registerEventListener(on_focus, "object:state-changed:focused")
         app = wait_for("the program on the accessibility bus", lambda: application(desktop, plakaru.pid))
 
+        # The loading window, which has no caption, is named; it holds the progress bar and no
+        # control beyond its edges.
+        try:
+            loading = wait_for("the loading window", lambda: window(app, "正在启动"), timeout=15)
+            held = [(role(n), n.name) for n in walk(loading)][1:]
+            if held != [("image", "正在同步数据")]:
+                errors.append("the loading window holds %r" % held)
+        except Failure as failure:
+            errors.append("%s (the program's windows: %r)" % (failure, [(role(t), t.name) for t in children(app)]))
         # Message boxes are standard boxes: their text and their OK button are there to read.
         confirm_message_box(app, "初始完成-点击确认-开始同步所需数据")
         confirm_message_box(app, "同步信息完成-马上进入")
@@ -298,6 +458,10 @@ def run(errors, program, site, table, dumping):
         if dumping:
             dump(main)
         check_roles_and_names(main, MAIN_CONTROLS, errors, "main window")
+        for node in walk(main):
+            if node.name in UNSEEN_CONTROLS:
+                errors.append("main window: the unseen %s %r is in the tree" % (role(node), node.name))
+        check_edit_texts(main, display, errors)
 
         # Tab, from the first stop on, visits the stops in the table's order and comes round.
         rows = tab_order_table(table)
@@ -364,10 +528,38 @@ def run(errors, program, site, table, dumping):
                 except Failure as failure:
                     errors.append("%s (announced: %r)" % (failure, announced))
 
-        # The gallery: a list of thumbnails, each named by its title and state.
+        # The picture's menu, opened from the keyboard, puts the focus on its first entry, which
+        # is read out as the menu opens; Esc closes it.
+        if picture is not None:
+            picture.queryComponent().grabFocus()
+            wait_for("the focus on the picture", lambda: focused(main) is not None and focused(main).name == "图片")
+            del focus_events[:]
+            key(display, "Menu")
+            try:
+                wait_for("the menu's first entry read out as the menu opens",
+                         lambda: ("menu item", "复制图片") in focus_events, timeout=15)
+            except Failure as failure:
+                errors.append("%s (the focus went to %r)" % (failure, focus_events))
+            key(display, "Escape")
+            wait_for("the focus back on the picture after Esc",
+                     lambda: focused(main) is not None and focused(main).name == "图片")
+
+        # The gallery: a list of thumbnails, each named by its title and state. The focus
+        # enters it on the first thumbnail, which is read out.
         del announced[:]
+        del focus_events[:]
         press(control(main, "push button", "所有模板…"))
         gallery = wait_for("the gallery", lambda: window(app, "所有模板"))
+        def thumbnail_after_list():
+            # Read out after the list itself, whose focus a screen reader reads first.
+            lists = [i for i, told in enumerate(focus_events) if told == ("list", "所有模板的图片")]
+            return lists and [told for told in focus_events[lists[-1] + 1:]
+                              if told[0] == "list item" and told[1].startswith("【白卡举牌】，")]
+
+        try:
+            wait_for("the first thumbnail read out as the gallery opens", thumbnail_after_list, timeout=30)
+        except Failure as failure:
+            errors.append("%s (the focus went to %r)" % (failure, focus_events))
         grid = wait_for("the gallery's list", lambda: control(gallery, "list", "所有模板的图片"))
         items = wait_for("the gallery's thumbnails", lambda: [c for c in children(grid) if role(c) == "list item"])
         states = r"(正在生成|完成|网页.*|等待图片超时|图片下载失败|网站给的不是图片)"

@@ -120,11 +120,14 @@ TEST_F(AllTemplatesTest, MakesEveryTemplateWithEachFailureShownInItsPlace) {
     EXPECT_EQ(CancelCaption(), Text(texts::kGalleryClose));
 }
 
-// A screen reader hears each thumbnail as its title and how its making stands.
+// A screen reader hears each thumbnail as its title and how its making stands, the first one
+// as soon as the window opens: the focus enters the grid on it.
 TEST_F(AllTemplatesTest, EachThumbnailIsNamedByItsTitleAndItsState) {
     AddTemplates();
     browsers.BehaviourOf(kPages[1]).missingField = "Id==text3";
     OpenAllTemplates();
+    EXPECT_TRUE(Grid().focused);
+    EXPECT_EQ(Grid().selectedIndex, 0);
     const auto named = [](std::size_t entry, const Text& state) {
         return Text(kTitles[entry]) + texts::kSpokenSeparator + state;
     };

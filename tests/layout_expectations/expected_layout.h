@@ -14,7 +14,8 @@ namespace plakaru::testing::layout {
 
 using platform::ControlKind;
 
-enum Flags : unsigned { kTab = 1, kHidden = 2 };
+// kBeyond: a working control that lies beyond the window's edges, where the user never sees it.
+enum Flags : unsigned { kTab = 1, kHidden = 2, kBeyond = 4 };
 
 struct Rect {
     int x = 0, y = 0, width = 0, height = 0;
@@ -99,14 +100,14 @@ inline constexpr ExpectedControl kControls[] = {
     {M, "编辑框_更新内容", kEdit, "分组框2", {7, 152, 266, 64}, "", kTab},
     {M, "标签11", kLabel, "分组框2", {44, 225, 225, 16}, "?投稿素材?-想要更多素材↓点击", 0, {}, {}, 14, 700},
     {M, "按钮4", kButton, "分组框2", {8, 244, 88, 32}, "检测最新版本", kTab},
-    {M, "超文本浏览框1", ControlKind::Browser, "", {792, 120, 424, 144}, "", kTab},
-    {M, "编辑框_地址", kEdit, "", {816, 152, 40, 16}, "", kTab},
-    {M, "按钮2", kButton, "", {816, 448, 56, 48}, "读取", kTab},
+    {M, "超文本浏览框1", ControlKind::Browser, "", {792, 120, 424, 144}, "", kTab | kBeyond},
+    {M, "编辑框_地址", kEdit, "", {816, 152, 40, 16}, "", kTab | kBeyond},
+    {M, "按钮2", kButton, "", {816, 448, 56, 48}, "读取", kTab | kBeyond},
     {M, "时钟1", ControlKind::Timer, "", {}, ""},
-    {M, "超级列表框1", ControlKind::ReportList, "", {-24, 688, 784, 168}, "", kTab, {}, kWhite},
+    {M, "超级列表框1", ControlKind::ReportList, "", {-24, 688, 784, 168}, "", kTab | kBeyond, {}, kWhite},
     {L, "图片框1", ControlKind::PictureBox, "", {0, 0, 155, 18}, ""},
     {L, "时钟1", ControlKind::Timer, "", {}, ""},
-    {L, "按钮1", kButton, "", {-8, 88, 64, 24}, "", kTab},
+    {L, "按钮1", kButton, "", {-8, 88, 64, 24}, "", kTab | kBeyond},
 };
 
 // The text colour a control shows when its row sets none: labels and edit fields draw black;

@@ -269,11 +269,9 @@ void ApplyRow(QWidget* widget, const ControlRow& row) {
     widget->setFont(LayoutFont(row.font));
     ApplyColours(widget, row);
     if (row.cursor != Cursor::Default) widget->setCursor(CursorShape(row.cursor));
+    // The row comes as built, its tab stop kept only where Tab may stop (platform::InTabWalk).
     // A picture box with a menu takes the focus when clicked, so the menu key opens its menu.
-    // The hidden browser is never in Tab's walk: Tab would lead into a page nobody sees, and
-    // the keyboard would be caught in it.
-    const bool inTabWalk = row.tabStop && row.kind != ControlKind::Browser;
-    widget->setFocusPolicy(inTabWalk ? Qt::StrongFocus : row.pictureMenu ? Qt::ClickFocus : Qt::NoFocus);
+    widget->setFocusPolicy(row.tabStop ? Qt::StrongFocus : row.pictureMenu ? Qt::ClickFocus : Qt::NoFocus);
     if (row.kind == ControlKind::Browser) new OutOfTabWalk(widget);
     if (row.kind == ControlKind::Button) ApplyAccessKey(static_cast<QPushButton*>(widget), row);
     if (!row.text.empty()) SetControlText(row.kind, widget, DesignText(row.text));

@@ -29,6 +29,7 @@ QString ResourcePath(std::string_view name);
 
 // Builds the control of `row` inside `parent` (the client area or a group box). Timers become
 // QTimer objects owned by `window`. Browsers are returned unloaded; the caller navigates them.
+// The row comes as built: its tab stop is kept only where Tab may stop (platform::InTabWalk).
 QObject* BuildControl(const ControlRow& row, QWidget* parent, QWidget* window);
 
 // A browser row whose engine starts later: a plain widget with the row's place and settings,

@@ -137,8 +137,19 @@ void PictureBox::CopyToClipboard() const {
     QGuiApplication::clipboard()->setMimeData(data);
 }
 
-void PictureBox::OpenMenu(QPoint global) {
-    if (QMenu* menu = Menu(); menu != nullptr && !menu->isVisible()) menu->popup(global);
+void PictureBox::OpenMenu(QPoint global, bool fromKeyboard) {
+    QMenu* menu = Menu();
+    if (menu == nullptr || menu->isVisible()) return;
+    menu->popup(global);
+    // Opened from the keyboard, the menu starts on its first entry that can be chosen, as a
+    // menu opened by its key does: the entry has the focus, so a screen reader reads it out.
+    if (!fromKeyboard) return;
+    for (QAction* action : menu->actions()) {
+        if (action->isEnabled() && !action->isSeparator()) {
+            menu->setActiveAction(action);
+            return;
+        }
+    }
 }
 
 void PictureBox::contextMenuEvent(QContextMenuEvent* event) {
@@ -146,7 +157,7 @@ void PictureBox::contextMenuEvent(QContextMenuEvent* event) {
         QLabel::contextMenuEvent(event);
         return;
     }
-    OpenMenu(event->globalPos());
+    OpenMenu(event->globalPos(), event->reason() == QContextMenuEvent::Keyboard);
     event->accept();
 }
 
@@ -157,7 +168,7 @@ void PictureBox::keyPressEvent(QKeyEvent* event) {
         QLabel::keyPressEvent(event);
         return;
     }
-    OpenMenu(mapToGlobal(QPoint(8, 8)));
+    OpenMenu(mapToGlobal(QPoint(8, 8)), true);
     event->accept();
 }
 

@@ -66,7 +66,8 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
-    void OpenMenu(QPoint global);
+    // From the keyboard the menu starts on its first entry that can be chosen.
+    void OpenMenu(QPoint global, bool fromKeyboard);
     void Show(const Bytes& bytes, bool artwork, const QString& file);
     void Clear();
 

@@ -12,12 +12,15 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QWebEngineView>
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 #include "platform/accessible_names.h"
 #include "platform/gbk_codec.h"
 #include "backends/qt/control_factory.h"
 #include "backends/qt/control_text.h"
+#include "backends/qt/edit_box_accessible.h"
 #include "backends/qt/gbk_display.h"
 #include "backends/qt/picture_box.h"
 #include "backends/qt/picture_decoding.h"
@@ -93,17 +96,52 @@ QString Name(std::string_view name) {
 
 // The roles Qt would not give: a layout's window, a plain widget, is a window (a frame a screen
 // reader announces by its caption), a picture box a picture, whatever format it shows, and a
-// status line a status bar that speaks (spoken_status.h).
+// status line a status bar that speaks (spoken_status.h). And every edit box answers with our
+// own text interface (edit_box_accessible.h).
 // Qt asks for every object with an accessible interface, the browser engine's own among them,
 // so the object is known by its class name (and the marks we set) before it is looked at.
 constexpr char kWindowRole[] = "plakaruWindow";
+// Marks a working control beyond its window's edges: the window's accessible object leaves it
+// out of its children, as it would a hidden control, so a screen reader never walks to it.
+constexpr char kBeyondWindow[] = "plakaruBeyondWindow";
+
+class LayoutWindow : public QAccessibleWidget {
+public:
+    explicit LayoutWindow(QWidget* window) : QAccessibleWidget(window, QAccessible::Window) {}
+
+    int childCount() const override { return static_cast<int>(Seen().size()); }
+    QAccessibleInterface* child(int index) const override {
+        const std::vector<QAccessibleInterface*> seen = Seen();
+        return index >= 0 && index < static_cast<int>(seen.size()) ? seen[static_cast<std::size_t>(index)]
+                                                                   : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        const std::vector<QAccessibleInterface*> seen = Seen();
+        const auto found = std::find(seen.begin(), seen.end(), child);
+        return found == seen.end() ? -1 : static_cast<int>(found - seen.begin());
+    }
+
+private:
+    std::vector<QAccessibleInterface*> Seen() const {
+        std::vector<QAccessibleInterface*> seen;
+        for (int index = 0; index < QAccessibleWidget::childCount(); ++index) {
+            QAccessibleInterface* child = QAccessibleWidget::child(index);
+            if (child != nullptr &&
+                (child->object() == nullptr || !child->object()->property(kBeyondWindow).toBool()))
+                seen.push_back(child);
+        }
+        return seen;
+    }
+};
+
 QAccessibleInterface* LayoutRoles(const QString& className, QObject* object) {
+    if (QAccessibleInterface* edit = EditBoxAccessible(className, object)) return edit;
     const bool plainWidget = className == QLatin1String("QWidget");
     const bool label = className == QLatin1String("QLabel");
     if ((!plainWidget && !label) || object == nullptr || !object->isWidgetType()) return nullptr;
     auto* widget = static_cast<QWidget*>(object);
     if (plainWidget && widget->isWindow() && widget->property(kWindowRole).toBool())
-        return new QAccessibleWidget(widget, QAccessible::Window);
+        return new LayoutWindow(widget);
     if (label && widget->property(PictureBox::kAccessibleMark).toBool())
         return new QAccessibleWidget(widget, QAccessible::Graphic);
     return SpokenStatus::Accessible(widget);
@@ -228,6 +266,7 @@ void QtForm::CreateWindow(const WindowLayout& layout, const EventTable& events) 
     top->move(layout.outer.left, layout.outer.top);
     top->setFont(LayoutFont(std::nullopt));
     SetWindowCaption(top, Text(Utf8ToGbk(layout.caption)));
+    if (!layout.accessibleName.empty()) top->setAccessibleName(Name(layout.accessibleName));
     if (!layout.icon.empty()) top->setWindowIcon(ArtworkIcon(layout.icon));
     top->installEventFilter(new CloseFilter(top, [this, name] { DestroyWindow(name); }));
     if (layout.closeOnEscape) {
@@ -247,7 +286,9 @@ void QtForm::CreateWindow(const WindowLayout& layout, const EventTable& events) 
 
 void QtForm::BuildControls(Window& window, const WindowLayout& layout) {
     for (std::size_t index = 0; index < layout.controls.size(); ++index) {
-        const ControlRow& row = layout.controls[index];
+        // Built as its tab stop is kept: no stop where the user would never see the focus.
+        ControlRow row = layout.controls[index];
+        row.tabStop = InTabWalk(layout, row);
         QWidget* parent = window.widget;
         if (auto it = window.controls.find(row.parent); !row.parent.empty() && it != window.controls.end()) {
             if (auto* group = qobject_cast<QWidget*>(it->second.object.data())) parent = group;
@@ -255,6 +296,7 @@ void QtForm::BuildControls(Window& window, const WindowLayout& layout) {
         const bool waiting =
             row.kind == ControlKind::Browser && browserStart_ == BrowserStart::AfterFirstPaint;
         QObject* object = waiting ? BuildBrowserSlot(row, parent) : BuildControl(row, parent, window.widget);
+        if (LiesBeyondWindow(layout, row) && object->isWidgetType()) object->setProperty(kBeyondWindow, true);
         Control control{row.kind, object};
         control.visible = row.visible;
         control.browserWaiting = waiting;

@@ -74,6 +74,22 @@ void ThumbnailGrid::SetSpokenName(int index, const QString& name) {
     }
 }
 
+void ThumbnailGrid::focusInEvent(QFocusEvent* event) {
+    QListWidget::focusInEvent(event);
+    // The list tells assistive technology of its current entry only when the entry changes
+    // while the list has the focus; the entry it has as it takes the focus is told here, after
+    // the list itself has been told to have it, so a screen reader reads the entry out.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!hasFocus() || currentRow() < 0 || !QAccessible::isActive()) return;
+            QAccessibleEvent focus(this, QAccessible::Focus);
+            focus.setChild(currentRow());
+            QAccessible::updateAccessibility(&focus);
+        },
+        Qt::QueuedConnection);
+}
+
 QString ThumbnailGrid::SpokenName(int index) const {
     const QListWidgetItem* entry = item(index);
     return entry ? entry->data(Qt::AccessibleTextRole).toString() : QString();

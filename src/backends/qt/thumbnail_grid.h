@@ -24,6 +24,9 @@ public:
     void SetSpokenName(int index, const QString& name);
     [[nodiscard]] QString SpokenName(int index) const;
 
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+
 private:
     QSize thumbnail_;
     QIcon empty_;

@@ -35,12 +35,13 @@ void AnnotateNumber(IAccPropServices& services, HWND window, const MSAAPROPID& p
 
 }  // namespace
 
-void Annotate(HWND window, long childId, AccessibleProperty property, const std::wstring& text) {
+void Annotate(HWND window, long childId, AccessibleProperty property, const std::wstring& text,
+              long objectId) {
     if (window == nullptr) return;
     const ComPtr<IAccPropServices> services = PropertyServices();
     if (!services) return;
     const MSAAPROPID id = property == AccessibleProperty::Name ? PROPID_ACC_NAME : PROPID_ACC_DESCRIPTION;
-    services->SetHwndPropStr(window, static_cast<DWORD>(OBJID_CLIENT), static_cast<DWORD>(childId), id,
+    services->SetHwndPropStr(window, static_cast<DWORD>(objectId), static_cast<DWORD>(childId), id,
                              text.c_str());
 }
 

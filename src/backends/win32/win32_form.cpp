@@ -207,10 +207,10 @@ bool Within(HWND inner, HWND outer) {
     return inner != nullptr && outer != nullptr && (inner == outer || IsChild(outer, inner) != FALSE);
 }
 
-// A row that takes part in Tab's walk: its tab stops, and group boxes, whose controls Tab visits
-// in their turn.
+// A row, as built, that takes part in Tab's walk: its tab stops, and group boxes, whose
+// controls Tab visits in their turn.
 bool InTabOrder(const ControlRow& row) {
-    return row.kind == ControlKind::GroupBox || (row.tabStop && row.kind != ControlKind::Browser);
+    return row.kind == ControlKind::GroupBox || row.tabStop;
 }
 
 // What lies under a see-through control is painted again (the top-level window's background,
@@ -586,6 +586,13 @@ void Win32Form::CreateWindow(const WindowLayout& layout, const EventTable& event
         windows_.erase(window.name);
         return;
     }
+    if (!layout.accessibleName.empty()) {
+        // A window without a caption has no text to be named by: its frame and its client area
+        // are named as the layout says.
+        const std::wstring name = DesignText(layout.accessibleName);
+        Annotate(window.handle, CHILDID_SELF, AccessibleProperty::Name, name, OBJID_WINDOW);
+        Annotate(window.handle, CHILDID_SELF, AccessibleProperty::Name, name);
+    }
     window.outer = layout.outer;
     window.client = layout.client;
     window.style = style;
@@ -616,7 +623,9 @@ void Win32Form::BuildControls(Window& window, const WindowLayout& layout) {
     // By parent: the label row just before, which names an edit box that follows it.
     std::unordered_map<HWND, HWND> labelBefore;
     for (std::size_t index = 0; index < layout.controls.size(); ++index) {
-        const ControlRow& row = layout.controls[index];
+        // Built as its tab stop is kept: no stop where the user would never see the focus.
+        ControlRow row = layout.controls[index];
+        row.tabStop = platform::InTabWalk(layout, row);
         auto control = std::make_unique<Control>();
         control->name = std::string(row.name);
         control->kind = row.kind;

@@ -30,6 +30,7 @@ namespace plakaru::testing {
 namespace {
 
 using layout::ExpectedControl;
+using layout::kBeyond;
 using layout::kControls;
 using layout::kEdit;
 using layout::kHidden;
@@ -125,9 +126,10 @@ TEST_F(LayoutBuild, EveryControlMatchesTheWindowDescription) {
         // What the user sees is the described text, line breaks as Qt shows them.
         EXPECT_EQ(ShownText(widget), Q(ShownCaption(e)).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
         EXPECT_EQ(widget->isHidden(), (e.flags & kHidden) != 0);
-        // The hidden browser is no stop of Tab's walk, as on Windows.
+        // Tab stops only where the user sees the focus: neither the hidden browser nor any
+        // working control beyond the window's edges is a stop, as on Windows.
         EXPECT_EQ((widget->focusPolicy() & Qt::TabFocus) != 0,
-                  (e.flags & kTab) != 0 && e.kind != ControlKind::Browser);
+                  (e.flags & kTab) != 0 && (e.flags & kBeyond) == 0);
         if (const auto text = layout::ShownTextColour(e)) {
             EXPECT_EQ(widget->palette().color(TextRole(e.kind)), ToQColor(*text));
         }

@@ -174,7 +174,8 @@ TEST_F(PictureBoxTest, MenuEntriesAreEnabledOnlyWhileTheBoxHoldsAReadPicture) {
         EXPECT_EQ(OpenMenu(), row.enabled);
         box->findChild<QMenu*>()->close();
     }
-    // A real right-click on the shown window, and the menu key once a click gave the box the focus.
+    // A real right-click on the shown window, and the menu key once a click gave the box the focus:
+    // from the keyboard the menu starts on its first entry, which a screen reader then reads.
     QWidget* window = form.WindowWidget(M);
     form.SetVisible({M, {}}, true);
     window->activateWindow();
@@ -183,11 +184,13 @@ TEST_F(PictureBoxTest, MenuEntriesAreEnabledOnlyWhileTheBoxHoldsAReadPicture) {
     QTest::mouseClick(window->windowHandle(), Qt::RightButton, {}, box->mapTo(window, QPoint(20, 20)));
     EXPECT_TRUE(WaitUntil([menu] { return menu->isVisible(); }));
     EXPECT_TRUE(menu->actions().value(0)->isEnabled());
+    EXPECT_EQ(menu->activeAction(), nullptr);
     menu->close();
     QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, box->mapTo(window, QPoint(20, 20)));
     EXPECT_TRUE(WaitUntil([this] { return box->hasFocus(); }));
     QTest::keyClick(window->windowHandle(), Qt::Key_Menu);
     EXPECT_TRUE(WaitUntil([menu] { return menu->isVisible(); }));
+    EXPECT_EQ(menu->activeAction(), menu->actions().value(0));
     menu->close();
 }
 

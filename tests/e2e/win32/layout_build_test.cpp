@@ -193,8 +193,10 @@ TEST_F(LayoutBuild, EveryControlMatchesTheWindowDescription) {
         }
 
         EXPECT_EQ((style & WS_VISIBLE) == 0, (e.flags & layout::kHidden) != 0);
-        // The hidden browser is never a tab stop here: Tab would lead into a page nobody sees.
-        EXPECT_EQ((style & WS_TABSTOP) != 0, (e.flags & layout::kTab) != 0 && e.kind != ControlKind::Browser);
+        // Tab stops only where the user sees the focus: neither the hidden browser nor any
+        // working control beyond the window's edges is a stop.
+        EXPECT_EQ((style & WS_TABSTOP) != 0,
+                  (e.flags & layout::kTab) != 0 && (e.flags & layout::kBeyond) == 0);
 
         if (e.kind != ControlKind::PictureBox && e.kind != ControlKind::Browser) {
             const auto font = reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));

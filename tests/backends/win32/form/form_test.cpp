@@ -707,16 +707,14 @@ TEST_F(Win32FormTest, LabelsWithoutABackgroundAreSeeThrough) {
 }
 
 // Tab and Shift+Tab, through the program's message loop, walk the main window's tab stops in
-// the layout's order, into the group boxes and around; the hidden browser is never one of them.
+// the layout's order, into the group boxes and around; the hidden browser and the working
+// controls beyond the window's edges (模板地址, 读取, 模板目录) are never among them.
 TEST_F(Win32FormTest, TabWalksTheTabStopsInTheLayoutsOrder) {
     Create();
     form->SetVisible({M, {}}, true);
-    std::vector<std::string> stops;
-    for (const platform::ControlRow& row : app::MainWindowLayout().controls) {
-        if (row.tabStop && row.visible && row.kind != platform::ControlKind::Browser)
-            stops.emplace_back(row.name);
-    }
-    ASSERT_GT(stops.size(), 10U);
+    const std::vector<std::string> stops = {
+        "图片框1", "组合框1", "编辑框1",       "编辑框2",     "编辑框3",         "编辑框4", "按钮5",
+        "按钮1",   "按钮3",   "按钮_所有模板", "编辑框_公告", "编辑框_更新内容", "按钮4"};
     const auto focused = [this] {
         for (const platform::ControlRow& row : app::MainWindowLayout().controls) {
             if (Control(M, row.name) == GetFocus()) return std::string(row.name);
