@@ -529,7 +529,7 @@ def run(errors, program, site, table, dumping):
                     errors.append("%s (announced: %r)" % (failure, announced))
 
         # The picture's menu, opened from the keyboard, puts the focus on its first entry, which
-        # is read out as the menu opens; Esc closes it.
+        # is read out as the menu opens, with the access key its text shows; Esc closes it.
         if picture is not None:
             picture.queryComponent().grabFocus()
             wait_for("the focus on the picture", lambda: focused(main) is not None and focused(main).name == "图片")
@@ -537,7 +537,7 @@ def run(errors, program, site, table, dumping):
             key(display, "Menu")
             try:
                 wait_for("the menu's first entry read out as the menu opens",
-                         lambda: ("menu item", "复制图片") in focus_events, timeout=15)
+                         lambda: ("menu item", "复制图片(C)") in focus_events, timeout=15)
             except Failure as failure:
                 errors.append("%s (the focus went to %r)" % (failure, focus_events))
             key(display, "Escape")
