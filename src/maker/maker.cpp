@@ -135,10 +135,10 @@ Maker::~Maker() {
 }
 
 std::size_t Maker::Add(Job job) {
-    jobs_.push_back(std::move(job));
+    jobs_.emplace(added_++, std::move(job));
     finishedReported_ = false;
     if (!cancelled_) SchedulePump();
-    return jobs_.size() - 1;
+    return added_ - 1;
 }
 
 void Maker::SchedulePump() {
@@ -153,10 +153,10 @@ void Maker::Pump() {
     if (cancelled_) return;
     // A job that ends at once (no page) may hear a cancel from its handler: look again each time.
     for (std::size_t i = 0; i < slots_.size(); ++i) {
-        if (cancelled_ || next_ >= jobs_.size()) return;
+        if (cancelled_ || next_ >= added_) return;
         if (slots_[i]->step == Step::Idle) StartJob(*slots_[i]);
     }
-    while (!cancelled_ && next_ < jobs_.size() && slots_.size() < static_cast<std::size_t>(settings_.pages)) {
+    while (!cancelled_ && next_ < added_ && slots_.size() < static_cast<std::size_t>(settings_.pages)) {
         slots_.push_back(std::make_unique<Slot>());
         Slot& slot = *slots_.back();
         slot.observer = std::make_unique<SlotObserver>(*this, slot);
@@ -188,7 +188,7 @@ void Maker::BeginAttempt(Slot& slot) {
     slot.deadline = services_.timers.Start(settings_.bound, [this, &slot, ticket] {
         if (Current(ticket, slot)) OnDeadline(slot);
     });
-    slot.page->Open(jobs_[slot.job].pageAddress);
+    slot.page->Open(jobs_.at(slot.job).pageAddress);
 }
 
 void Maker::OnLoaded(Slot& slot, bool loaded) {
@@ -228,7 +228,7 @@ void Maker::Fill(Slot& slot, std::size_t field) {
     slot.step = Step::Filling;
     slot.callPending = true;
     const Ticket ticket{alive_, slot.generation};
-    slot.page->SetInputValue(Text(kFieldLocators[field]), jobs_[slot.job].lines[field],
+    slot.page->SetInputValue(Text(kFieldLocators[field]), jobs_.at(slot.job).lines[field],
                              [this, &slot, ticket, field](bool written) {
                                  if (!Current(ticket, slot)) return;
                                  slot.callPending = false;
@@ -253,7 +253,7 @@ void Maker::Click(Slot& slot) {
         }
         slot.step = Step::WaitingForPreview;
         bool allEmpty = true;
-        for (const Text& line : jobs_[slot.job].lines) allEmpty = allEmpty && line.empty();
+        for (const Text& line : jobs_.at(slot.job).lines) allEmpty = allEmpty && line.empty();
         if (allEmpty) {
             slot.settle = services_.timers.Start(kUnchangedPreviewSettle, [this, &slot, ticket] {
                 if (!Current(ticket, slot)) return;
@@ -318,8 +318,8 @@ void Maker::Fetch(Slot& slot, const Text& address) {
     request.totalTime = settings_.bound;
     // The download reports later, from the event loop: other slots go on meanwhile, and a cancel
     // ends it by letting it go.
-    slot.download = services_.downloads.Start(
-        request, [this, &slot, ticket, address](platform::DownloadOutcome outcome) {
+    slot.download =
+        services_.downloads.Start(request, [this, &slot, ticket, address](platform::DownloadOutcome outcome) {
             if (Current(ticket, slot)) Fetched(slot, address, std::move(outcome));
         });
 }
@@ -392,6 +392,7 @@ void Maker::End(Slot& slot, Result result, bool replacePage) {
     slot.callPending = false;
     if (replacePage) slot.page.reset();
     ++ended_;
+    jobs_.erase(slot.job);
     result.job = slot.job;
     const std::weak_ptr<bool> alive = alive_;
     if (onResult_) onResult_(result);
@@ -402,7 +403,7 @@ void Maker::End(Slot& slot, Result result, bool replacePage) {
 }
 
 void Maker::CheckFinished() {
-    if (finishedReported_ || cancelled_ || ended_ < jobs_.size()) return;
+    if (finishedReported_ || cancelled_ || ended_ < added_) return;
     finishedReported_ = true;
     // No work is left: the pages and their renderer processes go; a job added later makes new ones.
     for (auto& slot : slots_) slot->page.reset();
@@ -413,6 +414,7 @@ void Maker::Cancel() {
     if (cancelled_) return;
     cancelled_ = true;
     pump_.reset();
+    jobs_.clear();
     for (auto& slot : slots_) {
         ++slot->generation;
         slot->step = Step::Idle;

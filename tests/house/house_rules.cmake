@@ -1,6 +1,6 @@
 # Run as a script: cmake -DPROJECT_DIR=<project> -P house_rules.cmake. Fails with one line per breach.
 #
-# 1. The core (app, web, catalogue, picture, maker, gallery) and the headers it builds on (the platform
+# 1. The core (app, web, catalogue, picture, maker, gallery, serve) and the headers it builds on (the platform
 #    interfaces and the text types) include nothing but the C++ standard library and each
 #    other: no Qt, curl or operating-system header, no backend header. Curl and POSIX headers
 #    are on the compiler's default include path, so only this check keeps them out.
@@ -23,8 +23,10 @@ set(standard_headers
 
 # Folders of src/ whose headers the core may include: the core itself, the text types, and the
 # platform interfaces (only the headers directly in platform/, not its backends).
-set(core_folders app web catalogue picture maker gallery)
-set(allowed_project_pattern "^(app|web|catalogue|picture|maker|gallery|text|platform)/[^/]+\\.h$")
+set(core_folders app web catalogue picture maker gallery serve)
+set(allowed_project_pattern "^(app|web|catalogue|picture|maker|gallery|make|serve|text|platform)/[^/]+\\.h$")
+# Toolkit-free libraries the core may use: the JSON library (header-only, no platform in it).
+set(allowed_library_headers nlohmann/json.hpp)
 
 set(core_files)
 foreach(folder IN LISTS core_folders ITEMS text platform)
@@ -43,7 +45,8 @@ foreach(path IN LISTS core_files)
   foreach(line IN LISTS lines)
     if(line MATCHES "^[ \t]*#[ \t]*include[ \t]*<([^>]+)>")
       list(FIND standard_headers "${CMAKE_MATCH_1}" at)
-      if(at EQUAL -1)
+      list(FIND allowed_library_headers "${CMAKE_MATCH_1}" library_at)
+      if(at EQUAL -1 AND library_at EQUAL -1)
         list(APPEND breaches "${name}: <${CMAKE_MATCH_1}> is not a C++ standard header")
       endif()
     elseif(line MATCHES "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\"")
