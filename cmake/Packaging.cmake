@@ -1,6 +1,8 @@
 # Install rules and the Debian packages made from them with CPack (scripts/package.sh runs it).
 # Two components, one package each:
-#   plakaru   /usr/bin/plakaru, desktop entry, icons, AppStream metadata, manual page
+#   plakaru   /usr/bin/plakaru, plakaru-make and plakaru-serve, desktop entry, icons, AppStream
+#             metadata, manual pages, the picture service's systemd unit (not enabled on install)
+#             and its nginx configuration among the examples
 #   demosite  /usr/bin/plakaru-demo-site and its systemd service on 127.0.0.1:18080
 # On Windows builds: the NSIS installer and the zip (packaging/windows/), below.
 
@@ -60,7 +62,7 @@ if(WIN32)
   endif()
   return()
 endif()
-if(NOT TARGET plakaru OR NOT TARGET plakaru-make OR NOT TARGET plakaru-demo-site)
+if(NOT TARGET plakaru OR NOT TARGET plakaru-make OR NOT TARGET plakaru-serve OR NOT TARGET plakaru-demo-site)
   return()
 endif()
 
@@ -73,19 +75,19 @@ set(app_id ${PLAKARU_DESKTOP_ID})
 configure_file(${packaging}/${app_id}.desktop.in ${staged}/${app_id}.desktop @ONLY)
 configure_file(${packaging}/${app_id}.metainfo.xml.in ${staged}/${app_id}.metainfo.xml @ONLY)
 configure_file(${packaging}/copyright.in ${staged}/copyright @ONLY)
-foreach(page plakaru plakaru-make plakaru-demo-site)
+foreach(page plakaru plakaru-make plakaru-serve plakaru-demo-site)
   configure_file(${packaging}/${page}.1.in ${staged}/${page}.1 @ONLY)
 endforeach()
 foreach(PLAKARU_DEB_PACKAGE plakaru plakaru-demo-site)
   configure_file(${packaging}/changelog.in ${staged}/${PLAKARU_DEB_PACKAGE}/changelog @ONLY)
 endforeach()
 # gzip -n: no name or time stamp in the archive, so the same tree gives the same package.
-foreach(file plakaru.1 plakaru-make.1 plakaru-demo-site.1 plakaru/changelog plakaru-demo-site/changelog)
+foreach(file plakaru.1 plakaru-make.1 plakaru-serve.1 plakaru-demo-site.1 plakaru/changelog plakaru-demo-site/changelog)
   execute_process(COMMAND gzip -9nc ${staged}/${file} OUTPUT_FILE ${staged}/${file}.gz COMMAND_ERROR_IS_FATAL ANY)
 endforeach()
 
 # --- plakaru -------------------------------------------------------------------------------------
-install(TARGETS plakaru plakaru-make RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT plakaru)
+install(TARGETS plakaru plakaru-make plakaru-serve RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT plakaru)
 install(FILES ${staged}/${app_id}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT plakaru)
 install(FILES ${staged}/${app_id}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT plakaru)
 foreach(size 16 22 24 32 48 64 128 256)
@@ -93,7 +95,12 @@ foreach(size 16 22 24 32 48 64 128 256)
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME plakaru.png
           COMPONENT plakaru)
 endforeach()
-install(FILES ${staged}/plakaru.1.gz ${staged}/plakaru-make.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+install(FILES ${staged}/plakaru.1.gz ${staged}/plakaru-make.1.gz ${staged}/plakaru-serve.1.gz
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT plakaru)
+# The picture service: its unit, installed but not enabled (the package's maintainer scripts),
+# and the nginx configuration for several copies, an example an administrator copies.
+install(FILES ${packaging}/plakaru-serve.service DESTINATION /lib/systemd/system COMPONENT plakaru)
+install(FILES ${packaging}/plakaru-serve.nginx.conf DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/plakaru/examples
         COMPONENT plakaru)
 install(FILES ${staged}/copyright ${staged}/plakaru/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/plakaru COMPONENT plakaru)
@@ -133,6 +140,9 @@ set(CPACK_DEBIAN_PLAKARU_PACKAGE_RECOMMENDS
 # Qt's own texts (standard buttons, file dialogs) in the user's language; the libraries
 # themselves are found by shlibdeps and added to this.
 set(CPACK_DEBIAN_PLAKARU_PACKAGE_DEPENDS "qt6-translations-l10n")
+set(CPACK_DEBIAN_PLAKARU_PACKAGE_SUGGESTS "nginx")
+set(CPACK_DEBIAN_PLAKARU_PACKAGE_CONTROL_EXTRA
+    ${packaging}/plakaru/postinst ${packaging}/plakaru/prerm ${packaging}/plakaru/postrm)
 # Descriptions: the first line is the synopsis; CPack indents the others.
 set(CPACK_DEBIAN_PLAKARU_DESCRIPTION "sign-holding picture maker
 Plakaru makes pictures of a person holding a card with up to four short
@@ -141,7 +151,11 @@ Plakaru drives the site's page in a hidden browser, shows the picture and
 saves it in the Plakaru folder of your pictures folder.
 .
 The site is set in ~/.config/plakaru/plakaru.ini; by default it is the
-demo site of the plakaru-demo-site package on 127.0.0.1:18080.")
+demo site of the plakaru-demo-site package on 127.0.0.1:18080.
+.
+plakaru-make makes pictures from the command line; plakaru-serve answers
+them over HTTP for chat bots and scripts, as the systemd service
+plakaru-serve.service on 127.0.0.1:8046 (not enabled on installation).")
 
 set(CPACK_DEBIAN_DEMOSITE_PACKAGE_NAME plakaru-demo-site)
 set(CPACK_DEBIAN_DEMOSITE_PACKAGE_SECTION web)

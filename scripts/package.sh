@@ -24,7 +24,7 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTIN
   -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON \
   "-DCMAKE_CXX_FLAGS=$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
   "-DCMAKE_EXE_LINKER_FLAGS=$(dpkg-buildflags --get LDFLAGS)" > /dev/null
-cmake --build "$build" --target plakaru plakaru-make plakaru-demo-site
+cmake --build "$build" --target plakaru plakaru-make plakaru-serve plakaru-demo-site
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 rm -f "$out"/*.deb
 (cd "$build" && cpack -G DEB -B "$PWD/cpack" > cpack.log) || { cat "$build/cpack.log" >&2; exit 1; }

@@ -141,10 +141,10 @@ Maker::~Maker() {
 }
 
 std::size_t Maker::Add(Job job) {
-    jobs_.push_back(std::move(job));
+    jobs_.emplace(added_++, std::move(job));
     finishedReported_ = false;
     if (!cancelled_) SchedulePump();
-    return jobs_.size() - 1;
+    return added_ - 1;
 }
 
 void Maker::SchedulePump() {
@@ -159,10 +159,10 @@ void Maker::Pump() {
     if (cancelled_) return;
     // A job that ends at once (no page) may hear a cancel from its handler: look again each time.
     for (std::size_t i = 0; i < slots_.size(); ++i) {
-        if (cancelled_ || next_ >= jobs_.size()) return;
+        if (cancelled_ || next_ >= added_) return;
         if (slots_[i]->step == Step::Idle) StartJob(*slots_[i]);
     }
-    while (!cancelled_ && next_ < jobs_.size() && slots_.size() < static_cast<std::size_t>(settings_.pages)) {
+    while (!cancelled_ && next_ < added_ && slots_.size() < static_cast<std::size_t>(settings_.pages)) {
         slots_.push_back(std::make_unique<Slot>());
         Slot& slot = *slots_.back();
         slot.observer = std::make_unique<SlotObserver>(*this, slot);
@@ -211,7 +211,7 @@ void Maker::BeginAttempt(Slot& slot) {
     slot.deadline = services_.timers.Start(settings_.bound, [this, &slot, ticket] {
         if (Current(ticket, slot)) OnDeadline(slot);
     });
-    slot.page->Open(jobs_[slot.job].pageAddress);
+    slot.page->Open(jobs_.at(slot.job).pageAddress);
 }
 
 void Maker::OnLoaded(Slot& slot, bool loaded) {
@@ -256,7 +256,7 @@ void Maker::Fill(Slot& slot, std::size_t field) {
     slot.step = Step::Filling;
     slot.callPending = true;
     const Ticket ticket{alive_, slot.generation};
-    slot.page->SetInputValue(Text(kFieldLocators[field]), jobs_[slot.job].lines[field],
+    slot.page->SetInputValue(Text(kFieldLocators[field]), jobs_.at(slot.job).lines[field],
                              [this, &slot, ticket, field](bool written) {
                                  if (!Current(ticket, slot)) return;
                                  slot.callPending = false;
@@ -281,7 +281,7 @@ void Maker::Click(Slot& slot) {
         }
         slot.step = Step::WaitingForPreview;
         bool allEmpty = true;
-        for (const Text& line : jobs_[slot.job].lines) allEmpty = allEmpty && line.empty();
+        for (const Text& line : jobs_.at(slot.job).lines) allEmpty = allEmpty && line.empty();
         if (allEmpty) {
             slot.settle = services_.timers.Start(kUnchangedPreviewSettle, [this, &slot, ticket] {
                 if (!Current(ticket, slot)) return;
@@ -428,6 +428,7 @@ void Maker::End(Slot& slot, Result result, bool replacePage) {
     if (replacePage) slot.page.reset();
     if (result.Made() && slot.page && !slot.navigated) slot.ready = jobs_[slot.job];
     ++ended_;
+    jobs_.erase(slot.job);
     result.job = slot.job;
     const std::weak_ptr<bool> alive = alive_;
     if (onResult_) onResult_(result);
@@ -438,7 +439,7 @@ void Maker::End(Slot& slot, Result result, bool replacePage) {
 }
 
 void Maker::CheckFinished() {
-    if (finishedReported_ || cancelled_ || ended_ < jobs_.size()) return;
+    if (finishedReported_ || cancelled_ || ended_ < added_) return;
     finishedReported_ = true;
     // No work is left: the pages and their renderer processes go; a job added later makes new ones.
     for (auto& slot : slots_) {
@@ -452,6 +453,7 @@ void Maker::Cancel() {
     if (cancelled_) return;
     cancelled_ = true;
     pump_.reset();
+    jobs_.clear();
     for (auto& slot : slots_) {
         ++slot->generation;
         slot->step = Step::Idle;

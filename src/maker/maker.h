@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -90,7 +91,7 @@ public:
     void Cancel();
 
     [[nodiscard]] std::size_t Ended() const { return ended_; }
-    [[nodiscard]] std::size_t Added() const { return jobs_.size(); }
+    [[nodiscard]] std::size_t Added() const { return added_; }
     [[nodiscard]] bool Cancelled() const { return cancelled_; }
 
 private:
@@ -121,7 +122,10 @@ private:
     Settings settings_;
     ResultHandler onResult_;
     FinishedHandler onFinished_;
-    std::vector<Job> jobs_;
+    // The jobs that have not ended yet, by index: an ended job is forgotten, so a maker that
+    // runs for as long as a service does holds only the work under way.
+    std::map<std::size_t, Job> jobs_;
+    std::size_t added_ = 0;
     std::size_t next_ = 0;   // the next job to start
     std::size_t ended_ = 0;  // jobs that have ended
     bool cancelled_ = false;

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "text/text.h"
 
@@ -86,6 +89,42 @@ public:
     // killed half-way (a second Ctrl+C, a power cut): only this program's own, and only those no
     // writer still holds open. Nothing is reported: a file that stays is only clutter.
     virtual void RemoveLeftoverTemporaryFiles(const NativeFolder& folder) { static_cast<void>(folder); }
+    // A file a folder holds, as a store of files by name (the picture service's cache) sees it.
+    struct StoredFile {
+        Text name;
+        std::uint64_t bytes = 0;
+        std::int64_t lastUsed = 0;  // MarkUsed's time or the file's writing, in nanoseconds
+    };
+    // The regular files the folder holds, without the hidden ones (temporary files among them);
+    // empty when it cannot be read or the platform keeps no such store.
+    [[nodiscard]] virtual std::vector<StoredFile> ListFiles(const NativeFolder& folder) const {
+        static_cast<void>(folder);
+        return {};
+    }
+    // The whole file, or nothing: missing, no regular file, longer than `maxBytes`, or a read fault.
+    [[nodiscard]] virtual std::optional<Bytes> ReadFile(const NativeFolder& folder, const Text& name,
+                                                        std::size_t maxBytes) const {
+        static_cast<void>(folder);
+        static_cast<void>(name);
+        static_cast<void>(maxBytes);
+        return std::nullopt;
+    }
+    virtual bool RemoveFile(const NativeFolder& folder, const Text& name) {
+        static_cast<void>(folder);
+        static_cast<void>(name);
+        return false;
+    }
+    // Records that the file was used now, so that ListFiles' lastUsed keeps the order of use
+    // across runs.
+    virtual void MarkUsed(const NativeFolder& folder, const Text& name) {
+        static_cast<void>(folder);
+        static_cast<void>(name);
+    }
+    // Makes the folder and the folders above it where missing; true when it exists afterwards.
+    virtual bool MakeFolder(const NativeFolder& folder) {
+        static_cast<void>(folder);
+        return false;
+    }
     // The folder's path as a GBK text to show the user; characters without a GBK form become
     // the codec's substitute.
     [[nodiscard]] virtual Text FolderDisplayName(const NativeFolder& folder) const {

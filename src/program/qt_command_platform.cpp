@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "make/make_command.h"
 #include "backends/curl/curl_downloads.h"
@@ -63,10 +64,13 @@ private:
     std::unique_ptr<QSocketNotifier> notifier_;
 };
 
+// The program the fatal reports name; set once, before the engine starts.
+std::string reportingProgram = "plakaru-make";
+
 // Qt's and the engine's own reports are not for the user of a command; fatal ones end it.
 void QuietMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
     if (type != QtFatalMsg) return;
-    std::fprintf(stderr, "plakaru-make: %s\n", qPrintable(message));
+    std::fprintf(stderr, "%s: %s\n", reportingProgram.c_str(), qPrintable(message));
     std::_Exit(kStatusFailed);
 }
 
@@ -132,6 +136,11 @@ MadeCommandPlatform MakeQtCommandPlatform() {
     if (::geteuid() == 0 && !qEnvironmentVariableIsSet(kSandboxVariable) &&
         qEnvironmentVariableIsEmpty(kEngineFlags))
         return RootWithSandbox{kSandboxVariable};
+    return MakeQtCommandPlatformFor("plakaru-make");
+}
+
+std::unique_ptr<CommandPlatform> MakeQtCommandPlatformFor(std::string_view program) {
+    reportingProgram = std::string(program);
     return std::make_unique<QtCommandPlatform>();
 }
 

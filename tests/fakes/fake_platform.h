@@ -2,6 +2,7 @@
 // Recording fakes of the platform services, and a bundle that hands handlers a Context.
 
 #include <chrono>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
@@ -106,6 +107,7 @@ public:
                             const Bytes& content) override {
         if (failWrites || refusingFolders.contains(in.native) || !AcceptsFileName(name)) return false;
         files[in.native + "/" + name.str()] = content;
+        lastUsed[in.native + "/" + name.str()] = ++tick;
         return true;
     }
     NewFileResult WriteNewFile(const platform::NativeFolder& in, const Text& name,
@@ -121,6 +123,35 @@ public:
     [[nodiscard]] bool AcceptsFileName(const Text& name) const override {
         return !acceptsName || acceptsName(name);
     }
+
+    // As a store of files by name: each write and each MarkUsed is one tick later than the last.
+    std::map<std::string, std::int64_t> lastUsed;  // folder + "/" + name -> tick
+    std::int64_t tick = 0;
+    [[nodiscard]] std::vector<StoredFile> ListFiles(const platform::NativeFolder& in) const override {
+        std::vector<StoredFile> found;
+        const std::string prefix = in.native + "/";
+        for (const auto& [path, content] : files) {
+            if (!path.starts_with(prefix) || path.find('/', prefix.size()) != std::string::npos) continue;
+            const auto used = lastUsed.find(path);
+            found.push_back({Text(path.substr(prefix.size())), content.size(),
+                             used != lastUsed.end() ? used->second : 0});
+        }
+        return found;
+    }
+    [[nodiscard]] std::optional<Bytes> ReadFile(const platform::NativeFolder& in, const Text& name,
+                                                std::size_t maxBytes) const override {
+        const auto found = files.find(in.native + "/" + name.str());
+        if (found == files.end() || found->second.size() > maxBytes) return std::nullopt;
+        return found->second;
+    }
+    bool RemoveFile(const platform::NativeFolder& in, const Text& name) override {
+        lastUsed.erase(in.native + "/" + name.str());
+        return files.erase(in.native + "/" + name.str()) > 0;
+    }
+    void MarkUsed(const platform::NativeFolder& in, const Text& name) override {
+        lastUsed[in.native + "/" + name.str()] = ++tick;
+    }
+    bool MakeFolder(const platform::NativeFolder&) override { return !failWrites; }
 };
 
 // Records every name offered and answers with the path `answer`, split at its last "/" into

@@ -26,6 +26,8 @@ set(standard_headers
 # ports (the headers directly in platform/; the adapters live in backends/).
 set(core_folders app web catalogue picture maker gallery make serve)
 set(allowed_project_pattern "^(app|web|catalogue|picture|maker|gallery|make|serve|text|platform)/[^/]+\\.h$")
+# Toolkit-free libraries the core may use: the JSON library (header-only, no platform in it).
+set(allowed_library_headers nlohmann/json.hpp)
 
 set(core_files)
 foreach(folder IN LISTS core_folders ITEMS text platform)
@@ -50,7 +52,8 @@ foreach(path IN LISTS core_files)
   foreach(line IN LISTS lines)
     if(line MATCHES "^[ \t]*#[ \t]*include[ \t]*<([^>]+)>")
       list(FIND standard_headers "${CMAKE_MATCH_1}" at)
-      if(at EQUAL -1)
+      list(FIND allowed_library_headers "${CMAKE_MATCH_1}" library_at)
+      if(at EQUAL -1 AND library_at EQUAL -1)
         list(APPEND breaches "${name}: <${CMAKE_MATCH_1}> is not a C++ standard header")
       endif()
     elseif(line MATCHES "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\"")

@@ -318,6 +318,70 @@ void PosixFiles::RemoveLeftoverTemporaryFiles(const NativeFolder& folder) {
     for (const std::string& name : leftovers) ::unlinkat(folderFd.get(), name.c_str(), 0);
 }
 
+namespace {
+
+std::string PathIn(const NativeFolder& folder, const Text& name) {
+    return folder.native + "/" + GbkToUtf8(name.view());
+}
+
+std::int64_t Nanoseconds(const struct timespec& time) {
+    return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+}
+
+}  // namespace
+
+std::vector<Files::StoredFile> PosixFiles::ListFiles(const NativeFolder& folder) const {
+    std::vector<StoredFile> found;
+    const UniqueFd folderFd(
+        ::open(folder.native.empty() ? "/" : folder.native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folderFd.valid()) return found;
+    DIR* listing = ::fdopendir(::dup(folderFd.get()));
+    if (listing == nullptr) return found;
+    while (const dirent* entry = ::readdir(listing)) {
+        if (entry->d_name[0] == '.') continue;
+        struct stat status {};
+        if (::fstatat(folderFd.get(), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(status.st_mode))
+            continue;
+        found.push_back({Text(Utf8ToGbk(entry->d_name)), static_cast<std::uint64_t>(status.st_size),
+                         Nanoseconds(status.st_mtim)});
+    }
+    ::closedir(listing);
+    return found;
+}
+
+std::optional<Bytes> PosixFiles::ReadFile(const NativeFolder& folder, const Text& name,
+                                          std::size_t maxBytes) const {
+    const UniqueFd fd(::open(PathIn(folder, name).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat status {};
+    if (!fd.valid() || ::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+    if (static_cast<std::uint64_t>(status.st_size) > maxBytes) return std::nullopt;
+    std::string content(static_cast<std::size_t>(status.st_size), '\0');
+    std::size_t done = 0;
+    while (done < content.size()) {
+        const ssize_t got = ::read(fd.get(), content.data() + done, content.size() - done);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return std::nullopt;  // shorter than it was a moment ago: not whole
+        done += static_cast<std::size_t>(got);
+    }
+    return Bytes(std::move(content));
+}
+
+bool PosixFiles::RemoveFile(const NativeFolder& folder, const Text& name) {
+    return ::unlink(PathIn(folder, name).c_str()) == 0;
+}
+
+void PosixFiles::MarkUsed(const NativeFolder& folder, const Text& name) {
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {0, UTIME_NOW}};
+    ::utimensat(AT_FDCWD, PathIn(folder, name).c_str(), times, AT_SYMLINK_NOFOLLOW);
+}
+
+bool PosixFiles::MakeFolder(const NativeFolder& folder) {
+    std::error_code error;
+    std::filesystem::create_directories(folder.native, error);
+    return std::filesystem::is_directory(folder.native, error);
+}
+
 Text PosixFiles::FolderDisplayName(const NativeFolder& folder) const {
     return Text(Utf8ToGbk(folder.native.empty() ? "/" : folder.native));
 }

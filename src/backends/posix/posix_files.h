@@ -41,6 +41,14 @@ public:
     // ".plakaru-<digits>.tmp" files that no writer holds locked (each write locks its own) and
     // that are older than a few seconds.
     void RemoveLeftoverTemporaryFiles(const NativeFolder& folder) override;
+    [[nodiscard]] std::vector<StoredFile> ListFiles(const NativeFolder& folder) const override;
+    // Links are not followed.
+    [[nodiscard]] std::optional<Bytes> ReadFile(const NativeFolder& folder, const Text& name,
+                                                std::size_t maxBytes) const override;
+    bool RemoveFile(const NativeFolder& folder, const Text& name) override;
+    // Sets the file's modification time to now.
+    void MarkUsed(const NativeFolder& folder, const Text& name) override;
+    bool MakeFolder(const NativeFolder& folder) override;
     [[nodiscard]] Text FolderDisplayName(const NativeFolder& folder) const override;
     // The POSIX naming rules (picture::FileNaming::Posix).
     [[nodiscard]] bool AcceptsFileName(const Text& name) const override;

@@ -1,7 +1,7 @@
 #include "backends/posix/posix_files.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/file.h>
 #include <sys/mount.h>
@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -341,7 +342,8 @@ TEST_F(PosixFilesTest, AWriterKilledHalfWayLeavesTheOldPictureAndTheCleanupTakes
     ASSERT_GE(writer, 0);
     if (writer == 0) {
         PosixFiles files;
-        files.WriteFileReplacing(Folder(), Text("picture.gif"), Bytes(std::string(std::size_t{256} << 20, 'x')));
+        files.WriteFileReplacing(Folder(), Text("picture.gif"),
+                                 Bytes(std::string(std::size_t{256} << 20, 'x')));
         ::_exit(0);
     }
     // Killed once its bytes have started to land anywhere in the folder.
@@ -382,8 +384,9 @@ TEST_F(PosixFilesTest, AWriterKilledHalfWayLeavesTheOldPictureAndTheCleanupTakes
 
     std::set<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder_)) names.insert(entry.path().filename());
-    EXPECT_EQ(names, (std::set<std::string>{"picture.gif", ".plakaru-77.tmp", ".plakaru-78.tmp", ".plakaru-x.tmp",
-                                            "other.tmp", ".plakaru-79.gif", "a.plakaru-80.tmp"}));
+    EXPECT_EQ(names,
+              (std::set<std::string>{"picture.gif", ".plakaru-77.tmp", ".plakaru-78.tmp", ".plakaru-x.tmp",
+                                     "other.tmp", ".plakaru-79.gif", "a.plakaru-80.tmp"}));
 }
 
 TEST_F(PosixFilesTest, AReplacedFileKeepsItsModeAndAReadOnlyFileIsNotReplaced) {
@@ -710,6 +713,47 @@ TEST_F(PosixFilesTest, AFullDiskFailsTheSaveAndKeepsThePreviousFile) {
     EXPECT_EQ(outcome, 0) << "1: no tmpfs, 2: the save did not fail naming the folder and the full disk, "
                              "3: the disk or the home folder changed, "
                              "4: a small save failed";
+}
+
+// The files as a store by name, as the picture service's cache uses them.
+TEST_F(PosixFilesTest, AStoreByNameListsReadsMarksAndRemovesItsFilesOnly) {
+    PosixFiles files;
+    const NativeFolder store{(folder_ / "store" / "deeper").native()};
+    ASSERT_TRUE(files.MakeFolder(store));
+    ASSERT_TRUE(files.MakeFolder(store));  // already there
+    ASSERT_TRUE(files.WriteFileReplacing(store, Text("old"), Bytes(std::string("old bytes"))));
+    ASSERT_TRUE(files.WriteFileReplacing(store, Text("new"), Bytes(std::string("new\0bytes", 9))));
+    WriteFile(fs::path(store.native) / ".hidden", "hidden");
+    fs::create_directory(fs::path(store.native) / "folder");
+    fs::create_symlink(fs::path(store.native) / "old", fs::path(store.native) / "link");
+    // "old" written long ago, "new" now: then "old" is used.
+    fs::last_write_time(fs::path(store.native) / "old",
+                        fs::file_time_type::clock::now() - std::chrono::hours(24));
+    fs::last_write_time(fs::path(store.native) / "new",
+                        fs::file_time_type::clock::now() - std::chrono::hours(1));
+    auto listed = files.ListFiles(store);
+    ASSERT_EQ(listed.size(), 2u) << "only the regular files that are not hidden";
+    std::sort(listed.begin(), listed.end(),
+              [](const auto& a, const auto& b) { return a.lastUsed < b.lastUsed; });
+    EXPECT_EQ(listed[0].name, Text("old"));
+    EXPECT_EQ(listed[1].name, Text("new"));
+    EXPECT_EQ(listed[1].bytes, 9u);
+    files.MarkUsed(store, Text("old"));
+    listed = files.ListFiles(store);
+    std::sort(listed.begin(), listed.end(),
+              [](const auto& a, const auto& b) { return a.lastUsed < b.lastUsed; });
+    EXPECT_EQ(listed[1].name, Text("old"));
+
+    EXPECT_EQ(files.ReadFile(store, Text("new"), 9), Bytes(std::string("new\0bytes", 9)));
+    EXPECT_EQ(files.ReadFile(store, Text("new"), 8), std::nullopt) << "past the limit";
+    EXPECT_EQ(files.ReadFile(store, Text("link"), 100), std::nullopt) << "a link is not followed";
+    EXPECT_EQ(files.ReadFile(store, Text("folder"), 100), std::nullopt);
+    EXPECT_EQ(files.ReadFile(store, Text("missing"), 100), std::nullopt);
+    EXPECT_TRUE(files.RemoveFile(store, Text("old")));
+    EXPECT_FALSE(files.RemoveFile(store, Text("old")));
+    EXPECT_EQ(files.ListFiles(store).size(), 1u);
+    WriteFile(folder_ / "plain", "a file where a folder should be");
+    EXPECT_FALSE(files.MakeFolder({(folder_ / "plain" / "store").native()}));
 }
 
 }  // namespace
