@@ -180,7 +180,7 @@ void Maker::StartJob(Slot& slot) {
 // these lines its preview can only change. The same lines again would leave it as it is, so
 // those load the page again, as a first job does.
 bool Maker::CanReuse(const Slot& slot) const {
-    const Job& job = jobs_[slot.job];
+    const Job& job = jobs_.at(slot.job);
     return slot.page && slot.ready && slot.attempts == 1 && slot.ready->pageAddress == job.pageAddress &&
            slot.ready->lines != job.lines;
 }
@@ -426,7 +426,7 @@ void Maker::End(Slot& slot, Result result, bool replacePage) {
     slot.download.reset();
     slot.callPending = false;
     if (replacePage) slot.page.reset();
-    if (result.Made() && slot.page && !slot.navigated) slot.ready = jobs_[slot.job];
+    if (result.Made() && slot.page && !slot.navigated) slot.ready = std::move(jobs_.at(slot.job));
     ++ended_;
     jobs_.erase(slot.job);
     result.job = slot.job;

@@ -360,7 +360,7 @@ void Service::OnResult(const maker::Result& result) {
         if (result.Made()) {
             Deliver(*waiter->exchange, waiter->kind, waiter->request, key, result.picture);
         } else {
-            Fail(*waiter->exchange, StatusOf(result.failure), maker::Describe(result));
+            Fail(*waiter->exchange, StatusOf(result.failure), maker::InEnglish(maker::Describe(result)));
         }
     }
     CheckDrained();
