@@ -25,6 +25,7 @@
 #include "backends/curl/curl_downloads.h"
 #include "backends/curl/curl_internet_client.h"
 #include "platform/gbk_codec.h"
+#include "backends/qt/application_arguments.h"
 #include "backends/qt/browser_registry.h"
 #include "backends/qt/hidden_pages.h"
 #include "backends/qt/page_driver.h"
@@ -192,8 +193,8 @@ int main(int argc, char* argv[]) {
     const Settings settings{Text(argv[1]), Text()};
     const int count = argc > 2 ? std::atoi(argv[2]) : 40;
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    int qtArgc = 1;
-    QApplication application(qtArgc, argv);
+    platform::qt::ApplicationArguments qtArguments(argv[0]);
+    QApplication application(qtArguments.Count(), qtArguments.Values());
     platform::qt::QtEventLoop events;
     platform::curl::CurlInternetClient internet(events);
     const auto entries =

@@ -17,6 +17,7 @@
 #include "platform/gbk_codec.h"
 #include "backends/posix/memory_module_loader.h"
 #include "backends/posix/posix_files.h"
+#include "backends/qt/application_arguments.h"
 #include "backends/qt/browser_cookies.h"
 #include "backends/qt/browser_registry.h"
 #include "backends/qt/control_factory.h"
@@ -49,9 +50,8 @@ void StartupMessages(QtMsgType type, const QMessageLogContext&, const QString&) 
 
 int RunPlakaru(const Settings& compiled, const Hooks& hooks, SettingsFileUse settingsFile) {
     // Qt sees no argument of ours: the program reads no command line.
-    int qtArgc = 1;
     char programName[] = "plakaru";
-    char* qtArgv[] = {programName, nullptr};
+    platform::qt::ApplicationArguments qtArguments(programName);
     // The browsers are never on screen: their pages are composited in software, and the program
     // makes no OpenGL context. The browser engine would otherwise make one while the
     // application starts, before the first window, and keep a whole software GL stack loaded.
@@ -59,7 +59,7 @@ int RunPlakaru(const Settings& compiled, const Hooks& hooks, SettingsFileUse set
     if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION")) qputenv("QT_XCB_GL_INTEGRATION", "none");
     platform::qt::QuietStartupReports();
     const QtMessageHandler previous = qInstallMessageHandler(StartupMessages);
-    QApplication application(qtArgc, qtArgv);
+    QApplication application(qtArguments.Count(), qtArguments.Values());
     qInstallMessageHandler(previous);
     // Docks group the windows under the desktop entry's icon; Qt's own texts (standard buttons,
     // file dialogs) come in the user's language.

@@ -14,6 +14,7 @@
 #include "backends/curl/curl_downloads.h"
 #include "backends/curl/curl_internet_client.h"
 #include "backends/posix/posix_files.h"
+#include "backends/qt/application_arguments.h"
 #include "backends/qt/browser_cookies.h"
 #include "backends/qt/hidden_pages.h"
 #include "backends/qt/qt_event_loop.h"
@@ -106,10 +107,9 @@ public:
 
 private:
     int headless_ = PrepareHeadlessEngine();  // before the application
-    int argc_ = 1;
     char name_[13] = "plakaru-make";
-    char* argv_[2] = {name_, nullptr};
-    QApplication application_{argc_, argv_};
+    platform::qt::ApplicationArguments arguments_{name_};
+    QApplication application_{arguments_.Count(), arguments_.Values()};
     platform::qt::QtEventLoop events_;
     // The pages' cookies, for the picture download: it is served as to the page that made it.
     platform::qt::BrowserCookies cookies_;

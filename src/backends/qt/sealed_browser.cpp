@@ -113,18 +113,6 @@ protected:
     }
 };
 
-// An off-the-record profile: nothing of a page is kept on disk, nothing is downloaded.
-QWebEngineProfile* MakeSealedProfile(SealedBrowser::Pictures pictures) {
-    auto* profile = new QWebEngineProfile();
-    profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
-    profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
-    profile->setSpellCheckEnabled(false);
-    profile->setUrlRequestInterceptor(new WebOnlyInterceptor(pictures, profile));
-    QObject::connect(profile, &QWebEngineProfile::downloadRequested, profile,
-                     [](QWebEngineDownloadRequest* download) { download->cancel(); });
-    return profile;
-}
-
 void SealSettings(QWebEngineSettings& settings) {
     const QWebEngineSettings::WebAttribute off[] = {
         QWebEngineSettings::LocalContentCanAccessFileUrls,
@@ -149,6 +137,17 @@ void SealSettings(QWebEngineSettings& settings) {
 
 }  // namespace
 
+std::shared_ptr<QWebEngineProfile> MakeSealedProfile(SealedBrowser::Pictures pictures) {
+    auto profile = std::make_shared<QWebEngineProfile>();
+    profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+    profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+    profile->setSpellCheckEnabled(false);
+    profile->setUrlRequestInterceptor(new WebOnlyInterceptor(pictures, profile.get()));
+    QObject::connect(profile.get(), &QWebEngineProfile::downloadRequested, profile.get(),
+                     [](QWebEngineDownloadRequest* download) { download->cancel(); });
+    return profile;
+}
+
 bool IsWebAddress(const QUrl& address) {
     return address.isValid() && web::IsWebAddress(address.toEncoded().toStdString());
 }
@@ -158,11 +157,12 @@ void EndUnansweringRenderer(QWebEngineView& view) {
 }
 
 SealedBrowser::SealedBrowser(QWidget* parent, Pictures pictures)
-    : QWebEngineView(parent), profile_(MakeSealedProfile(pictures)) {
-    auto* page = new SealedPage(profile_, this);
+    : SealedBrowser(parent, MakeSealedProfile(pictures)) {}
+
+SealedBrowser::SealedBrowser(QWidget* parent, std::shared_ptr<QWebEngineProfile> profile)
+    : QWebEngineView(parent), profile_(std::move(profile)) {
+    auto* page = new SealedPage(profile_.get(), this);
     sealedPage_ = page;
-    // A child after the page, so that the page is deleted first, as the engine requires.
-    profile_->setParent(this);
     SealSettings(*page->settings());
     setPage(page);
     setContextMenuPolicy(Qt::NoContextMenu);
@@ -177,7 +177,11 @@ SealedBrowser::SealedBrowser(QWidget* parent, Pictures pictures)
             [this] { QTimer::singleShot(0, this, [this] { ReopenAfterRendererDeath(); }); });
 }
 
-SealedBrowser::~SealedBrowser() = default;
+// The engine requires a page to go before its profile: the page first, then this browser's
+// hold on the profile.
+SealedBrowser::~SealedBrowser() {
+    delete sealedPage_;
+}
 
 void SealedBrowser::Open(const QUrl& address) {
     if (IsWebAddress(address)) setUrl(address);

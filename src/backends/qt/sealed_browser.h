@@ -7,6 +7,7 @@
 #include <QUrl>
 #include <QWebEngineView>
 #include <functional>
+#include <memory>
 
 class QWebEngineProfile;
 
@@ -27,7 +28,12 @@ public:
     // has no use for them.
     enum class Pictures { Loaded, Blocked };
 
+    // With a profile of its own.
     explicit SealedBrowser(QWidget* parent, Pictures pictures = Pictures::Loaded);
+    // With a profile it shares with other sealed browsers (MakeSealedProfile): their cookies,
+    // caches and storage are one, and the engine lets pages of one site in one profile share a
+    // renderer process. The profile goes with the last browser that holds it.
+    SealedBrowser(QWidget* parent, std::shared_ptr<QWebEngineProfile> profile);
     ~SealedBrowser() override;
     SealedBrowser(const SealedBrowser&) = delete;
     SealedBrowser& operator=(const SealedBrowser&) = delete;
@@ -52,12 +58,17 @@ public:
 private:
     void ReopenAfterRendererDeath();
 
-    QWebEngineProfile* profile_;  // the page's own, off the record; deleted after the page
+    std::shared_ptr<QWebEngineProfile> profile_;  // off the record; released after the page
     // The page made with the browser, whose console may be listened to.
     QWebEnginePage* sealedPage_ = nullptr;
     QUrl lastWebAddress_;  // the last http(s) address the page showed
     QElapsedTimer lastReopen_;
     bool reopening_ = false;  // opened again, not yet reported loaded
 };
+
+// An off-the-record profile for sealed browsers: nothing of a page is kept on disk, nothing is
+// downloaded, and only web addresses and the page's own resources are requested (with
+// `Pictures::Blocked`, no pictures either).
+std::shared_ptr<QWebEngineProfile> MakeSealedProfile(SealedBrowser::Pictures pictures);
 
 }  // namespace plakaru::platform::qt
