@@ -2,9 +2,10 @@
 // 4 and 8 hidden pages, against the one-page flow of the main window's 生成 (write the four
 // fields with a 20 ms pause after each, click, wait a fixed 2 s, read the preview, download it)
 // on the same lines in the same run; and every template of the catalogue at once, as the
-// gallery window makes them, against one picture of that flow (page load included). Prints the time and the pictures a second of each, and the
-// peak memory of the whole process tree (this process and its browser helper processes): the
-// resident set (RSS) summed, and the proportional set (PSS, shared pages counted once).
+// gallery window makes them, against one picture of that flow (page load included). Prints the time and the
+// pictures a second of each, and the peak memory of the whole process tree (this process and its browser
+// helper processes): the resident set (RSS) summed, and the proportional set (PSS, shared pages counted
+// once).
 //
 // Usage: batch_bench HOST:PORT [lines [K]]   (a running demo site, e.g. plakaru-demo-site --port
 // 18080); with K, only the maker with K pages runs.
@@ -20,17 +21,17 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/catalogue.h"
-#include "maker/maker.h"
 #include "backends/curl/curl_downloads.h"
 #include "backends/curl/curl_internet_client.h"
-#include "platform/gbk_codec.h"
 #include "backends/qt/application_arguments.h"
 #include "backends/qt/browser_registry.h"
 #include "backends/qt/hidden_pages.h"
 #include "backends/qt/page_driver.h"
 #include "backends/qt/qt_event_loop.h"
 #include "backends/qt/sealed_browser.h"
+#include "catalogue/catalogue.h"
+#include "maker/maker.h"
+#include "platform/gbk_codec.h"
 #include "web/http_fetch.h"
 
 namespace {

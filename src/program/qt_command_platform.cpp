@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "make/make_command.h"
 #include "backends/curl/curl_downloads.h"
 #include "backends/curl/curl_internet_client.h"
 #include "backends/posix/posix_files.h"
@@ -18,6 +17,7 @@
 #include "backends/qt/browser_cookies.h"
 #include "backends/qt/hidden_pages.h"
 #include "backends/qt/qt_event_loop.h"
+#include "make/make_command.h"
 
 namespace plakaru::make {
 

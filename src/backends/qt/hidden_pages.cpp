@@ -123,15 +123,6 @@ private:
     QPointer<SealedBrowser> browser_;
 };
 
-class QtTimer final : public Timer {
-public:
-    explicit QtTimer(std::shared_ptr<bool> armed) : armed_(std::move(armed)) {}
-    ~QtTimer() override { *armed_ = false; }
-
-private:
-    std::shared_ptr<bool> armed_;
-};
-
 }  // namespace
 
 QtHiddenBrowsers::QtHiddenBrowsers(BrowserCookies* cookies)
@@ -144,17 +135,6 @@ std::unique_ptr<HiddenPage> QtHiddenBrowsers::MakePage(HiddenPageObserver& obser
         if (cookies_ != nullptr) cookies_->Watch(*profile_);
     }
     return std::make_unique<QtHiddenPage>(observer, script_, profile_);
-}
-
-std::unique_ptr<Timer> QtTimers::Start(std::chrono::milliseconds after, std::function<void()> due) {
-    auto armed = std::make_shared<bool>(true);
-    // A cancelled timer still wakes once, and finds itself disarmed.
-    QTimer::singleShot(after, QCoreApplication::instance(), [armed, due = std::move(due)] {
-        if (!*armed) return;
-        *armed = false;
-        due();
-    });
-    return std::make_unique<QtTimer>(armed);
 }
 
 }  // namespace plakaru::platform::qt

@@ -1,7 +1,7 @@
 #pragma once
 // Hidden browsers on Qt WebEngine for the maker: sealed browsers that live in no window, each
-// driven by the page driver's script without waiting for its answers, and one-shot timers on
-// the Qt event loop. The pages of one QtHiddenBrowsers share one sealed profile, so that the
+// driven by the page driver's script without waiting for its answers (the maker's timers are
+// in qt_timers.h). The pages of one QtHiddenBrowsers share one sealed profile, so that the
 // engine runs the pages of one site in one renderer process (with the application's
 // --process-per-site): a further page costs a page, not a renderer. In exchange a renderer that
 // dies takes every page of that site with it (each page reports it; the maker replaces them),
@@ -11,6 +11,7 @@
 #include <QString>
 #include <memory>
 
+#include "backends/qt/qt_timers.h"
 #include "platform/hidden_browsers.h"
 
 class QWebEngineProfile;
@@ -30,11 +31,6 @@ private:
     BrowserCookies* cookies_;
     // Made with the first page: making a profile starts the browser engine.
     std::shared_ptr<QWebEngineProfile> profile_;
-};
-
-class QtTimers final : public Timers {
-public:
-    std::unique_ptr<Timer> Start(std::chrono::milliseconds after, std::function<void()> due) override;
 };
 
 }  // namespace plakaru::platform::qt

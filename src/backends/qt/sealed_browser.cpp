@@ -113,6 +113,16 @@ protected:
     }
 };
 
+// Keeps a shared profile for as long as its parent lives.
+class ProfileHold : public QObject {
+public:
+    ProfileHold(std::shared_ptr<QWebEngineProfile> profile, QObject* parent)
+        : QObject(parent), profile_(std::move(profile)) {}
+
+private:
+    std::shared_ptr<QWebEngineProfile> profile_;
+};
+
 void SealSettings(QWebEngineSettings& settings) {
     const QWebEngineSettings::WebAttribute off[] = {
         QWebEngineSettings::LocalContentCanAccessFileUrls,
@@ -160,9 +170,12 @@ SealedBrowser::SealedBrowser(QWidget* parent, Pictures pictures)
     : SealedBrowser(parent, MakeSealedProfile(pictures)) {}
 
 SealedBrowser::SealedBrowser(QWidget* parent, std::shared_ptr<QWebEngineProfile> profile)
-    : QWebEngineView(parent), profile_(std::move(profile)) {
-    auto* page = new SealedPage(profile_.get(), this);
+    : QWebEngineView(parent), profile_(profile.get()) {
+    auto* page = new SealedPage(profile_, this);
     sealedPage_ = page;
+    // The engine requires a page to go before its profile: the page's hold on the profile is a
+    // child of the page, deleted once the page itself is gone.
+    new ProfileHold(std::move(profile), page);
     SealSettings(*page->settings());
     setPage(page);
     setContextMenuPolicy(Qt::NoContextMenu);
@@ -177,14 +190,14 @@ SealedBrowser::SealedBrowser(QWidget* parent, std::shared_ptr<QWebEngineProfile>
             [this] { QTimer::singleShot(0, this, [this] { ReopenAfterRendererDeath(); }); });
 }
 
-// The engine requires a page to go before its profile: the page first, then this browser's
-// hold on the profile.
-SealedBrowser::~SealedBrowser() {
-    delete sealedPage_;
-}
+SealedBrowser::~SealedBrowser() = default;
 
 void SealedBrowser::Open(const QUrl& address) {
     if (IsWebAddress(address)) setUrl(address);
+}
+
+void SealedBrowser::OnLoadFinished(QObject* context, std::function<void(bool)> loaded) {
+    connect(this, &QWebEngineView::loadFinished, context, std::move(loaded));
 }
 
 void SealedBrowser::ListenToConsole(std::function<void(const QString&)> listener) {

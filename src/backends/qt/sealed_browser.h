@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 
+#include "backends/qt/web_engine.h"
+
 class QWebEngineProfile;
 
 namespace plakaru::platform::qt {
@@ -22,7 +24,7 @@ bool IsWebAddress(const QUrl& address);
 // loaded by the same renderer. Other views are left alone.
 void EndUnansweringRenderer(QWebEngineView& view);
 
-class SealedBrowser : public QWebEngineView {
+class SealedBrowser : public QWebEngineView, public BrowserControl {
 public:
     // Whether the page downloads the pictures it shows. A browser that never shows its page
     // has no use for them.
@@ -39,7 +41,9 @@ public:
     SealedBrowser& operator=(const SealedBrowser&) = delete;
 
     // Loads the address when it is a web address; any other address leaves the page as it is.
-    void Open(const QUrl& address);
+    void Open(const QUrl& address) override;
+    [[nodiscard]] QUrl Address() const override { return url(); }
+    void OnLoadFinished(QObject* context, std::function<void(bool)> loaded) override;
 
     // Hears every console message of the page's scripts, of every script world, in place of
     // dropping them.
@@ -50,7 +54,7 @@ public:
 
     // Called when a page has finished loading: true once after the page was opened again
     // after a renderer death, so that the caller tells the user then.
-    bool TakeReopenedNotice();
+    bool TakeReopenedNotice() override;
 
     // The page's own profile, whose cookie store the picture download reads.
     [[nodiscard]] QWebEngineProfile& Profile() const { return *profile_; }
@@ -58,7 +62,7 @@ public:
 private:
     void ReopenAfterRendererDeath();
 
-    std::shared_ptr<QWebEngineProfile> profile_;  // off the record; released after the page
+    QWebEngineProfile* profile_;  // off the record, held by the page; released after the page
     // The page made with the browser, whose console may be listened to.
     QWebEnginePage* sealedPage_ = nullptr;
     QUrl lastWebAddress_;  // the last http(s) address the page showed
