@@ -1,6 +1,7 @@
 # The layers, checked when the build is configured: the core links no adapter, an adapter
-# links no other adapter, and the program links no browser engine. Only the composition roots (src/program/), the tools (tools/) and the
-# tests wire adapters together. Targets belong to the folder that defines them.
+# links no other adapter, and the program links no browser engine. Only the composition roots
+# (src/program/), the tools (tools/) and the tests wire adapters together. Targets belong to the
+# folder that defines them.
 
 # The layer of the folder a target is defined in: core, backend:<name>, or other.
 function(plakaru_layer_of target out)
