@@ -1,6 +1,7 @@
-# The layers, checked when the build is configured: the core links no adapter, and an adapter
-# links no other adapter. Only the composition roots (src/program/), the tools (tools/) and the
-# tests wire adapters together. Targets belong to the folder that defines them.
+# The layers, checked when the build is configured: the core links no adapter, an adapter
+# links no other adapter, and the program links no browser engine. Only the composition roots
+# (src/program/), the tools (tools/) and the tests wire adapters together. Targets belong to the
+# folder that defines them.
 
 # The layer of the folder a target is defined in: core, backend:<name>, or other.
 function(plakaru_layer_of target out)
@@ -79,6 +80,17 @@ function(plakaru_check_layers)
       endif()
     endforeach()
   endforeach()
+  # The program's executable links no browser engine: it opens the engine's part of the Qt
+  # backend as a plugin (plakaru_web_engine) after its first window, so that the engine's
+  # libraries are not mapped before it.
+  if(TARGET plakaru)
+    plakaru_linked_targets(plakaru linked)
+    foreach(item IN LISTS linked)
+      if(item MATCHES "^Qt6::(WebEngine|Quick)" OR item STREQUAL "plakaru_backend_qt_web")
+        list(APPEND breaches "the program plakaru links ${item}: the browser engine is its plugin")
+      endif()
+    endforeach()
+  endif()
   # An adapter's sources include no other adapter's headers.
   file(GLOB backend_dirs LIST_DIRECTORIES true ${PROJECT_SOURCE_DIR}/src/backends/*)
   foreach(backend_dir IN LISTS backend_dirs)

@@ -2,12 +2,17 @@
 // 4 and 8 hidden pages, against the one-page flow of the main window's 生成 (write the four
 // fields with a 20 ms pause after each, click, wait a fixed 2 s, read the preview, download it)
 // on the same lines in the same run; and every template of the catalogue at once, as the
-// gallery window makes them, against one picture of that flow (page load included). Prints the time and the pictures a second of each, and the
-// peak memory of the whole process tree (this process and its browser helper processes): the
-// resident set (RSS) summed, and the proportional set (PSS, shared pages counted once).
+// gallery window makes them, against one picture of that flow (page load included). Prints the time and the
+// pictures a second of each, and the peak memory of the whole process tree (this process and its browser
+// helper processes): the resident set (RSS) summed, and the proportional set (PSS, shared pages counted
+// once).
 //
-// Usage: batch_bench HOST:PORT [lines [K]]   (a running demo site, e.g. plakaru-demo-site --port
-// 18080); with K, only the maker with K pages runs.
+// Usage: batch_bench HOST:PORT [lines [K [render ms]]]   (a running demo site, e.g.
+// plakaru-demo-site --port 18080); with K, only the maker runs, with K pages (0: with 1, 2, 4
+// and 8 pages). With the
+// site's render time (plakaru-demo-site --render-time), each maker run is also given as a
+// fraction of the site's own limit, render time x pictures / K. With K = 1 and 4 in one run, the
+// ratios of their rates and peak PSS follow.
 
 #include <QApplication>
 #include <QDir>
@@ -16,20 +21,22 @@
 #include <QFile>
 #include <QTimer>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "catalogue/catalogue.h"
-#include "maker/maker.h"
 #include "backends/curl/curl_downloads.h"
 #include "backends/curl/curl_internet_client.h"
-#include "platform/gbk_codec.h"
+#include "backends/qt/application_arguments.h"
 #include "backends/qt/browser_registry.h"
 #include "backends/qt/hidden_pages.h"
 #include "backends/qt/page_driver.h"
 #include "backends/qt/qt_event_loop.h"
 #include "backends/qt/sealed_browser.h"
+#include "catalogue/catalogue.h"
+#include "maker/maker.h"
+#include "platform/gbk_codec.h"
 #include "web/http_fetch.h"
 
 namespace {
@@ -115,8 +122,14 @@ void Wait(int ms) {
     loop.exec();
 }
 
-// The maker with `pages` hidden pages on the jobs.
-void RunMaker(const std::vector<maker::Job>& jobs, int pages, const std::string& name) {
+struct MakerRun {
+    double picturesPerSecond = 0;
+    Memory peak;
+};
+
+// The maker with `pages` hidden pages on the jobs; `renderMs`, when the site takes that long
+// for each picture, gives the site's own limit.
+MakerRun RunMaker(const std::vector<maker::Job>& jobs, int pages, const std::string& name, int renderMs = 0) {
     const int count = static_cast<int>(jobs.size());
     platform::qt::QtHiddenBrowsers browsers;
     platform::qt::QtTimers timers;
@@ -141,9 +154,16 @@ void RunMaker(const std::vector<maker::Job>& jobs, int pages, const std::string&
         loop.exec();
     }
     const qint64 ms = clock.elapsed();
-    Report(name.c_str(), count, made, ms, memory.Peak());
+    const MakerRun run{ms > 0 ? made * 1000.0 / ms : 0.0, memory.Peak()};
+    Report(name.c_str(), count, made, ms, run.peak);
+    if (renderMs > 0 && ms > 0) {
+        const double limitMs = static_cast<double>(renderMs) * count / pages;
+        std::printf("  the site's own limit: %.1f s (%.2f pictures/s); made at %.2f of it\n",
+                    limitMs / 1000.0, count * 1000.0 / limitMs, limitMs / static_cast<double>(ms));
+    }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     Wait(500);  // the renderers end before the next run
+    return run;
 }
 
 // The main window's flow: one browser, one picture after another, a fixed 2 s after the click.
@@ -185,15 +205,15 @@ void RunOnePageFlow(platform::qt::QtEventLoop& events, platform::InternetClient&
 
 int main(int argc, char* argv[]) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: batch_bench HOST:PORT [lines [K]]\n");
+        std::fprintf(stderr, "usage: batch_bench HOST:PORT [lines [K [render ms]]]\n");
         return 2;
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     const Settings settings{Text(argv[1]), Text()};
     const int count = argc > 2 ? std::atoi(argv[2]) : 40;
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    int qtArgc = 1;
-    QApplication application(qtArgc, argv);
+    platform::qt::ApplicationArguments qtArguments(argv[0]);
+    QApplication application(qtArguments.Count(), qtArguments.Values());
     platform::qt::QtEventLoop events;
     platform::curl::CurlInternetClient internet(events);
     const auto entries =
@@ -208,8 +228,17 @@ int main(int argc, char* argv[]) {
     std::vector<maker::Job> batch;
     for (int i = 1; i <= count; ++i) batch.push_back({page, LinesOf(i)});
     std::vector<int> runs = {1, 2, 4, 8};
-    if (argc > 3) runs = {std::atoi(argv[3])};
-    for (const int pages : runs) RunMaker(batch, pages, "maker K=" + std::to_string(pages));
+    const int onlyK = argc > 3 ? std::atoi(argv[3]) : 0;
+    const int renderMs = argc > 4 ? std::atoi(argv[4]) : 0;
+    if (onlyK > 0) runs = {onlyK};
+    std::map<int, MakerRun> made;
+    for (const int pages : runs)
+        made[pages] = RunMaker(batch, pages, "maker K=" + std::to_string(pages), renderMs);
+    if (made.contains(1) && made.contains(4) && made[1].picturesPerSecond > 0 && made[1].peak.pssKb > 0) {
+        std::printf("K=4 / K=1: %.2fx the pictures a second, peak PSS %.2fx (goal: at most 1.15x)\n",
+                    made[4].picturesPerSecond / made[1].picturesPerSecond,
+                    static_cast<double>(made[4].peak.pssKb) / static_cast<double>(made[1].peak.pssKb));
+    }
     if (argc > 3) return 0;
     // Every template at once, as the gallery window makes them (the default K), against one
     // picture of the main window's flow.

@@ -164,13 +164,13 @@ printf '%-24s %15d ms %11d KiB %19d KiB\n' plakaru "$loading_ms" "$plakaru_rss" 
 printf '%-24s %15d ms %11d KiB %19d KiB\n' minimal_browser "$minimal_ms" "$minimal_rss" "$minimal_pss"
 printf '%-24s %15d ms %11d KiB %19d KiB\n' "minimal_browser software" "$soft_ms" "$soft_rss" "$soft_pss"
 awk -v p="$loading_ms" -v f="$floor_ms" -v m="$minimal_ms" \
-  'BEGIN { printf "plakaru first window: %.2fx the floor (goal: at most 2x), %.2fx minimal_browser (goal: at most 0.5x)\n", p / f, p / m }'
+  'BEGIN { printf "plakaru first window: %.2fx the floor (goal: at most 1.3x), %.2fx minimal_browser\n", p / f, p / m }'
 awk -v u="$usable_ms" -v t="$loading_timer_ms" \
   'BEGIN { printf "plakaru first message confirmed to main window with catalogue: %d ms, %d ms beyond the %d ms timer (goal: at most 150)\n", u, u - t, t }'
 awk -v a="$plakaru_rss" -v b="$minimal_rss" -v c="$plakaru_pss" -v d="$minimal_pss" \
-  'BEGIN { printf "plakaru / minimal_browser: RSS %.2fx (goal: at most 1.12x), PSS %.2fx (goal: at most 1.08x)\n", a / b, c / d }'
+  'BEGIN { printf "plakaru / minimal_browser: RSS %.2fx, PSS %.2fx\n", a / b, c / d }'
 awk -v a="$plakaru_rss" -v b="$soft_rss" -v c="$plakaru_pss" -v d="$soft_pss" \
-  'BEGIN { printf "plakaru / minimal_browser software: RSS %.2fx, PSS %.2fx\n", a / b, c / d }'
+  'BEGIN { printf "plakaru / minimal_browser software: RSS %.2fx (goal: at most 1.1x), PSS %.2fx (goal: at most 1.02x)\n", a / b, c / d }'
 
 # The own process's memory by kind of mapping, in KiB.
 echo

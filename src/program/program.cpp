@@ -1,8 +1,6 @@
 #include "program/program.h"
 
 #include <QApplication>
-#include <QQuickWindow>
-#include <QSGRendererInterface>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -10,27 +8,27 @@
 
 #include "app/settings_file.h"
 #include "app/startup.h"
-#include "gallery/all_templates.h"
-#include "picture/main_window_controls.h"
 #include "backends/curl/curl_downloads.h"
 #include "backends/curl/curl_internet_client.h"
-#include "platform/gbk_codec.h"
 #include "backends/posix/memory_module_loader.h"
 #include "backends/posix/posix_files.h"
-#include "backends/qt/browser_cookies.h"
+#include "backends/qt/application_arguments.h"
 #include "backends/qt/browser_registry.h"
 #include "backends/qt/control_factory.h"
-#include "backends/qt/hidden_pages.h"
-#include "backends/qt/page_driver.h"
 #include "backends/qt/qt_event_loop.h"
 #include "backends/qt/qt_file_dialogs.h"
 #include "backends/qt/qt_form.h"
 #include "backends/qt/qt_message_boxes.h"
+#include "backends/qt/qt_timers.h"
 #include "backends/qt/qt_translations.h"
-#include "backends/qt/sealed_browser.h"
 #include "backends/qt/startup_reports.h"
+#include "backends/qt/web_engine_plugin.h"
+#include "gallery/all_templates.h"
+#include "picture/main_window_controls.h"
+#include "platform/gbk_codec.h"
 #include "platform/settings_file_lookup.h"
 #include "program/feature_handlers.h"
+#include "program/program_web_engine.h"
 #include "text/system_texts.h"
 
 namespace plakaru::program {
@@ -49,17 +47,14 @@ void StartupMessages(QtMsgType type, const QMessageLogContext&, const QString&) 
 
 int RunPlakaru(const Settings& compiled, const Hooks& hooks, SettingsFileUse settingsFile) {
     // Qt sees no argument of ours: the program reads no command line.
-    int qtArgc = 1;
     char programName[] = "plakaru";
-    char* qtArgv[] = {programName, nullptr};
-    // The browsers are never on screen: their pages are composited in software, and the program
-    // makes no OpenGL context. The browser engine would otherwise make one while the
-    // application starts, before the first window, and keep a whole software GL stack loaded.
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    platform::qt::ApplicationArguments qtArguments(programName);
+    // The browsers are never on screen: their pages are composited in software (the engine sees
+    // to that when it starts), and the program makes no OpenGL context.
     if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION")) qputenv("QT_XCB_GL_INTEGRATION", "none");
     platform::qt::QuietStartupReports();
     const QtMessageHandler previous = qInstallMessageHandler(StartupMessages);
-    QApplication application(qtArgc, qtArgv);
+    QApplication application(qtArguments.Count(), qtArguments.Values());
     qInstallMessageHandler(previous);
     // Docks group the windows under the desktop entry's icon; Qt's own texts (standard buttons,
     // file dialogs) come in the user's language.
@@ -80,30 +75,34 @@ int RunPlakaru(const Settings& compiled, const Hooks& hooks, SettingsFileUse set
                                   : compiled;
     platform::qt::SystemClock clock;
     platform::qt::BrowserRegistry browsers;
-    // The cookies of every browser, handed to the picture download as one store.
-    platform::qt::BrowserCookies cookies;
-    platform::qt::QtForm form(browsers, settings.generatorHome);
-    // The loading window comes up while the browser engine is still starting: the main window's
-    // browser is made once the loading window has been painted.
+    // The browser engine starts with the first browser, the page driver's first call or the
+    // first hidden page, whichever comes first: for the program, the main window's browser,
+    // made once the loading window has been painted.
+    const std::unique_ptr<platform::qt::WebEngineSource> engine = ProgramWebEngine(browsers, events);
+    platform::qt::QtForm form(browsers, settings.generatorHome, *engine);
     form.SetBrowserStart(platform::qt::BrowserStart::AfterFirstPaint);
-    form.SetBrowserCookies(cookies);
     form.SetBrowserReopenedNotice(std::string(picture::kStatusLine.control),
                                   Text(texts::kStatusBrowserReopened));
-    platform::curl::CurlInternetClient internet(events, {}, [&cookies] { return cookies.CookieFileLines(); });
+    // The cookies of every browser, handed to the picture downloads as one store. Before the
+    // engine has started there are none.
+    const auto cookieLines = [&engine] {
+        const platform::qt::WebEngine* started = engine->StartedEngine();
+        return started ? started->CookieFileLines() : std::vector<std::string>();
+    };
+    platform::curl::CurlInternetClient internet(events, {}, cookieLines);
     platform::qt::QtFileDialogs fileDialogs;
 
     // The two process-wide objects: the library loader first, then the page driver. At the
     // end the loader goes first (unloading the skin library), then the page driver.
     auto moduleLoader = std::make_unique<platform::MemoryModuleLoader>();
-    auto pageDriver = std::make_unique<platform::qt::QtPageDriver>(browsers, events, std::chrono::seconds(5),
-                                                                   platform::qt::EndUnansweringRenderer);
+    auto pageDriver = std::make_unique<platform::qt::EnginePageDriver>(*engine);
 
     Context ctx{form,  events, messages, internet,       *pageDriver, *moduleLoader,
                 files, clock,  settings, EmbeddedSkin(), fileDialogs};
-    platform::qt::QtHiddenBrowsers hiddenBrowsers(&cookies);
+    platform::qt::EngineHiddenPages hiddenBrowsers(*engine);
     platform::qt::QtTimers timers;
     // The gallery's pictures come on the event loop's timers, each with the pages' cookies.
-    platform::curl::CurlDownloads downloads(timers, {}, [&cookies] { return cookies.CookieFileLines(); });
+    platform::curl::CurlDownloads downloads(timers, {}, cookieLines);
     gallery::AllTemplates gallery(ctx, {hiddenBrowsers, timers, downloads});
     app::Handlers handlers = FeatureHandlers(ctx);
     gallery::BindAllTemplates(handlers, gallery);

@@ -11,13 +11,14 @@
 #include <cstdlib>
 #include <string>
 
-#include "make/make_command.h"
 #include "backends/curl/curl_downloads.h"
 #include "backends/curl/curl_internet_client.h"
 #include "backends/posix/posix_files.h"
+#include "backends/qt/application_arguments.h"
 #include "backends/qt/browser_cookies.h"
 #include "backends/qt/hidden_pages.h"
 #include "backends/qt/qt_event_loop.h"
+#include "make/make_command.h"
 
 namespace plakaru::make {
 
@@ -110,10 +111,9 @@ public:
 
 private:
     int headless_ = PrepareHeadlessEngine();  // before the application
-    int argc_ = 1;
     char name_[13] = "plakaru-make";
-    char* argv_[2] = {name_, nullptr};
-    QApplication application_{argc_, argv_};
+    platform::qt::ApplicationArguments arguments_{name_};
+    QApplication application_{arguments_.Count(), arguments_.Values()};
     platform::qt::QtEventLoop events_;
     // The pages' cookies, for the picture download: it is served as to the page that made it.
     platform::qt::BrowserCookies cookies_;

@@ -4,7 +4,7 @@
 // nothing instead of to a newer browser.
 
 #include <QPointer>
-#include <QWebEngineView>
+#include <QWidget>
 #include <map>
 
 #include "platform/form.h"
@@ -13,20 +13,20 @@ namespace plakaru::platform::qt {
 
 class BrowserRegistry {
 public:
-    NativeHandle Register(QWebEngineView* view) {
+    NativeHandle Register(QWidget* view) {
         const NativeHandle handle = next_++;
         views_[handle] = view;
         return handle;
     }
 
     // Null when the handle was never given out or its browser is gone.
-    [[nodiscard]] QWebEngineView* Find(NativeHandle handle) const {
+    [[nodiscard]] QWidget* Find(NativeHandle handle) const {
         auto it = views_.find(handle);
         return it == views_.end() ? nullptr : it->second.data();
     }
 
 private:
-    std::map<NativeHandle, QPointer<QWebEngineView>> views_;
+    std::map<NativeHandle, QPointer<QWidget>> views_;
     NativeHandle next_ = 0x1000;
 };
 

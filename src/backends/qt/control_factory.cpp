@@ -14,14 +14,13 @@
 #include <QTreeWidget>
 #include <climits>
 
-#include "platform/gbk_codec.h"
 #include "backends/qt/caption_button.h"
 #include "backends/qt/control_text.h"
 #include "backends/qt/gbk_display.h"
 #include "backends/qt/picture_box.h"
-#include "backends/qt/sealed_browser.h"
 #include "backends/qt/spoken_status.h"
 #include "backends/qt/thumbnail_grid.h"
+#include "platform/gbk_codec.h"
 
 namespace plakaru::platform::qt {
 
@@ -160,8 +159,8 @@ QWidget* MakeWidget(const ControlRow& row, QWidget* parent) {
             return MakeComboBox(row, parent);
         case ControlKind::ReportList:
             return MakeReportList(row, parent);
-        case ControlKind::Browser:
-            return new SealedBrowser(parent);
+        case ControlKind::Browser:  // made by the browser engine (QtForm)
+            break;
         case ControlKind::ThumbnailGrid:
             return new ThumbnailGrid(parent, QSize(row.thumbnail.width, row.thumbnail.height));
         case ControlKind::Timer:
@@ -283,8 +282,12 @@ void ApplyRow(QWidget* widget, const ControlRow& row) {
 QObject* BuildControl(const ControlRow& row, QWidget* parent, QWidget* window) {
     if (row.kind == ControlKind::Timer) return MakeTimer(row, window);
     QWidget* widget = MakeWidget(row, parent);
-    ApplyRow(widget, row);
+    if (widget != nullptr) ApplyRow(widget, row);
     return widget;
+}
+
+void ApplyBrowserRow(QWidget* browser, const ControlRow& row) {
+    ApplyRow(browser, row);
 }
 
 QWidget* BuildBrowserSlot(const ControlRow& row, QWidget* parent) {
@@ -293,10 +296,9 @@ QWidget* BuildBrowserSlot(const ControlRow& row, QWidget* parent) {
     return slot;
 }
 
-SealedBrowser* FillBrowserSlot(QWidget* slot) {
+void FillBrowserSlot(QWidget* slot, QWidget* browser) {
     // Inside the slot, which keeps the row's place in the window; the browser takes over the
     // name, the settings and the tab stop.
-    auto* browser = new SealedBrowser(slot);
     browser->setObjectName(slot->objectName());
     slot->setObjectName(QString());
     browser->setGeometry(0, 0, slot->width(), slot->height());
@@ -310,7 +312,6 @@ SealedBrowser* FillBrowserSlot(QWidget* slot) {
     new OutOfTabWalk(browser);
     browser->setHidden(slot->isHidden());
     slot->show();
-    return browser;
 }
 
 }  // namespace plakaru::platform::qt

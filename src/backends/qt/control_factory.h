@@ -7,7 +7,6 @@
 #include <optional>
 
 #include "platform/layout.h"
-#include "backends/qt/sealed_browser.h"
 #include "text/text.h"
 
 namespace plakaru::platform::qt {
@@ -28,7 +27,8 @@ Bytes ResourceBytes(std::string_view name);
 QString ResourcePath(std::string_view name);
 
 // Builds the control of `row` inside `parent` (the client area or a group box). Timers become
-// QTimer objects owned by `window`. Browsers are returned unloaded; the caller navigates them.
+// QTimer objects owned by `window`. Browser rows are made by the browser engine: the form
+// gives them their row (ApplyBrowserRow) or a slot to be made in (BuildBrowserSlot).
 // The row comes as built: its tab stop is kept only where Tab may stop (platform::InTabWalk).
 QObject* BuildControl(const ControlRow& row, QWidget* parent, QWidget* window);
 
@@ -37,8 +37,11 @@ QObject* BuildControl(const ControlRow& row, QWidget* parent, QWidget* window);
 // browser engine, which takes far longer than showing any plain window.
 QWidget* BuildBrowserSlot(const ControlRow& row, QWidget* parent);
 
-// Makes the browser inside the slot, filling it, with the row's name and settings; like the
-// slot, the browser and the page it makes inside itself stay out of Tab's walk.
-SealedBrowser* FillBrowserSlot(QWidget* slot);
+// Gives `browser`, made inside the row's parent, the row's place and settings.
+void ApplyBrowserRow(QWidget* browser, const ControlRow& row);
+
+// Fills the slot with `browser`, made inside it, which takes the row's name and settings; like
+// the slot, the browser and the page it makes inside itself stay out of Tab's walk.
+void FillBrowserSlot(QWidget* slot, QWidget* browser);
 
 }  // namespace plakaru::platform::qt

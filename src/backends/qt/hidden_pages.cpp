@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QVariantMap>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QWebEngineScript>
 
 #include "backends/qt/browser_cookies.h"
@@ -28,11 +29,11 @@ QJsonObject LocatorCall(const char* operation, const Text& locator) {
 
 class QtHiddenPage final : public HiddenPage {
 public:
-    QtHiddenPage(HiddenPageObserver& observer, const QString& script, BrowserCookies* cookies)
+    QtHiddenPage(HiddenPageObserver& observer, const QString& script,
+                 std::shared_ptr<QWebEngineProfile> profile)
         : observer_(observer), script_(script), alive_(std::make_shared<bool>(true)) {
-        // No parent and never shown: the browser lives in no window, and loads no pictures.
-        browser_ = new SealedBrowser(nullptr, SealedBrowser::Pictures::Blocked);
-        if (cookies != nullptr) cookies->Watch(browser_->Profile());
+        // No parent and never shown: the browser lives in no window; its profile loads no pictures.
+        browser_ = new SealedBrowser(nullptr, std::move(profile));
         QWebEnginePage* page = browser_->page();
         const std::weak_ptr<bool> alive = alive_;
         QObject::connect(page, &QWebEnginePage::loadFinished, browser_, [this, alive](bool loaded) {
@@ -122,15 +123,6 @@ private:
     QPointer<SealedBrowser> browser_;
 };
 
-class QtTimer final : public Timer {
-public:
-    explicit QtTimer(std::shared_ptr<bool> armed) : armed_(std::move(armed)) {}
-    ~QtTimer() override { *armed_ = false; }
-
-private:
-    std::shared_ptr<bool> armed_;
-};
-
 }  // namespace
 
 QtHiddenBrowsers::QtHiddenBrowsers(BrowserCookies* cookies)
@@ -138,18 +130,11 @@ QtHiddenBrowsers::QtHiddenBrowsers(BrowserCookies* cookies)
 
 std::unique_ptr<HiddenPage> QtHiddenBrowsers::MakePage(HiddenPageObserver& observer) {
     if (script_.isEmpty()) return nullptr;
-    return std::make_unique<QtHiddenPage>(observer, script_, cookies_);
-}
-
-std::unique_ptr<Timer> QtTimers::Start(std::chrono::milliseconds after, std::function<void()> due) {
-    auto armed = std::make_shared<bool>(true);
-    // A cancelled timer still wakes once, and finds itself disarmed.
-    QTimer::singleShot(after, QCoreApplication::instance(), [armed, due = std::move(due)] {
-        if (!*armed) return;
-        *armed = false;
-        due();
-    });
-    return std::make_unique<QtTimer>(armed);
+    if (!profile_) {
+        profile_ = MakeSealedProfile(SealedBrowser::Pictures::Blocked);
+        if (cookies_ != nullptr) cookies_->Watch(*profile_);
+    }
+    return std::make_unique<QtHiddenPage>(observer, script_, profile_);
 }
 
 }  // namespace plakaru::platform::qt

@@ -16,7 +16,7 @@ QtPageDriver::QtPageDriver(BrowserRegistry& browsers, EventLoop& events,
       script_(ReadDriverScript()) {}
 
 AttachResult QtPageDriver::Attach(NativeHandle browser) {
-    attached_ = browsers_.Find(browser);
+    attached_ = qobject_cast<QWebEngineView*>(browsers_.Find(browser));
     if (attached_.isNull()) return {false, Text(texts::kBrowserHandleInvalid)};
     // The script rebuilds the document list from the document the browser shows now.
     const QVariant documents = Call({{QStringLiteral("operation"), QStringLiteral("attach")}}, true);

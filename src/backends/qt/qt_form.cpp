@@ -11,13 +11,10 @@
 #include <QShortcut>
 #include <QTimer>
 #include <QTreeWidget>
-#include <QWebEngineView>
 #include <algorithm>
 #include <functional>
 #include <vector>
 
-#include "platform/accessible_names.h"
-#include "platform/gbk_codec.h"
 #include "backends/qt/control_factory.h"
 #include "backends/qt/control_text.h"
 #include "backends/qt/edit_box_accessible.h"
@@ -25,9 +22,10 @@
 #include "backends/qt/picture_box.h"
 #include "backends/qt/picture_decoding.h"
 #include "backends/qt/report_row.h"
-#include "backends/qt/sealed_browser.h"
 #include "backends/qt/spoken_status.h"
 #include "backends/qt/thumbnail_grid.h"
+#include "platform/accessible_names.h"
+#include "platform/gbk_codec.h"
 
 // Registers the embedded artwork; a static library's resources are linked in only when named.
 static void InitArtwork() {
@@ -194,8 +192,13 @@ QString CaptionName(const QString& caption) {
 
 }  // namespace
 
-QtForm::QtForm(BrowserRegistry& browsers, Text generatorHome)
-    : browsers_(browsers), generatorHome_(std::move(generatorHome)) {
+QtForm::QtForm(BrowserRegistry& browsers, Text generatorHome, std::unique_ptr<WebEngineSource> ownEngine)
+    : QtForm(browsers, std::move(generatorHome), *ownEngine) {
+    ownEngine_ = std::move(ownEngine);
+}
+
+QtForm::QtForm(BrowserRegistry& browsers, Text generatorHome, WebEngineSource& engine)
+    : browsers_(browsers), engine_(engine), generatorHome_(std::move(generatorHome)) {
     InitArtwork();
     QAccessible::installFactory(&LayoutRoles);
 }
@@ -252,6 +255,11 @@ T* QtForm::Find(ControlRef ref, ControlKind kind) const {
     return control != nullptr && control->kind == kind ? dynamic_cast<T*>(control->object.data()) : nullptr;
 }
 
+BrowserControl* QtForm::FindBrowser(ControlRef ref) const {
+    const Control* control = FindControl(ref);
+    return control != nullptr && control->kind == ControlKind::Browser ? control->browser : nullptr;
+}
+
 void QtForm::CreateWindow(const WindowLayout& layout, const EventTable& events) {
     const std::string name(layout.name);
     if (windows_.contains(name)) return;  // each window exists at most once
@@ -293,39 +301,46 @@ void QtForm::BuildControls(Window& window, const WindowLayout& layout) {
         if (auto it = window.controls.find(row.parent); !row.parent.empty() && it != window.controls.end()) {
             if (auto* group = qobject_cast<QWidget*>(it->second.object.data())) parent = group;
         }
-        const bool waiting =
-            row.kind == ControlKind::Browser && browserStart_ == BrowserStart::AfterFirstPaint;
-        QObject* object = waiting ? BuildBrowserSlot(row, parent) : BuildControl(row, parent, window.widget);
+        const bool browser = row.kind == ControlKind::Browser;
+        const bool waiting = browser && browserStart_ == BrowserStart::AfterFirstPaint;
+        MadeBrowser made;
+        if (browser && !waiting) {
+            made = engine_.Engine().MakeBrowser(parent);
+            ApplyBrowserRow(made.widget, row);
+        }
+        QObject* object = made.widget ? made.widget
+                          : waiting   ? BuildBrowserSlot(row, parent)
+                                      : BuildControl(row, parent, window.widget);
         if (LiesBeyondWindow(layout, row) && object->isWidgetType()) object->setProperty(kBeyondWindow, true);
         Control control{row.kind, object};
         control.visible = row.visible;
         control.browserWaiting = waiting;
+        control.browser = made.control;
         NameControl(control, layout, index);
         const std::string controlName(row.name);
         auto [it, added] = window.controls.emplace(controlName, control);
-        if (row.kind == ControlKind::Browser && !waiting) StartBrowser(window, controlName, it->second);
-        if (row.kind != ControlKind::Browser) ConnectEvents(window, controlName, row.kind, object);
+        if (!browser) ConnectEvents(window, controlName, row.kind, object);
+        if (browser && !waiting) StartBrowser(window, controlName, it->second);
         if (!row.enterPresses.empty()) PressOnEnter(window, object, std::string(row.enterPresses));
         browsersWaiting_ = browsersWaiting_ || waiting;
     }
 }
 
 void QtForm::StartBrowser(const Window& window, const std::string& name, Control& control) {
-    SealedBrowser* browser = nullptr;
     if (control.browserWaiting) {
         control.browserWaiting = false;
         auto* slot = qobject_cast<QWidget*>(control.object.data());
         if (slot == nullptr) return;
-        browser = FillBrowserSlot(slot);
-        control.object = browser;
-    } else {
-        browser = dynamic_cast<SealedBrowser*>(control.object.data());
-        if (browser == nullptr) return;
+        const MadeBrowser made = engine_.Engine().MakeBrowser(slot);
+        FillBrowserSlot(slot, made.widget);
+        control.object = made.widget;
+        control.browser = made.control;
     }
-    control.browserHandle = browsers_.Register(browser);
-    if (cookies_ != nullptr) cookies_->Watch(browser->Profile());
-    ConnectEvents(window, name, ControlKind::Browser, browser);
-    browser->Open(QUrl(ToDisplay(generatorHome_.view())));
+    auto* widget = qobject_cast<QWidget*>(control.object.data());
+    if (widget == nullptr || control.browser == nullptr) return;
+    control.browserHandle = browsers_.Register(widget);
+    ConnectBrowser(window, name, *control.browser);
+    control.browser->Open(QUrl(ToDisplay(generatorHome_.view())));
 }
 
 void QtForm::StartWaitingBrowsers() {
@@ -403,21 +418,6 @@ void QtForm::ConnectEvents(const Window& owner, const std::string& control, Cont
             QObject::connect(static_cast<QTimer*>(object), &QTimer::timeout, &signalContext_,
                              fire(EventKind::Tick));
             break;
-        case ControlKind::Browser: {
-            auto* browser = static_cast<SealedBrowser*>(object);
-            // A page that failed to load (an error status, a server that cannot be reached) is
-            // no loaded page: it raises no page-loaded event. After the page-loaded handler,
-            // which sets its own status: a page opened again after its renderer died says so last.
-            QObject::connect(browser, &QWebEngineView::loadFinished, &signalContext_,
-                             [this, window, browser = QPointer<SealedBrowser>(browser),
-                              loaded = fire(EventKind::PageLoaded)](bool ok) {
-                                 if (!ok) return;
-                                 loaded();
-                                 if (browser && browser->TakeReopenedNotice() && !reopenedLabel_.empty())
-                                     SetText({window, reopenedLabel_}, reopenedNotice_);
-                             });
-            break;
-        }
         case ControlKind::PictureBox: {  // "另存为…" of its menu, where it has one
             auto* box = static_cast<PictureBox*>(object);
             box->OnSaveAs(fire(EventKind::SaveAsChosen));
@@ -460,6 +460,20 @@ void QtForm::ChosenByKeyboard(const std::string& window, const std::string& cont
     QAccessibleValueChangeEvent value(combo, combo->currentText());
     QAccessible::updateAccessibility(&value);
     Announce(combo, QAccessible::NameChanged);
+}
+
+void QtForm::ConnectBrowser(const Window& owner, const std::string& control, BrowserControl& browser) {
+    const std::string& window = owner.name;
+    // A page that failed to load (an error status, a server that cannot be reached) is no
+    // loaded page: it raises no page-loaded event. After the page-loaded handler, which sets
+    // its own status: a page opened again after its renderer died says so last. The browser
+    // sends only while it lives.
+    browser.OnLoadFinished(&signalContext_, [this, window, control, browser = &browser](bool ok) {
+        if (!ok) return;
+        Fire(window, control, EventKind::PageLoaded);
+        if (browser->TakeReopenedNotice() && !reopenedLabel_.empty())
+            SetText({window, reopenedLabel_}, reopenedNotice_);
+    });
 }
 
 void QtForm::Fire(std::string_view window, std::string_view control, EventKind event) {
@@ -678,13 +692,12 @@ Text QtForm::GetCell(ControlRef ref, int row, int column) const {
 }
 
 Text QtForm::BrowserAddress(ControlRef ref) const {
-    const auto* view = Find<QWebEngineView>(ref, ControlKind::Browser);
-    return view ? FromDisplay(view->url().toString()) : Text();
+    const BrowserControl* browser = FindBrowser(ref);
+    return browser ? FromDisplay(browser->Address().toString()) : Text();
 }
 
 void QtForm::Navigate(ControlRef ref, const Text& address) {
-    if (auto* browser = Find<SealedBrowser>(ref, ControlKind::Browser))
-        browser->Open(QUrl(ToDisplay(address.view())));
+    if (BrowserControl* browser = FindBrowser(ref)) browser->Open(QUrl(ToDisplay(address.view())));
 }
 
 NativeHandle QtForm::BrowserHandle(ControlRef ref) const {

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/form.h"
-#include "backends/qt/browser_cookies.h"
 #include "backends/qt/browser_registry.h"
 #include "backends/qt/gbk_display.h"
+#include "backends/qt/web_engine.h"
+#include "platform/form.h"
 
 namespace plakaru::platform::qt {
 
@@ -31,6 +31,9 @@ enum class BrowserStart {
 class QtForm : public Form {
 public:
     // Browsers open `generatorHome` (GBK) at creation and hand out handles through `browsers`.
+    // They are made by the engine of `engine`, asked for when the first browser is made.
+    QtForm(BrowserRegistry& browsers, Text generatorHome, WebEngineSource& engine);
+    // With an engine of its own, linked in (plakaru_backend_qt_web).
     QtForm(BrowserRegistry& browsers, Text generatorHome);
     ~QtForm() override;
     QtForm(const QtForm&) = delete;
@@ -43,9 +46,6 @@ public:
     // Browsers of the windows created from then on start as `start` says (default: with their
     // window).
     void SetBrowserStart(BrowserStart start) { browserStart_ = start; }
-
-    // Every browser the form makes from then on has its cookies kept in `cookies`.
-    void SetBrowserCookies(BrowserCookies& cookies) { cookies_ = &cookies; }
 
     // The top-level widget of a window, null when it does not exist (tests and the page driver).
     [[nodiscard]] QWidget* WindowWidget(std::string_view window) const;
@@ -84,10 +84,11 @@ private:
         ControlKind kind;
         QPointer<QObject> object;  // the widget, or the QTimer of a timer
         NativeHandle browserHandle = 0;
-        bool visible = true;           // timers have no widget to keep it
-        bool browserWaiting = false;   // a browser's placeholder: the browser is not made yet
-        bool announced = false;        // a change of its text is announced
-        bool nameFromCaption = false;  // its accessible name is its caption read as one line
+        BrowserControl* browser = nullptr;  // a browser's, valid while `object` lives
+        bool visible = true;                // timers have no widget to keep it
+        bool browserWaiting = false;        // a browser's placeholder: the browser is not made yet
+        bool announced = false;             // a change of its text is announced
+        bool nameFromCaption = false;       // its accessible name is its caption read as one line
     };
     struct Window {
         std::string name;
@@ -104,11 +105,14 @@ private:
         const Control* found = nullptr;
     };
 
+    QtForm(BrowserRegistry& browsers, Text generatorHome, std::unique_ptr<WebEngineSource> ownEngine);
+
     [[nodiscard]] const Window* FindWindow(std::string_view window) const;
     [[nodiscard]] const Control* FindControl(ControlRef ref) const;
     // The control's widget (or timer) when it exists and is of the given kind.
     template <typename T>
     [[nodiscard]] T* Find(ControlRef ref, ControlKind kind) const;
+    [[nodiscard]] BrowserControl* FindBrowser(ControlRef ref) const;
 
     void BuildControls(Window& window, const WindowLayout& layout);
     // Makes the browser of a placeholder, or takes the one just built, and opens the generator
@@ -127,11 +131,13 @@ private:
     // A combo box's item changed with the keyboard: its keyboard handler runs (its selection
     // handler where none is bound), and the new item is read out.
     void ChosenByKeyboard(const std::string& window, const std::string& control, QPointer<QComboBox> combo);
+    void ConnectBrowser(const Window& window, const std::string& control, BrowserControl& browser);
     // Runs the handler bound to the event, if the window still exists and binds one.
     void Fire(std::string_view window, std::string_view control, EventKind event);
 
     BrowserRegistry& browsers_;
-    BrowserCookies* cookies_ = nullptr;
+    std::unique_ptr<WebEngineSource> ownEngine_;
+    WebEngineSource& engine_;
     BrowserStart browserStart_ = BrowserStart::WithItsWindow;
     bool browsersWaiting_ = false;  // a placeholder may be waiting for its browser
     bool waitingForPaint_ = false;  // a window painted first will start them

@@ -113,17 +113,15 @@ protected:
     }
 };
 
-// An off-the-record profile: nothing of a page is kept on disk, nothing is downloaded.
-QWebEngineProfile* MakeSealedProfile(SealedBrowser::Pictures pictures) {
-    auto* profile = new QWebEngineProfile();
-    profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
-    profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
-    profile->setSpellCheckEnabled(false);
-    profile->setUrlRequestInterceptor(new WebOnlyInterceptor(pictures, profile));
-    QObject::connect(profile, &QWebEngineProfile::downloadRequested, profile,
-                     [](QWebEngineDownloadRequest* download) { download->cancel(); });
-    return profile;
-}
+// Keeps a shared profile for as long as its parent lives.
+class ProfileHold : public QObject {
+public:
+    ProfileHold(std::shared_ptr<QWebEngineProfile> profile, QObject* parent)
+        : QObject(parent), profile_(std::move(profile)) {}
+
+private:
+    std::shared_ptr<QWebEngineProfile> profile_;
+};
 
 void SealSettings(QWebEngineSettings& settings) {
     const QWebEngineSettings::WebAttribute off[] = {
@@ -149,6 +147,17 @@ void SealSettings(QWebEngineSettings& settings) {
 
 }  // namespace
 
+std::shared_ptr<QWebEngineProfile> MakeSealedProfile(SealedBrowser::Pictures pictures) {
+    auto profile = std::make_shared<QWebEngineProfile>();
+    profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+    profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+    profile->setSpellCheckEnabled(false);
+    profile->setUrlRequestInterceptor(new WebOnlyInterceptor(pictures, profile.get()));
+    QObject::connect(profile.get(), &QWebEngineProfile::downloadRequested, profile.get(),
+                     [](QWebEngineDownloadRequest* download) { download->cancel(); });
+    return profile;
+}
+
 bool IsWebAddress(const QUrl& address) {
     return address.isValid() && web::IsWebAddress(address.toEncoded().toStdString());
 }
@@ -158,11 +167,15 @@ void EndUnansweringRenderer(QWebEngineView& view) {
 }
 
 SealedBrowser::SealedBrowser(QWidget* parent, Pictures pictures)
-    : QWebEngineView(parent), profile_(MakeSealedProfile(pictures)) {
+    : SealedBrowser(parent, MakeSealedProfile(pictures)) {}
+
+SealedBrowser::SealedBrowser(QWidget* parent, std::shared_ptr<QWebEngineProfile> profile)
+    : QWebEngineView(parent), profile_(profile.get()) {
     auto* page = new SealedPage(profile_, this);
     sealedPage_ = page;
-    // A child after the page, so that the page is deleted first, as the engine requires.
-    profile_->setParent(this);
+    // The engine requires a page to go before its profile: the page's hold on the profile is a
+    // child of the page, deleted once the page itself is gone.
+    new ProfileHold(std::move(profile), page);
     SealSettings(*page->settings());
     setPage(page);
     setContextMenuPolicy(Qt::NoContextMenu);
@@ -181,6 +194,10 @@ SealedBrowser::~SealedBrowser() = default;
 
 void SealedBrowser::Open(const QUrl& address) {
     if (IsWebAddress(address)) setUrl(address);
+}
+
+void SealedBrowser::OnLoadFinished(QObject* context, std::function<void(bool)> loaded) {
+    connect(this, &QWebEngineView::loadFinished, context, std::move(loaded));
 }
 
 void SealedBrowser::ListenToConsole(std::function<void(const QString&)> listener) {

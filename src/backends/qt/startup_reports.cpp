@@ -10,9 +10,11 @@ namespace {
 
 // Notices that tell a user nothing: Qt's, written when XDG_RUNTIME_DIR is unset and the runtime
 // folder is asked for, and the browser engine's, written because the program asks for no OpenGL
-// (its browsers are never on screen and composite in software).
+// (its browsers are never on screen and composite in software) and because the program opens
+// the engine as a plugin once its first window is up (which wants no shared OpenGL context).
 constexpr const char* kIdleNotices[] = {"QStandardPaths: XDG_RUNTIME_DIR not set",
-                                        "No suitable graphics backend found"};
+                                        "No suitable graphics backend found",
+                                        "Qt WebEngine seems to be initialized from a plugin"};
 
 // Every report but the idle notices, formatted as Qt formats its own (QT_MESSAGE_PATTERN
 // included). Qt itself ends the program after a fatal report.
