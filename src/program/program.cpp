@@ -24,6 +24,7 @@
 #include "backends/qt/page_driver.h"
 #include "backends/qt/qt_event_loop.h"
 #include "backends/qt/qt_file_dialogs.h"
+#include "backends/qt/handed_files.h"
 #include "backends/qt/qt_form.h"
 #include "backends/qt/qt_message_boxes.h"
 #include "backends/qt/qt_translations.h"
@@ -87,6 +88,10 @@ int RunPlakaru(const Settings& compiled, const Hooks& hooks, SettingsFileUse set
     // browser is made once the loading window has been painted.
     form.SetBrowserStart(platform::qt::BrowserStart::AfterFirstPaint);
     form.SetBrowserCookies(cookies);
+    // A drag runs Qt's loop of its own until the drop: it starts only where it holds no wait.
+    form.SetDragGate([&events] { return events.RunsNoWait(); });
+    // What dragged and copied pictures left in the cache on earlier runs.
+    platform::qt::RemoveHandedFilesOlderThan(platform::qt::kHandedFilesKept);
     form.SetBrowserReopenedNotice(std::string(picture::kStatusLine.control),
                                   Text(texts::kStatusBrowserReopened));
     platform::curl::CurlInternetClient internet(events, {}, [&cookies] { return cookies.CookieFileLines(); });
