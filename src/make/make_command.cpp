@@ -17,6 +17,7 @@
 #include "catalogue/version_check.h"
 #include "platform/console.h"
 #include "maker/batch_input.h"
+#include "make/picture_index.h"
 #include "maker/maker.h"
 #include "picture/file_name.h"
 #include "picture/picture_format.h"
@@ -133,7 +134,15 @@ struct Planned {
     int line = 0;
     std::string title;
     std::string stem;
+    std::array<std::string, 4> lines;
 };
+
+// Writes index.tsv into the folder: the pictures made now, after what an earlier run listed.
+bool WriteIndex(CommandPlatform& platform, const fs::path& folder, const std::vector<IndexRow>& made) {
+    std::ifstream old(folder / kIndexFileName, std::ios::binary);
+    const std::string earlier = old ? ReadAll(old).value_or(std::string()) : std::string();
+    return WritePicture(platform, folder, kIndexFileName, Bytes(IndexText(earlier, made)));
+}
 
 struct Failed {
     int line = 0;
@@ -317,13 +326,14 @@ int MakeBatch(CommandPlatform& platform, const maker::CommandOptions& options,
                 ++skipped;
                 continue;
             }
-            planned.push_back({line.number, title, stem});
+            planned.push_back({line.number, title, stem, line.fields});
             jobs.push_back(JobFor(entries[index], line.fields));
         }
     }
 
     Progress progress(planned.size(), skipped, platform.ErrorIsTerminal());
     const int pages = std::min<int>(options.jobs, static_cast<int>(std::max<std::size_t>(jobs.size(), 1)));
+    std::vector<IndexRow> index;
     const bool interrupted = RunJobs(platform, std::move(jobs), pages, [&](const maker::Result& result) {
         const Planned& job = planned[result.job];
         if (!result.Made()) {
@@ -336,7 +346,10 @@ int MakeBatch(CommandPlatform& platform, const maker::CommandOptions& options,
             return;
         }
         progress.Made(folder / PathOf(name));
+        index.push_back({name, job.title, job.lines});
     });
+    if (!index.empty() && !WriteIndex(platform, folder, index))
+        Complain("cannot write " + Utf8Of(folder / kIndexFileName));
     progress.Summary(interrupted);
     if (interrupted) return kStatusInterrupted;
     return progress.FailedCount() == 0 ? kStatusMade : kStatusFailed;
