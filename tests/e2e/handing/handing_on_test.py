@@ -2,8 +2,9 @@
 """A picture handed on to other programs, on a virtual X display with a window manager.
 
 Runs inside a private session bus (dbus-run-session), with the accessibility bus to find the
-program's controls. Starts the demo site, a real clipboard manager from Debian
-(xfce4-clipman, which takes the clipboard over by the SAVE_TARGETS convention) and the
+program's controls. Starts the demo site, a real clipboard manager from Debian (the one of
+xfsettingsd, which takes the clipboard over by the SAVE_TARGETS convention; xfce4-clipman,
+parcellite and clipit keep a history of their own and do not) and the
 program, makes a picture of 白卡举牌 with the four lines the window starts with, then:
   - drags the picture box onto a GTK window, which reads the dropped file: 【白卡举牌】.jpg
     in the program's cache folder, holding exactly the bytes the site renders;
@@ -165,8 +166,9 @@ def run(errors, program, site):
         display = start_display(processes)
         os.environ["DISPLAY"] = display
         processes.start(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        # The clipboard manager, before any program copies.
-        processes.start(["xfce4-clipman"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # The clipboard manager, before any program copies; without a window manager check,
+        # as the display's window manager may come after it.
+        processes.start(["xfsettingsd", "--disable-wm-check"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         port = start_site(processes, site)
         config = os.path.join(home, ".config", "plakaru")
         os.makedirs(config)
