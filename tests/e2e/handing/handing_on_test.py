@@ -3,8 +3,8 @@
 
 Runs inside a private session bus (dbus-run-session), with the accessibility bus to find the
 program's controls. Starts the demo site, a real clipboard manager from Debian (the one of
-xfsettingsd, which takes the clipboard over by the SAVE_TARGETS convention; xfce4-clipman,
-parcellite and clipit keep a history of their own and do not) and the
+xfsettingsd, which takes the clipboard over by the SAVE_TARGETS convention; xfce4-clipman run
+by itself keeps nothing of a program that has quit) and the
 program, makes a picture of 白卡举牌 with the four lines the window starts with, then:
   - drags the picture box onto a GTK window, which reads the dropped file: 【白卡举牌】.jpg
     in the program's cache folder, holding exactly the bytes the site renders;
