@@ -5,12 +5,13 @@
 // bytes, so that every thumbnail is drawn again when the thumbnail size changes with the
 // screen's scale.
 
+#include "backends/win32/thumbnail_grid.h"
+
+#include "backends/win32/windows_api.h"
+
 #include <commctrl.h>
 #include <objidl.h>
 #include <propidl.h>
-
-#include "backends/win32/thumbnail_grid.h"
-#include "backends/win32/windows_api.h"
 // (GDI+ needs the COM and property declarations before it.)
 #include <gdiplus.h>
 #include <shlwapi.h>
@@ -21,9 +22,9 @@
 #include <string>
 #include <vector>
 
+#include "picture/picture_header.h"
 #include "backends/win32/accessible_annotation.h"
 #include "backends/win32/window_owner.h"
-#include "picture/picture_header.h"
 
 namespace plakaru::platform::win32 {
 namespace {
@@ -67,21 +68,20 @@ HBITMAP Framed(const Bytes& bytes, SIZE size) {
     const std::optional<picture::PictureSize> declared = picture::DeclaredPictureSize(bytes);
     if (declared && picture::WithinDecodeLimits(*declared) && bytes.size() < UINT_MAX - 2) {
         const std::string input = picture::DecoderInput(bytes);
-        std::unique_ptr<IStream, StreamReleaser> stream(::SHCreateMemStream(
-            reinterpret_cast<const BYTE*>(input.data()), static_cast<UINT>(input.size())));
+        std::unique_ptr<IStream, StreamReleaser> stream(
+            ::SHCreateMemStream(reinterpret_cast<const BYTE*>(input.data()), static_cast<UINT>(input.size())));
         if (stream) {
             Gdiplus::Image image(stream.get(), FALSE);
             const UINT width = image.GetWidth();
             const UINT height = image.GetHeight();
             if (image.GetLastStatus() == Gdiplus::Ok && width > 0 && height > 0 &&
                 picture::WithinDecodeLimits({width, height})) {
-                const double scale =
-                    std::min(static_cast<double>(size.cx) / width, static_cast<double>(size.cy) / height);
+                const double scale = std::min(static_cast<double>(size.cx) / width, static_cast<double>(size.cy) / height);
                 const auto shownWidth = static_cast<INT>(width * scale);
                 const auto shownHeight = static_cast<INT>(height * scale);
                 graphics.SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic);
-                graphics.DrawImage(&image, (size.cx - shownWidth) / 2, (size.cy - shownHeight) / 2,
-                                   shownWidth, shownHeight);
+                graphics.DrawImage(&image, (size.cx - shownWidth) / 2, (size.cy - shownHeight) / 2, shownWidth,
+                                   shownHeight);
             }
         }
     }
@@ -106,10 +106,9 @@ public:
         RegisterWindowClassOnce(kWindowClass, &Win32ThumbnailGrid::Procedure);
         const int width = bounds.right - bounds.left;
         const int height = bounds.bottom - bounds.top;
-        ::CreateWindowExW(WS_EX_CONTROLPARENT, kWindowClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN,
-                          bounds.left, bounds.top, width, height, parent,
-                          reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), ::GetModuleHandleW(nullptr),
-                          this);
+        ::CreateWindowExW(WS_EX_CONTROLPARENT, kWindowClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, bounds.left,
+                          bounds.top, width, height, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                          ::GetModuleHandleW(nullptr), this);
         if (window_ == nullptr) return false;
         list_ =
             ::CreateWindowExW(WS_EX_CLIENTEDGE, WC_LISTVIEWW, L"",
@@ -181,15 +180,12 @@ public:
         ::InvalidateRect(list_, nullptr, TRUE);
     }
 
-    [[nodiscard]] int Count() const override {
-        return static_cast<int>(::SendMessageW(list_, LVM_GETITEMCOUNT, 0, 0));
-    }
+    [[nodiscard]] int Count() const override { return static_cast<int>(::SendMessageW(list_, LVM_GETITEMCOUNT, 0, 0)); }
 
     // The selected entry: what LVN_ITEMACTIVATE's documentation says to read the activated
     // entry from (LVM_GETNEXTITEM with LVNI_SELECTED); the list holds one at most.
     [[nodiscard]] int Current() const override {
-        return static_cast<int>(
-            ::SendMessageW(list_, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+        return static_cast<int>(::SendMessageW(list_, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
     }
 
     void SetCurrent(int index) override {
@@ -250,8 +246,7 @@ private:
                 if (grid->list_ != nullptr) ::SendMessageW(grid->list_, WM_SETFONT, wParam, lParam);
                 return 0;
             case WM_SIZE:  // the list fills the grid, also after a change of the screen's scale
-                if (grid->list_ != nullptr)
-                    ::MoveWindow(grid->list_, 0, 0, LOWORD(lParam), HIWORD(lParam), TRUE);
+                if (grid->list_ != nullptr) ::MoveWindow(grid->list_, 0, 0, LOWORD(lParam), HIWORD(lParam), TRUE);
                 return 0;
             case WM_NOTIFY: {
                 const auto* header = reinterpret_cast<const NMHDR*>(lParam);
@@ -279,8 +274,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<ThumbnailGrid> ThumbnailGrid::Create(HWND parent, const RECT& bounds, int id,
-                                                     SIZE thumbnail) {
+std::unique_ptr<ThumbnailGrid> ThumbnailGrid::Create(HWND parent, const RECT& bounds, int id, SIZE thumbnail) {
     auto grid = std::make_unique<Win32ThumbnailGrid>(thumbnail);
     if (!grid->CreateWindowIn(parent, bounds, id)) return nullptr;
     return grid;
