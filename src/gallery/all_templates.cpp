@@ -6,6 +6,8 @@
 #include "catalogue/catalogue.h"
 #include "picture/main_window_controls.h"
 #include "picture/picture_description.h"
+#include "picture/picture_format.h"
+#include "picture/picture_words.h"
 #include "picture/preview.h"
 #include "picture/template_choice.h"
 #include "text/system_texts.h"
@@ -70,6 +72,7 @@ void AllTemplates::Open() {
     maker::Job lines;
     for (std::size_t i = 0; i < lines.lines.size(); ++i)
         lines.lines[i] = form.GetText(picture::kTextLines[i]);
+    lines_ = lines.lines;
 
     // Open is a user's action, never one of the maker's callbacks: the old maker may go here.
     maker_ = std::make_unique<maker::Maker>(
@@ -106,9 +109,14 @@ void AllTemplates::OnResult(const maker::Result& result) {
     if (result.Made()) {
         ++made_;
         entry.picture = result.picture;
-        ctx_.form.SetThumbnail(kGrid, static_cast<int>(result.job), entry.picture, {});
-        ctx_.form.SetItemName(kGrid, static_cast<int>(result.job),
-                              entry.title + texts::kSpokenSeparator + texts::kSpokenDone);
+        const int index = static_cast<int>(result.job);
+        ctx_.form.SetThumbnail(kGrid, index, entry.picture, {});
+        ctx_.form.SetItemName(kGrid, index, entry.title + texts::kSpokenSeparator + texts::kSpokenDone);
+        // What the picture box would say of it, and the name it leaves under when dragged out.
+        const std::optional<Text> described = picture::DescribedPicture({entry.title, lines_}, entry.picture);
+        ctx_.form.SetItemDescription(kGrid, index, described ? *described : Text());
+        ctx_.form.SetPictureFileName(kGrid, index,
+                                     picture::SaveAsFileName(entry.title, entry.picture, ctx_.files));
     } else {
         ++failed_;
         const Text reason = FailureReason(result.failure);
@@ -178,7 +186,7 @@ void AllTemplates::ShowChosen(const Entry& entry) {
     form.SetVisible(picture::kPictureBox, true);
     form.SetVisible(picture::kBusyAnimation, false);
     form.SetText(picture::kStatusLine, texts::kStatusRead);
-    picture::DescribeShownPicture(ctx_, entry.picture);
+    picture::DescribeShownPicture(ctx_, entry.picture, lines_);
 }
 
 void AllTemplates::RunBeforeALaterChoice(const std::function<void()>& run) {

@@ -12,6 +12,7 @@
 
 #include "app/handlers.h"
 #include "maker/maker.h"
+#include "picture/picture_words.h"
 #include "platform/context.h"
 
 namespace plakaru::gallery {
@@ -59,6 +60,7 @@ private:
     maker::Settings settings_;
     std::unique_ptr<maker::Maker> maker_;
     std::vector<Entry> entries_;
+    picture::PictureLines lines_;  // the lines every entry was made with
     std::size_t made_ = 0;
     std::size_t failed_ = 0;
     bool finished_ = false;

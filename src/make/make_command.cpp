@@ -20,6 +20,7 @@
 #include "platform/console.h"
 #include "make/message_catalogue.h"
 #include "maker/batch_input.h"
+#include "make/picture_index.h"
 #include "maker/maker.h"
 #include "picture/file_name.h"
 #include "picture/picture_format.h"
@@ -203,7 +204,15 @@ struct Planned {
     int line = 0;
     std::string title;
     std::string stem;
+    std::array<std::string, 4> lines;
 };
+
+// Writes index.tsv into the folder: the pictures made now, after what an earlier run listed.
+bool WriteIndex(CommandPlatform& platform, const fs::path& folder, const std::vector<IndexRow>& made) {
+    std::ifstream old(folder / kIndexFileName, std::ios::binary);
+    const std::string earlier = old ? ReadAll(old).value_or(std::string()) : std::string();
+    return WritePicture(platform, folder, kIndexFileName, Bytes(IndexText(earlier, made)));
+}
 
 struct Failed {
     std::size_t job = 0;  // in the batch's order: by line, then by template
@@ -460,13 +469,14 @@ int MakeBatch(CommandPlatform& platform, const Say& say, const maker::CommandOpt
                 ++skipped;
                 continue;
             }
-            planned.push_back({line.number, title, stem});
+            planned.push_back({line.number, title, stem, line.fields});
             jobs.push_back(JobFor(entries[index], line.fields));
         }
     }
 
     Progress progress(say, planned.size(), skipped, platform.ErrorIsTerminal());
     const int pages = std::min<int>(options.jobs, static_cast<int>(std::max<std::size_t>(jobs.size(), 1)));
+    std::vector<IndexRow> index;
     const Ending ending = RunJobs(platform, std::move(jobs), pages, [&](const maker::Result& result) {
         const Planned& job = planned[result.job];
         if (!result.Made()) {
@@ -482,8 +492,11 @@ int MakeBatch(CommandPlatform& platform, const Say& say, const maker::CommandOpt
             return fault.kind != platform::FileFault::Kind::NoSpace;
         }
         progress.Made(folder / PathOf(name));
+        index.push_back({name, job.title, job.lines});
         return true;
     });
+    if (!index.empty() && !WriteIndex(platform, folder, index))
+        say.Complain(CannotWrite(platform.Files().LastWriteFailure(), folder / kIndexFileName));
     progress.Summary(ending, folder);
     if (ending == Ending::Interrupted) return kStatusInterrupted;
     return progress.FailedCount() == 0 ? kStatusMade : kStatusFailed;

@@ -25,7 +25,10 @@ void MakeOnPage(Context& ctx) {
     platform::PageDriver& page = ctx.pageDriver;
     page.Attach(ctx.form.BrowserHandle(kBrowser));
     for (std::size_t line = 0; line < kTextLines.size(); ++line) {
-        page.SetInputValue(FieldLocator(line), ctx.form.GetText(kTextLines[line]));
+        const Text text = ctx.form.GetText(kTextLines[line]);
+        page.SetInputValue(FieldLocator(line), text);
+        // What the page's pictures show from now on, for their description.
+        ctx.pictureWork.pageLines[line] = text;
         // The pause dispatches events like the long wait does, so the window stays responsive.
         PumpingWait(ctx, kPauseAfterWriteMs);
     }

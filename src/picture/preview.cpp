@@ -57,7 +57,7 @@ void ReadIntoPictureBox(Context& ctx) {
     // A make still waiting for the page reads again when its wait is over: until then the
     // status line says that a picture is being made.
     ShowReading(form, false, ctx.pictureWork.makesWaiting > 0 ? texts::kStatusMaking : outcome);
-    DescribeShownPicture(ctx, picture);
+    DescribeShownPicture(ctx, picture, ctx.pictureWork.pageLines);
 }
 
 }  // namespace

@@ -25,6 +25,7 @@ bool OpenChosenTemplate(platform::Form& form) {
     // byte for byte with what the browser reports.
     const Text address = form.GetCell(kCatalogueList, *row, catalogue::kColumnAddress);
     form.Navigate(kBrowser, address);
+    ctx.pictureWork.pageLines = {};  // the new page shows its own sample until a make
     form.SetText(kChosenAddress, address);
     return true;
 }

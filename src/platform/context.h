@@ -3,6 +3,7 @@
 // picture handlers keep between calls. The composition root builds one; tests build their own
 // from fakes.
 
+#include <array>
 #include <string_view>
 
 #include "platform/event_loop.h"
@@ -39,6 +40,9 @@ struct PictureWork {
     int makesWaiting = 0;      // makes between pressing the page's button and their own read
     bool saveWaiting = false;  // 保存 was pressed meanwhile: it runs once none is under way
     Text readFailure;          // the status line after the last read when it brought no picture
+    // The lines the last make wrote into the chosen template's page, which its pictures show
+    // from then on; empty until a make, and again once another template is chosen.
+    std::array<Text, 4> pageLines{};
 };
 
 struct Context {

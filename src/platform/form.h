@@ -67,6 +67,14 @@ public:
     virtual void SetThumbnail(ControlRef ref, int index, const Bytes& picture, const Text& note) = 0;
     // The name assistive technology gives the entry: its title and how its making stands.
     virtual void SetItemName(ControlRef ref, int index, const Text& name) = 0;
+    // What assistive technology says about the entry besides its name: what its picture shows.
+    virtual void SetItemDescription(ControlRef ref, int index, const Text& description) = 0;
+
+    // The name (GBK, extension included, one part of a path) a picture takes when it leaves the
+    // program as a file, dragged out or copied: a picture box's picture (index ignored) or a
+    // thumbnail grid's entry. Empty: it leaves as no file, only as an image. Setting a picture
+    // box's picture forgets its name.
+    virtual void SetPictureFileName(ControlRef ref, int index, const Text& name) = 0;
 
     // Report list.
     virtual int AppendRow(ControlRef ref) = 0;  // index of the new empty row, -1 when absent

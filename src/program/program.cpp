@@ -17,6 +17,7 @@
 #include "backends/qt/control_factory.h"
 #include "backends/qt/qt_event_loop.h"
 #include "backends/qt/qt_file_dialogs.h"
+#include "backends/qt/handed_files.h"
 #include "backends/qt/qt_form.h"
 #include "backends/qt/qt_message_boxes.h"
 #include "backends/qt/qt_timers.h"
@@ -81,6 +82,10 @@ int RunPlakaru(const Settings& compiled, const Hooks& hooks, SettingsFileUse set
     const std::unique_ptr<platform::qt::WebEngineSource> engine = ProgramWebEngine(browsers, events);
     platform::qt::QtForm form(browsers, settings.generatorHome, *engine);
     form.SetBrowserStart(platform::qt::BrowserStart::AfterFirstPaint);
+    // A drag runs Qt's loop of its own until the drop: it starts only where it holds no wait.
+    form.SetDragGate([&events] { return events.RunsNoWait(); });
+    // What dragged and copied pictures left in the cache on earlier runs.
+    platform::qt::RemoveHandedFilesOlderThan(platform::qt::kHandedFilesKept);
     form.SetBrowserReopenedNotice(std::string(picture::kStatusLine.control),
                                   Text(texts::kStatusBrowserReopened));
     // The cookies of every browser, handed to the picture downloads as one store. Before the

@@ -12,10 +12,12 @@ set to use it. Then, walking the program's tree of accessible objects over AT-SP
     the main window's edges are not in the tree;
   - Tab walks the main window's controls in the order of the tab-order table of
     docs/accessibility.md;
-  - after 生成 the picture box's description changes from "没有图片" to the picture's size;
+  - after 生成 the picture box's description changes from "没有图片" to the template's title,
+    the four lines and the picture's size;
   - the picture's menu, opened by the menu key, puts the focus on its first entry;
   - the focus enters the gallery on its first thumbnail, told after the list itself;
-  - each thumbnail of the gallery is a list item named by title and state, and Esc closes it.
+  - each thumbnail of the gallery is a list item named by title and state and described as the
+    picture box would describe its picture, and Esc closes it.
 
 usage: accessibility_tree_test.py PROGRAM DEMO_SITE TAB_ORDER_TABLE [--dump]
 """
@@ -30,6 +32,8 @@ import tempfile
 import time
 import traceback
 
+# The four lines the main window starts with, as a made picture's description gives them.
+SPOKEN_LINES = "Tarvix网络 / 联系QQ：10001 / 我永远支持你 / YES!Tarvix工作室"
 TIMEOUT = 90.0  # seconds for any one condition; the waits poll, they never sleep a fixed time
 
 
@@ -523,7 +527,8 @@ def run(errors, program, site, table, dumping):
                     wait_for("the status line announcing the read's start and end",
                              lambda: [n for n in announced if n.startswith("正在读取")] and
                              announced[-1].startswith("读取成功"))
-                    if not re.fullmatch(r"【白卡举牌】，\d+×\d+ 像素", picture.description):
+                    if not re.fullmatch(r"【白卡举牌】：" + re.escape(SPOKEN_LINES) + r"，\d+×\d+ 像素",
+                                        picture.description):
                         errors.append("picture box after 生成: description %r" % picture.description)
                 except Failure as failure:
                     errors.append("%s (announced: %r)" % (failure, announced))
@@ -568,6 +573,10 @@ def run(errors, program, site, table, dumping):
                 errors.append("thumbnail named %r" % item.name)
         wait_for("every thumbnail made",
                  lambda: all(re.fullmatch(r".+，完成", c.name) for c in children(grid) if role(c) == "list item"))
+        for item in children(grid):
+            title = item.name.rsplit("，", 1)[0]
+            if not re.fullmatch(re.escape(title + "：" + SPOKEN_LINES) + r"，\d+×\d+ 像素", item.description):
+                errors.append("thumbnail %r described %r" % (item.name, item.description))
         done = wait_for("the progress line at its end",
                         lambda: [n for n in walk(gallery) if role(n) == "status bar" and n.name.startswith("全部完成")])
         if dumping:

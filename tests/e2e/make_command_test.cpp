@@ -156,11 +156,30 @@ std::string SitePicture(const SiteProcess& site, const std::vector<std::string>&
     return result == CURLE_OK ? body : std::string();
 }
 
+// The pictures in a folder: every file but the batch's index.
 std::set<std::string> Listing(const fs::path& folder) {
     std::set<std::string> names;
     if (!fs::exists(folder)) return names;
     for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    names.erase("index.tsv");
     return names;
+}
+
+// The rows of the batch's index.tsv after its header, each split at its tabs.
+std::vector<std::vector<std::string>> IndexRows(const fs::path& folder) {
+    std::istringstream text(ReadFile(folder / "index.tsv"));
+    std::vector<std::vector<std::string>> rows;
+    std::string line;
+    std::getline(text, line);
+    EXPECT_EQ(line, "file\ttemplate\tline1\tline2\tline3\tline4");
+    while (std::getline(text, line)) {
+        std::vector<std::string> cells;
+        std::istringstream row(line);
+        for (std::string cell; std::getline(row, cell, '\t');) cells.push_back(cell);
+        if (!line.empty() && line.back() == '\t') cells.emplace_back();
+        rows.push_back(cells);
+    }
+    return rows;
 }
 
 // Twenty lines of up to four fields: Chinese and Latin text, empty fields, and lines with fewer fields.
@@ -226,6 +245,23 @@ protected:
         }
     }
 
+    // index.tsv names every picture in `out` once, with its template and its line's four fields.
+    static void ExpectIndexOf(const fs::path& out, const std::vector<std::vector<std::string>>& lines) {
+        std::set<std::string> indexed;
+        for (const auto& row : IndexRows(out)) {
+            ASSERT_EQ(row.size(), 6U);
+            SCOPED_TRACE(row[0]);
+            EXPECT_TRUE(indexed.insert(row[0]).second) << "listed twice";
+            EXPECT_EQ(row[1], "白卡举牌");
+            const int line = std::stoi(row[0].substr(0, 4));
+            ASSERT_GE(line, 1);
+            ASSERT_LE(line, static_cast<int>(lines.size()));
+            const std::vector<std::string>& fields = lines[static_cast<std::size_t>(line - 1)];
+            EXPECT_EQ(std::vector<std::string>(row.begin() + 2, row.end()), fields);
+        }
+        EXPECT_EQ(indexed, Listing(out));
+    }
+
     SiteProcess site_;
     fs::path folder_;
 };
@@ -278,6 +314,7 @@ TEST_F(MakeCommandTest, ABatchOfTwentyLinesIsWhatTheSitePaintsForEachLine) {
     const auto names = Listing(folder_ / "pictures");
     EXPECT_EQ(names.size(), 20U);
     ExpectSitePictures(folder_ / "pictures", lines);
+    ExpectIndexOf(folder_ / "pictures", lines);
 }
 
 TEST_F(MakeCommandTest, AnInterruptedBatchKeepsWholePicturesOnlyAndResumes) {
@@ -311,6 +348,7 @@ TEST_F(MakeCommandTest, AnInterruptedBatchKeepsWholePicturesOnlyAndResumes) {
         << resumed.out;
     EXPECT_EQ(Listing(out).size(), 20U);
     ExpectSitePictures(out, lines);
+    ExpectIndexOf(out, lines);  // the earlier run's rows kept, the resumed run's added
 }
 
 // A line changed since its picture was made is made again on the next run, under a new name;

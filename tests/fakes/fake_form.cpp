@@ -155,7 +155,10 @@ int FakeForm::TimerPeriod(ControlRef ref) const {
 
 void FakeForm::SetPicture(ControlRef ref, const Bytes& picture) {
     Log("SetPicture", ref, std::to_string(picture.size()) + " bytes");
-    if (FakeControl* c = Find(ref)) c->picture = picture;
+    if (FakeControl* c = Find(ref)) {
+        c->picture = picture;
+        c->fileName = {};  // a new picture forgets the name, as the port says
+    }
 }
 
 Bytes FakeForm::GetPicture(ControlRef ref) const {
@@ -214,6 +217,23 @@ void FakeForm::SetItemName(ControlRef ref, int index, const Text& name) {
     FakeControl* c = Find(ref);
     if (c == nullptr || index < 0 || index >= static_cast<int>(c->thumbnails.size())) return;
     c->thumbnails[static_cast<std::size_t>(index)].name = name;
+}
+
+void FakeForm::SetItemDescription(ControlRef ref, int index, const Text& description) {
+    FakeControl* c = Find(ref);
+    if (c == nullptr || index < 0 || index >= static_cast<int>(c->thumbnails.size())) return;
+    c->thumbnails[static_cast<std::size_t>(index)].description = description;
+}
+
+void FakeForm::SetPictureFileName(ControlRef ref, int index, const Text& name) {
+    FakeControl* c = Find(ref);
+    if (c == nullptr) return;
+    if (c->kind == platform::ControlKind::PictureBox) {
+        c->fileName = name;
+        return;
+    }
+    if (index < 0 || index >= static_cast<int>(c->thumbnails.size())) return;
+    c->thumbnails[static_cast<std::size_t>(index)].fileName = name;
 }
 
 void FakeForm::SetDescription(ControlRef ref, const Text& description) {

@@ -14,7 +14,9 @@ namespace plakaru::fakes {
 struct FakeThumbnail {
     Bytes picture;
     Text note;
-    Text name;  // what assistive technology calls it
+    Text name;         // what assistive technology calls it
+    Text description;  // what assistive technology says about it
+    Text fileName;     // the name it leaves under as a file
 };
 
 struct FakeControl {
@@ -31,6 +33,7 @@ struct FakeControl {
     Text address;
     bool focused = false;
     Text description;  // what assistive technology says about it
+    Text fileName;     // a picture box's: the name its picture leaves under as a file
 };
 
 struct FakeWindow {
@@ -77,6 +80,8 @@ public:
     int AddThumbnail(platform::ControlRef ref, const Text& title) override;
     void SetThumbnail(platform::ControlRef ref, int index, const Bytes& picture, const Text& note) override;
     void SetItemName(platform::ControlRef ref, int index, const Text& name) override;
+    void SetItemDescription(platform::ControlRef ref, int index, const Text& description) override;
+    void SetPictureFileName(platform::ControlRef ref, int index, const Text& name) override;
     void SetDescription(platform::ControlRef ref, const Text& description) override;
     int AppendRow(platform::ControlRef ref) override;
     [[nodiscard]] int RowCount(platform::ControlRef ref) const override;

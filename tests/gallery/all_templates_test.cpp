@@ -131,20 +131,30 @@ TEST_F(AllTemplatesTest, EachThumbnailIsNamedByItsTitleAndItsState) {
     const auto named = [](std::size_t entry, const Text& state) {
         return Text(kTitles[entry]) + texts::kSpokenSeparator + state;
     };
+    // A made picture leaves, dragged out, as a file under its template's title.
+    const auto file = [](std::size_t entry) { return Text(kTitles[entry]) + Text(".gif"); };
     const struct Row {
         const char* when;
         std::vector<Text> names;
+        std::vector<Text> fileNames;
     } rows[] = {
         {"while making",
-         {named(0, texts::kSpokenMaking), named(1, texts::kSpokenMaking), named(2, texts::kSpokenMaking)}},
+         {named(0, texts::kSpokenMaking), named(1, texts::kSpokenMaking), named(2, texts::kSpokenMaking)},
+         {{}, {}, {}}},
         {"when done",
-         {named(0, texts::kSpokenDone), named(1, texts::kFailureNoField), named(2, texts::kSpokenDone)}},
+         {named(0, texts::kSpokenDone), named(1, texts::kFailureNoField), named(2, texts::kSpokenDone)},
+         {file(0), {}, file(2)}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.when);
         std::vector<Text> names;
-        for (const auto& thumbnail : Grid().thumbnails) names.push_back(thumbnail.name);
+        std::vector<Text> fileNames;
+        for (const auto& thumbnail : Grid().thumbnails) {
+            names.push_back(thumbnail.name);
+            fileNames.push_back(thumbnail.fileName);
+        }
         EXPECT_EQ(names, row.names);
+        EXPECT_EQ(fileNames, row.fileNames);
         timers.RunUntilIdle();
     }
 }

@@ -7,11 +7,12 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPainter>
 
-#include "picture/picture_header.h"
 #include "backends/qt/gbk_display.h"
 #include "backends/qt/picture_decoding.h"
+#include "picture/picture_header.h"
 #include "text/system_texts.h"
 
 namespace plakaru::platform::qt {
@@ -55,6 +56,7 @@ void PictureBox::ShowArtwork(const Bytes& artwork, const QString& file) {
 void PictureBox::Show(const Bytes& bytes, bool artwork, const QString& file) {
     Clear();
     bytes_ = bytes;
+    fileName_ = {};
     artwork_ = artwork;
     const QByteArray decoder = DecoderFor(bytes);
     if (decoder.isEmpty() || !SafeToDecode(bytes)) return;
@@ -126,15 +128,38 @@ QMenu* PictureBox::Menu() const {
     return menu_;
 }
 
+std::optional<HandedPicture> PictureBox::Handed() const {
+    if (!HoldsPicture()) return std::nullopt;
+    return HandedPicture{bytes_, movie_->currentImage(), fileName_};
+}
+
 void PictureBox::CopyToClipboard() const {
-    if (!HoldsPicture()) return;
-    auto* data = new QMimeData;
-    data->setImageData(movie_->currentImage());
-    if (format_ == "gif") {
-        data->setData(QStringLiteral("image/gif"),
-                      QByteArray(bytes_.data(), static_cast<qsizetype>(bytes_.size())));
+    const std::optional<HandedPicture> picture = Handed();
+    if (!picture) return;
+    QGuiApplication::clipboard()->setMimeData(HandedPictureData(*picture, HandedTo::Clipboard));
+}
+
+void PictureBox::mousePressEvent(QMouseEvent* event) {
+    drag_.Pressed(*event);
+    // Taken, so the moves that follow come to the box and may begin a drag.
+    if (event->button() == Qt::LeftButton && HoldsPicture()) {
+        event->accept();
+        return;
     }
-    QGuiApplication::clipboard()->setMimeData(data);
+    QLabel::mousePressEvent(event);
+}
+
+void PictureBox::mouseMoveEvent(QMouseEvent* event) {
+    if (drag_.Moved(*event)) {
+        event->accept();
+        return;
+    }
+    QLabel::mouseMoveEvent(event);
+}
+
+void PictureBox::mouseReleaseEvent(QMouseEvent* event) {
+    drag_.Released();
+    QLabel::mouseReleaseEvent(event);
 }
 
 void PictureBox::OpenMenu(QPoint global, bool fromKeyboard) {

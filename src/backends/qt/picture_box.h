@@ -10,6 +10,10 @@
 // A box may carry a menu ("复制图片", "另存为…", right-click or the menu key), enabled while it
 // shows a picture that was set at run time (design-time artwork does not count). The menu may
 // also offer "所有模板…", always enabled, with a shortcut that works anywhere in the box's window.
+//
+// A picture set at run time can be dragged out (picture_drag.h) and copied, each with its file
+// under the name it was given (handed_picture.h); an empty box, a box whose bytes are no
+// picture and design-time artwork start no drag.
 
 #include <QBuffer>
 #include <QByteArray>
@@ -17,7 +21,10 @@
 #include <QMovie>
 #include <functional>
 #include <memory>
+#include <optional>
 
+#include "backends/qt/handed_picture.h"
+#include "backends/qt/picture_drag.h"
 #include "text/text.h"
 
 class QMenu;
@@ -31,8 +38,14 @@ public:
     // A property every picture box carries: assistive technology gets it as a picture.
     static constexpr char kAccessibleMark[] = "plakaruPicture";
 
-    // A picture read at run time.
+    // A picture read at run time. It has no file name until one is given.
     void SetPicture(const Bytes& picture);
+    // The name (GBK, extension included) the picture leaves under as a file; empty: none.
+    void SetFileName(const Text& name) { fileName_ = name; }
+    // When a drag may start (see picture_drag.h); without one, at the next event pass.
+    void SetDragGate(DragGate gate) { drag_.SetGate(std::move(gate)); }
+    // What a drag or a copy hands on now; none unless the box holds a picture.
+    [[nodiscard]] std::optional<HandedPicture> Handed() const;
     // Design-time artwork: shown like a picture, but the menu stays disabled for it. `file` is
     // the embedded file the artwork comes from, when there is one: its name tells the movie
     // its decoder, where bytes alone have Qt load every image plugin to find one.
@@ -51,8 +64,7 @@ public:
     void OfferAllTemplates(std::function<void()> chosen);
     // The menu (null without one), its entries enabled as they would be when it opens now.
     [[nodiscard]] QMenu* Menu() const;
-    // "复制图片": the frame shown as an image on the clipboard, and for a GIF also the file's
-    // bytes under "image/gif", so a target that understands it gets the animation.
+    // "复制图片": what Handed() gives, on the clipboard (handed_picture.h).
     void CopyToClipboard() const;
 
 protected:
@@ -60,6 +72,9 @@ protected:
     // The menu key (and Shift+F10) open the menu where the windowing system does not turn
     // them into a context-menu request itself.
     void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     // With the keyboard focus the box shows a focus mark over its picture.
     void paintEvent(QPaintEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
@@ -81,6 +96,8 @@ private:
     QMenu* menu_ = nullptr;  // a child of the box
     std::function<void()> saveAs_;
     QAction* allTemplates_ = nullptr;  // a child of the box; enabled whatever the box shows
+    Text fileName_;
+    PictureDrag drag_{[this](QPoint) { return Handed(); }};
 };
 
 }  // namespace plakaru::platform::qt

@@ -3,6 +3,7 @@
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QThread>
 #include <QTimer>
 #include <ctime>
 
@@ -36,6 +37,18 @@ public:
 private:
     QTimer timer_;
     bool signalled_ = false;
+};
+
+// Counts a pass or wait of the loop for as long as it runs.
+class Running {
+public:
+    explicit Running(int& count) : count_(count) { ++count_; }
+    ~Running() { --count_; }
+    Running(const Running&) = delete;
+    Running& operator=(const Running&) = delete;
+
+private:
+    int& count_;
 };
 
 // Sleeps in the dispatcher until an event arrives, and dispatches what arrived.
@@ -74,6 +87,7 @@ void QtEventLoop::ProcessPendingEvents() {
     // by the trust: nothing but a clock read until then.
     if (!lastPassDispatched_ && CoarseNow() - lastPassEnd_ < kIdleLoopTrust) return;
     static const SteadyClock clock;
+    const Running running(running_);
     TimePass(clock, [&] { lastPassDispatched_ = dispatcher->processEvents(QEventLoop::AllEvents); });
     lastPassEnd_ = CoarseNow();
 }
@@ -85,7 +99,10 @@ std::unique_ptr<WaitableTimer> QtEventLoop::CreateWaitableTimer() {
 WaitResult QtEventLoop::WaitForTimerOrInput(WaitableTimer& timer) {
     auto& qtTimer = static_cast<QtWaitableTimer&>(timer);
     if (ending_ || qtTimer.TakeSignal()) return WaitResult::TimerSignalled;
-    SleepUntilAnEvent();
+    {
+        const Running running(running_);
+        SleepUntilAnEvent();
+    }
     if (ending_ || qtTimer.TakeSignal()) return WaitResult::TimerSignalled;
     return WaitResult::Input;
 }
@@ -95,7 +112,13 @@ void QtEventLoop::WaitForInput(std::chrono::milliseconds limit) {
     QTimer wake;  // ends the sleep at the limit when nothing else arrives
     wake.setSingleShot(true);
     wake.start(static_cast<int>(std::min<std::chrono::milliseconds::rep>(limit.count(), INT32_MAX)));
+    const Running running(running_);
     SleepUntilAnEvent();
+}
+
+bool QtEventLoop::RunsNoWait() const {
+    // The main loop is the thread's first (none before it runs): a second one is nested.
+    return running_ == 0 && QThread::currentThread()->loopLevel() <= 1;
 }
 
 int QtEventLoop::Run() {

@@ -23,6 +23,12 @@ public:
     void Quit(int status) override;
     [[nodiscard]] bool Ending() const override { return ending_; }
 
+    // True when events are dispatched by the main loop alone: no pass or wait of the
+    // program's (a handler's wait, a download's read) and no nested loop of Qt's (a message
+    // box, a drag) is running. An operation that runs a loop of its own until the user ends it
+    // (a drag) starts only then, so that it never holds a wait.
+    [[nodiscard]] bool RunsNoWait() const;
+
 private:
     static constexpr std::chrono::microseconds kIdleLoopTrust{1000};
 
@@ -30,6 +36,7 @@ private:
     bool lastPassDispatched_ = true;
     bool ending_ = false;
     int status_ = 0;
+    int running_ = 0;  // passes and waits of this loop under way, nested ones counted
 };
 
 using SystemClock = SteadyClock;

@@ -420,12 +420,14 @@ void QtForm::ConnectEvents(const Window& owner, const std::string& control, Cont
             break;
         case ControlKind::PictureBox: {  // "另存为…" of its menu, where it has one
             auto* box = static_cast<PictureBox*>(object);
+            box->SetDragGate(dragGate_);
             box->OnSaveAs(fire(EventKind::SaveAsChosen));
             if (BoundHandler(owner.events, control, EventKind::AllTemplatesChosen))
                 box->OfferAllTemplates(fire(EventKind::AllTemplatesChosen));
             break;
         }
         case ControlKind::ThumbnailGrid:  // double-click, or Enter on the current entry
+            static_cast<ThumbnailGrid*>(object)->SetDragGate(dragGate_);
             QObject::connect(static_cast<ThumbnailGrid*>(object), &QListWidget::itemActivated,
                              &signalContext_, fire(EventKind::ItemActivated));
             break;
@@ -658,6 +660,19 @@ void QtForm::SetThumbnail(ControlRef ref, int index, const Bytes& picture, const
 void QtForm::SetItemName(ControlRef ref, int index, const Text& name) {
     if (auto* grid = Find<ThumbnailGrid>(ref, ControlKind::ThumbnailGrid))
         grid->SetSpokenName(index, ToDisplay(name.view()));
+}
+
+void QtForm::SetItemDescription(ControlRef ref, int index, const Text& description) {
+    if (auto* grid = Find<ThumbnailGrid>(ref, ControlKind::ThumbnailGrid))
+        grid->SetSpokenDescription(index, ToDisplay(description.view()));
+}
+
+void QtForm::SetPictureFileName(ControlRef ref, int index, const Text& name) {
+    if (auto* box = Find<PictureBox>(ref, ControlKind::PictureBox)) {
+        box->SetFileName(name);
+    } else if (auto* grid = Find<ThumbnailGrid>(ref, ControlKind::ThumbnailGrid)) {
+        grid->SetFileName(index, name);
+    }
 }
 
 int QtForm::AppendRow(ControlRef ref) {

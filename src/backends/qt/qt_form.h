@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <array>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -47,6 +48,10 @@ public:
     // window).
     void SetBrowserStart(BrowserStart start) { browserStart_ = start; }
 
+    // Picture boxes and thumbnail grids of the windows created from then on start a drag only
+    // when `gate` says so (picture_drag.h).
+    void SetDragGate(std::function<bool()> gate) { dragGate_ = std::move(gate); }
+
     // The top-level widget of a window, null when it does not exist (tests and the page driver).
     [[nodiscard]] QWidget* WindowWidget(std::string_view window) const;
 
@@ -70,6 +75,8 @@ public:
     int AddThumbnail(ControlRef ref, const Text& title) override;
     void SetThumbnail(ControlRef ref, int index, const Bytes& picture, const Text& note) override;
     void SetItemName(ControlRef ref, int index, const Text& name) override;
+    void SetItemDescription(ControlRef ref, int index, const Text& description) override;
+    void SetPictureFileName(ControlRef ref, int index, const Text& name) override;
     void SetDescription(ControlRef ref, const Text& description) override;
     int AppendRow(ControlRef ref) override;
     [[nodiscard]] int RowCount(ControlRef ref) const override;
@@ -142,6 +149,7 @@ private:
     bool browsersWaiting_ = false;  // a placeholder may be waiting for its browser
     bool waitingForPaint_ = false;  // a window painted first will start them
     Text generatorHome_;
+    std::function<bool()> dragGate_;
     std::string reopenedLabel_;
     Text reopenedNotice_;
     QObject signalContext_;  // receiver of every connection: none outlives the form

@@ -1,6 +1,7 @@
 #include "backends/qt/thumbnail_grid.h"
 
 #include <QAccessible>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 
@@ -11,7 +12,9 @@ namespace plakaru::platform::qt {
 namespace {
 
 constexpr int kTitleRole = Qt::UserRole + 1;
-constexpr int kTextLines = 3;  // title, and a note over up to two lines
+constexpr int kPictureRole = Qt::UserRole + 2;   // the picture's bytes, as a QByteArray
+constexpr int kFileNameRole = Qt::UserRole + 3;  // its file's name, GBK bytes as a QByteArray
+constexpr int kTextLines = 3;                    // title, and a note over up to two lines
 
 // The picture scaled to fit, centred on a canvas of the thumbnail's size, so entries line up
 // whatever their pictures' proportions.
@@ -31,7 +34,13 @@ QPixmap Framed(const QImage& image, QSize size) {
 }  // namespace
 
 ThumbnailGrid::ThumbnailGrid(QWidget* parent, QSize thumbnail)
-    : QListWidget(parent), thumbnail_(thumbnail), empty_(Framed({}, thumbnail)) {
+    : QListWidget(parent),
+      thumbnail_(thumbnail),
+      empty_(Framed({}, thumbnail)),
+      drag_([this](QPoint point) -> std::optional<HandedPicture> {
+          const QModelIndex at = indexAt(point);
+          return at.isValid() ? Handed(at.row()) : std::nullopt;
+      }) {
     setViewMode(QListView::IconMode);
     setMovement(QListView::Static);
     setResizeMode(QListView::Adjust);
@@ -57,6 +66,9 @@ void ThumbnailGrid::Set(int index, const Bytes& picture, const Shown& note) {
     if (entry == nullptr) return;
     const QImage image = picture.empty() ? QImage() : FirstFrame(picture);
     entry->setIcon(image.isNull() ? empty_ : QIcon(Framed(image, thumbnail_)));
+    entry->setData(kPictureRole, image.isNull()
+                                     ? QByteArray()
+                                     : QByteArray(picture.data(), static_cast<qsizetype>(picture.size())));
     const QString title = entry->data(kTitleRole).toString();
     const QString text = note.text.isEmpty() ? title : title + QLatin1Char('\n') + note.text;
     entry->setText(text);
@@ -93,6 +105,51 @@ void ThumbnailGrid::focusInEvent(QFocusEvent* event) {
 QString ThumbnailGrid::SpokenName(int index) const {
     const QListWidgetItem* entry = item(index);
     return entry ? entry->data(Qt::AccessibleTextRole).toString() : QString();
+}
+
+void ThumbnailGrid::SetSpokenDescription(int index, const QString& description) {
+    QListWidgetItem* entry = item(index);
+    if (entry == nullptr) return;
+    entry->setData(Qt::AccessibleDescriptionRole, description);
+    if (QAccessible::isActive()) {
+        QAccessibleEvent event(this, QAccessible::DescriptionChanged);
+        event.setChild(index);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+void ThumbnailGrid::SetFileName(int index, const Text& name) {
+    if (QListWidgetItem* entry = item(index))
+        entry->setData(kFileNameRole, QByteArray(name.c_str(), static_cast<qsizetype>(name.size())));
+}
+
+std::optional<HandedPicture> ThumbnailGrid::Handed(int index) const {
+    const QListWidgetItem* entry = item(index);
+    if (entry == nullptr) return std::nullopt;
+    const QByteArray bytes = entry->data(kPictureRole).toByteArray();
+    if (bytes.isEmpty()) return std::nullopt;
+    const Bytes picture(std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    const QByteArray name = entry->data(kFileNameRole).toByteArray();
+    return HandedPicture{picture, FirstFrame(picture),
+                         Text(std::string_view(name.constData(), static_cast<std::size_t>(name.size())))};
+}
+
+void ThumbnailGrid::mousePressEvent(QMouseEvent* event) {
+    drag_.Pressed(*event);
+    QListWidget::mousePressEvent(event);
+}
+
+void ThumbnailGrid::mouseMoveEvent(QMouseEvent* event) {
+    if (drag_.Moved(*event)) {
+        event->accept();
+        return;
+    }
+    QListWidget::mouseMoveEvent(event);
+}
+
+void ThumbnailGrid::mouseReleaseEvent(QMouseEvent* event) {
+    drag_.Released();
+    QListWidget::mouseReleaseEvent(event);
 }
 
 }  // namespace plakaru::platform::qt

@@ -27,6 +27,8 @@ public:
     virtual void Set(int index, const Bytes& picture, const std::wstring& note) = 0;
     // The entry's accessible name (its title and how its making stands), announced.
     virtual void SetSpokenName(int index, const std::wstring& name) = 0;
+    // The entry's accessible description (what its picture shows), announced.
+    virtual void SetSpokenDescription(int index, const std::wstring& description) = 0;
     [[nodiscard]] virtual int Count() const = 0;
     [[nodiscard]] virtual int Current() const = 0;  // -1 when none
     virtual void SetCurrent(int index) = 0;

@@ -1093,6 +1093,16 @@ void Win32Form::SetItemName(ControlRef ref, int index, const Text& name) {
         grid->thumbnailGrid->SetSpokenName(index, GbkToWide(name.view()));
 }
 
+void Win32Form::SetItemDescription(ControlRef ref, int index, const Text& description) {
+    const Control* grid = FindControl(ref, ControlKind::ThumbnailGrid);
+    if (grid != nullptr && grid->thumbnailGrid)
+        grid->thumbnailGrid->SetSpokenDescription(index, GbkToWide(description.view()));
+}
+
+// On Windows a picture leaves by 复制图片 as an image only: no drag or file goes with it yet,
+// so the name has nothing to go with.
+void Win32Form::SetPictureFileName(ControlRef, int, const Text&) {}
+
 void Win32Form::SetDescription(ControlRef ref, const Text& description) {
     Control* control = FindControl(ref);
     if (control == nullptr || control->handle == nullptr) return;

@@ -69,6 +69,8 @@ public:
     int AddThumbnail(ControlRef ref, const Text& title) override;
     void SetThumbnail(ControlRef ref, int index, const Bytes& picture, const Text& note) override;
     void SetItemName(ControlRef ref, int index, const Text& name) override;
+    void SetItemDescription(ControlRef ref, int index, const Text& description) override;
+    void SetPictureFileName(ControlRef ref, int index, const Text& name) override;
     void SetDescription(ControlRef ref, const Text& description) override;
     int AppendRow(ControlRef ref) override;
     [[nodiscard]] int RowCount(ControlRef ref) const override;

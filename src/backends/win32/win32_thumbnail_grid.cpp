@@ -153,6 +153,12 @@ public:
         NotifyAccessibleChange(list_, index + 1, AccessibleProperty::Name);
     }
 
+    void SetSpokenDescription(int index, const std::wstring& description) override {
+        if (index < 0 || index >= Count()) return;
+        Annotate(list_, index + 1, AccessibleProperty::Description, description);
+        NotifyAccessibleChange(list_, index + 1, AccessibleProperty::Description);
+    }
+
     void SetThumbnailSize(SIZE thumbnail) override {
         if (list_ == nullptr || (thumbnail.cx == thumbnail_.cx && thumbnail.cy == thumbnail_.cy)) return;
         const SIZE before = thumbnail_;

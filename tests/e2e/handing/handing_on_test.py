@@ -1,0 +1,278 @@
+#!/usr/bin/python3
+"""A picture handed on to other programs, on a virtual X display with a window manager.
+
+Runs inside a private session bus (dbus-run-session), with the accessibility bus to find the
+program's controls. Starts the demo site, a real clipboard manager from Debian (the one of
+xfsettingsd, which takes the clipboard over by the SAVE_TARGETS convention; xfce4-clipman run
+by itself keeps nothing of a program that has quit) and the
+program, makes a picture of 白卡举牌 with the four lines the window starts with, then:
+  - drags the picture box onto a GTK window, which reads the dropped file: 【白卡举牌】.jpg
+    in the program's cache folder, holding exactly the bytes the site renders;
+  - drags the gallery's thumbnail of 闪光灯牌 onto it: 【闪光灯牌】.gif, the site's GIF;
+  - 复制图片 puts that file on the clipboard (text/uri-list, x-special/gnome-copied-files)
+    beside the image, as a GTK program reads it;
+  - the program quits, and the clipboard manager still gives the picture and the file.
+
+usage: handing_on_test.py PROGRAM DEMO_SITE
+"""
+
+import hashlib
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+import urllib.parse
+import urllib.request
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.dirname(HERE))
+from accessibility_tree_test import (Failure, Processes, application, children, confirm_message_box,  # noqa: E402
+                                     control, focused, key, press, role, start_display, start_site, wait_for,
+                                     walk, window)
+
+LINES = ["Tarvix网络", "联系QQ：10001", "我永远支持你", "YES!Tarvix工作室"]
+
+
+class Lines:
+    """A child's standard output, read line by line as it comes."""
+
+    def __init__(self, process):
+        self.process = process
+        os.set_blocking(process.stdout.fileno(), False)
+        self.buffer = b""
+
+    def next(self, what, prefix):
+        def line():
+            chunk = self.process.stdout.read()
+            if chunk:
+                self.buffer += chunk
+            while b"\n" in self.buffer:
+                first, self.buffer = self.buffer.split(b"\n", 1)
+                text = first.decode("utf-8", "replace")
+                if text.startswith(prefix):
+                    return text
+            return None
+
+        return wait_for(what, line)
+
+
+def rendered(port, template, extension):
+    query = urllib.parse.urlencode({"l%d" % (i + 1): line for i, line in enumerate(LINES)},
+                                   quote_via=urllib.parse.quote)
+    with urllib.request.urlopen("http://127.0.0.1:%d/render/%s.%s?%s" % (port, template, extension, query)) as answer:
+        return answer.read()
+
+
+def centre(node):
+    import pyatspi
+    extents = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    return extents.x + extents.width // 2, extents.y + extents.height // 2
+
+
+def xdotool(display, *arguments):
+    subprocess.run(["xdotool", *[str(a) for a in arguments]], env=dict(os.environ, DISPLAY=display), check=True)
+
+
+def activate(display, pid):
+    """Makes the program's main window the active one, which takes the keys."""
+    xdotool(display, "search", "--sync", "--pid", pid, "--name", "^Tarvix<Plakaru>$", "windowactivate", "--sync")
+
+
+def drag(display, source, target, moved):
+    """Presses on the source, moves past the drag distance, then over the target until it
+    sees the drag, and lets go there."""
+    x, y = source
+    xdotool(display, "mousemove", x, y)
+    xdotool(display, "mousedown", 1)
+    xdotool(display, "mousemove", x + 20, y + 20)
+    step = [0]
+
+    def over_target():
+        step[0] += 1
+        xdotool(display, "mousemove", target[0] + step[0] % 5, target[1] + step[0] % 3)
+        return moved()
+
+    try:
+        wait_for("the drop target to see the drag", over_target, timeout=30)
+    finally:
+        xdotool(display, "mouseup", 1)
+
+
+def drop_onto_gtk(processes, display, home, source, name, expected, errors):
+    """Drags from `source` onto a fresh GTK drop target and checks the file it gets."""
+    output = os.path.join(home, "dropped")
+    target = processes.start(["/usr/bin/python3", os.path.join(HERE, "gtk_drop_target.py"), output],
+                             stdout=subprocess.PIPE)
+    lines = Lines(target)
+    x, y, width, height = map(int, lines.next("the drop target", "ready").split()[1:])
+    seen = []
+
+    def moved():
+        if not seen:
+            chunk = target.stdout.read()
+            if chunk:
+                lines.buffer += chunk
+            if b"motion" in lines.buffer:
+                seen.append(True)
+        return bool(seen)
+
+    drag(display, source, (x + width // 2, y + height // 2), moved)
+    uri = lines.next("the drop", "dropped").split(" ", 1)[1]
+    path = urllib.parse.unquote(urllib.parse.urlparse(uri).path)
+    cache = os.path.join(home, ".cache", "plakaru", "handed")
+    if os.path.basename(path) != name or not path.startswith(cache + os.sep):
+        errors.append("dropped file %r, expected %s in %s" % (path, name, cache))
+    with open(output, "rb") as dropped:
+        if dropped.read() != expected:
+            errors.append("the dropped %s does not hold the site's picture" % name)
+    target.wait(timeout=10)
+
+
+def clipboard(display):
+    reader = subprocess.run(["/usr/bin/python3", os.path.join(HERE, "gtk_clipboard.py")],
+                            env=dict(os.environ, DISPLAY=display), capture_output=True, timeout=60)
+    held = {}
+    for line in reader.stdout.decode("utf-8", "replace").splitlines():
+        name, _, rest = line.partition(" ")
+        held[name] = rest
+    return held
+
+
+def check_clipboard(held, path, picture_gif, errors, when):
+    targets = held.get("targets", "").split()
+    uri = "file://" + urllib.parse.quote(path)
+    for name in ("text/uri-list", "x-special/gnome-copied-files", "image/png"):
+        if name not in targets:
+            errors.append("%s: the clipboard offers no %s (it offers %r)" % (when, name, targets))
+    if held.get("text/uri-list:", "").strip("|") != uri:
+        errors.append("%s: text/uri-list %r, expected %r" % (when, held.get("text/uri-list:"), uri))
+    if held.get("x-special/gnome-copied-files:") != "copy|" + uri:
+        errors.append("%s: x-special/gnome-copied-files %r" % (when, held.get("x-special/gnome-copied-files:")))
+    gif = held.get("image/gif", "").split()
+    if gif[1:] != [hashlib.sha256(picture_gif).hexdigest()]:
+        errors.append("%s: image/gif is not the picture's own bytes (%r)" % (when, gif))
+    if not os.path.isfile(path):
+        errors.append("%s: the copied file %s is gone" % (when, path))
+
+
+def run(errors, program, site):
+    processes = Processes()
+    home = tempfile.mkdtemp(prefix="plakaru-handing-")
+    try:
+        display = start_display(processes)
+        os.environ["DISPLAY"] = display
+        processes.start(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # The clipboard manager, before any program copies; without a window manager check,
+        # as the display's window manager may come after it.
+        processes.start(["xfsettingsd", "--disable-wm-check"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        port = start_site(processes, site)
+        config = os.path.join(home, ".config", "plakaru")
+        os.makedirs(config)
+        with open(os.path.join(config, "plakaru.ini"), "w") as settings:
+            settings.write("site=127.0.0.1:%d\ngenerator_home=http://127.0.0.1:%d/\n" % (port, port))
+        processes.start(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], stderr=subprocess.DEVNULL)
+        environment = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
+                           XDG_CACHE_HOME=os.path.join(home, ".cache"), XDG_RUNTIME_DIR=home,
+                           QT_QPA_PLATFORM="xcb", QT_ACCESSIBILITY="1", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
+                           QTWEBENGINE_DISABLE_SANDBOX="1", QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu",
+                           ASAN_OPTIONS="detect_leaks=0:new_delete_type_mismatch=0")
+        # A file an earlier run left a day and more ago goes at start; a fresh one stays.
+        cache = os.path.join(home, ".cache", "plakaru", "handed")
+        for name, age in (("old", 2 * 86400), ("fresh", 60)):
+            os.makedirs(os.path.join(cache, name))
+            with open(os.path.join(cache, name, "【x】.gif"), "wb"):
+                pass
+            when = time.time() - age
+            os.utime(os.path.join(cache, name), (when, when))
+        plakaru = processes.start([program], env=environment, cwd=home)
+        import pyatspi
+        desktop = pyatspi.Registry.getDesktop(0)
+        app = wait_for("the program on the accessibility bus", lambda: application(desktop, plakaru.pid))
+        confirm_message_box(app, "初始完成-点击确认-开始同步所需数据")
+        confirm_message_box(app, "同步信息完成-马上进入")
+        main = wait_for("the main window", lambda: window(app, "Tarvix<Plakaru>"))
+        if sorted(os.listdir(cache)) != ["fresh"]:
+            errors.append("the cache at start holds %r, expected only the fresh file" % sorted(os.listdir(cache)))
+
+        # 白卡举牌, made with the window's four lines.
+        picture = wait_for("the picture box", lambda: control(main, "image", "图片"))
+        activate(display, plakaru.pid)
+        # The picture is the first stop, the template chooser the next.
+        wait_for("the focus on the picture", lambda: role(focused(main)) == "image")
+        key(display, "Tab")
+        wait_for("the focus on the template chooser", lambda: role(focused(main)) == "combo box")
+        key(display, "Down")
+        wait_for("the template's own preview", lambda: re.fullmatch(r"【白卡举牌】，\d+×\d+ 像素", picture.description))
+        press(control(main, "push button", "生成"))
+        wait_for("the picture with its lines", lambda: picture.description.startswith("【白卡举牌】：" + LINES[0]))
+        drop_onto_gtk(processes, display, home, centre(picture), "【白卡举牌】.jpg",
+                      rendered(port, "white-card", "jpg"), errors)
+
+        # The animated template's thumbnail in the gallery.
+        press(control(main, "push button", "所有模板…"))
+        gallery = wait_for("the gallery", lambda: window(app, "所有模板"))
+        grid = wait_for("the gallery's list", lambda: control(gallery, "list", "所有模板的图片"))
+        thumbnail = wait_for("the animated template's thumbnail made",
+                             lambda: [c for c in children(grid) if c.name == "【闪光灯牌】，完成"])[0]
+        drop_onto_gtk(processes, display, home, centre(thumbnail), "【闪光灯牌】.gif",
+                      rendered(port, "light-board", "gif"), errors)
+        # Enter takes the thumbnail's picture into the main window.
+        thumbnail.queryComponent().grabFocus()
+        wait_for("the focus on the thumbnail", lambda: focused(gallery) is not None)
+        key(display, "Return")
+        wait_for("the animated picture in the main window",
+                 lambda: picture.description.startswith("【闪光灯牌】：" + LINES[0]))
+        press(wait_for("the gallery's 关闭", lambda: control(gallery, "push button", "关闭")))
+        wait_for("the gallery to close", lambda: window(app, "所有模板") is None)
+
+        # 复制图片, from the picture's menu.
+        # The choice put the focus into the first line; the picture is two stops before it.
+        activate(display, plakaru.pid)
+        wait_for("the focus on the first line", lambda: role(focused(main)) == "text")
+        key(display, "shift+Tab")
+        wait_for("the focus on the template chooser", lambda: role(focused(main)) == "combo box")
+        key(display, "shift+Tab")
+        wait_for("the focus on the picture", lambda: role(focused(main)) == "image")
+        key(display, "shift+F10")
+        key(display, "Down")
+        key(display, "Return")
+        gif = rendered(port, "light-board", "gif")
+        wait_for("the file on the clipboard", lambda: "text/uri-list" in clipboard(display).get("targets", ""))
+        files = [os.path.join(cache, d, "【闪光灯牌】.gif") for d in os.listdir(cache)]
+        path = ([p for p in files if os.path.isfile(p)] or ["(none)"])[0]
+        check_clipboard(clipboard(display), path, gif, errors, "after 复制图片")
+
+        # The program quits; the clipboard manager keeps what it held.
+        activate(display, plakaru.pid)
+        key(display, "alt+F4")
+        plakaru.wait(timeout=60)
+        check_clipboard(clipboard(display), path, gif, errors, "after the program quit")
+    finally:
+        processes.stop_all()
+        shutil.rmtree(home, ignore_errors=True)
+
+
+def main():
+    if len(sys.argv) != 3:
+        print(__doc__, file=sys.stderr)
+        return 2
+    errors = []
+    try:
+        run(errors, *sys.argv[1:])
+    except Failure as failure:
+        errors.append(str(failure))
+    except Exception:
+        errors.append(traceback.format_exc())
+    for error in errors:
+        print("FAIL:", error, file=sys.stderr)
+    if not errors:
+        print("every check held")
+    return 1 if errors else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
