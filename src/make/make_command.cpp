@@ -211,7 +211,8 @@ struct Planned {
 bool WriteIndex(CommandPlatform& platform, const fs::path& folder, const std::vector<IndexRow>& made) {
     std::ifstream old(folder / kIndexFileName, std::ios::binary);
     const std::string earlier = old ? ReadAll(old).value_or(std::string()) : std::string();
-    return WritePicture(platform, folder, kIndexFileName, Bytes(IndexText(earlier, made)));
+    return platform.Files().WriteFileReplacing(platform.Folder(Utf8Of(folder)), FromUtf8(kIndexFileName),
+                                               Bytes(IndexText(earlier, made)));
 }
 
 struct Failed {

@@ -18,7 +18,8 @@ namespace {
 
 // Points the browser at the chosen template's page and records its address; whether a
 // template is chosen.
-bool OpenChosenTemplate(platform::Form& form) {
+bool OpenChosenTemplate(Context& ctx) {
+    platform::Form& form = ctx.form;
     const std::optional<int> row = ChosenTemplateRow(form);
     if (!row) return false;
     // The address goes on exactly as the catalogue holds it, so the polling can compare it
@@ -33,11 +34,11 @@ bool OpenChosenTemplate(platform::Form& form) {
 }  // namespace
 
 void ChooseTemplate(Context& ctx) {
-    if (OpenChosenTemplate(ctx.form)) ctx.form.SetFocus(kTextLines[0]);
+    if (OpenChosenTemplate(ctx)) ctx.form.SetFocus(kTextLines[0]);
 }
 
 void ChooseTemplateByKeyboard(Context& ctx) {
-    OpenChosenTemplate(ctx.form);
+    OpenChosenTemplate(ctx);
 }
 
 }  // namespace plakaru::picture

@@ -166,8 +166,10 @@ def run(errors, program, site, printing, kept_log):
         wait_for("the focus on the template chooser",
                  lambda: focused(main) is not None and focused(main).getRoleName() == "combo box")
         key(display, "Down")
-        described = r"【白卡举牌】，\d+×\d+ 像素"
-        wait_for("the chosen template's picture", lambda: re.fullmatch(described, picture.description))
+        # The page's own sample is described without lines, a made picture with the lines it shows.
+        sample = r"【白卡举牌】，\d+×\d+ 像素"
+        described = r"【白卡举牌】：.+ / .+，\d+×\d+ 像素"
+        wait_for("the chosen template's picture", lambda: re.fullmatch(sample, picture.description))
 
         # 生成 from the keyboard: the focus stays on the button, and what the read brings is
         # spoken all the same.

@@ -191,6 +191,17 @@ def run(errors, program, site):
         plakaru = processes.start([program], env=environment, cwd=home)
         import pyatspi
         desktop = pyatspi.Registry.getDesktop(0)
+        # What takes the focus, as a screen reader hears it (a menu's entries among them).
+        focus_events = []
+
+        def on_focus(event):
+            try:
+                if event.detail1 == 1 and event.source.get_process_id() == plakaru.pid:
+                    focus_events.append((role(event.source), event.source.name))
+            except Exception:  # gone meanwhile
+                pass
+
+        pyatspi.Registry.registerEventListener(on_focus, "object:state-changed:focused")
         app = wait_for("the program on the accessibility bus", lambda: application(desktop, plakaru.pid))
         confirm_message_box(app, "初始完成-点击确认-开始同步所需数据")
         confirm_message_box(app, "同步信息完成-马上进入")
@@ -237,8 +248,10 @@ def run(errors, program, site):
         wait_for("the focus on the template chooser", lambda: role(focused(main)) == "combo box")
         key(display, "shift+Tab")
         wait_for("the focus on the picture", lambda: role(focused(main)) == "image")
+        # The menu opens on its first entry, 复制图片.
+        del focus_events[:]
         key(display, "shift+F10")
-        key(display, "Down")
+        wait_for("the menu open on 复制图片", lambda: ("menu item", "复制图片(C)") in focus_events)
         key(display, "Return")
         gif = rendered(port, "light-board", "gif")
         wait_for("the file on the clipboard", lambda: "text/uri-list" in clipboard(display).get("targets", ""))
