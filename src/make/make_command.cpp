@@ -17,13 +17,13 @@
 #include "app/settings_file.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/version_check.h"
-#include "platform/console.h"
 #include "make/message_catalogue.h"
-#include "maker/batch_input.h"
 #include "make/picture_index.h"
+#include "maker/batch_input.h"
 #include "maker/maker.h"
 #include "picture/file_name.h"
 #include "picture/picture_format.h"
+#include "platform/console.h"
 #include "platform/gbk_codec.h"
 #include "web/http_fetch.h"
 
@@ -488,7 +488,8 @@ int MakeBatch(CommandPlatform& platform, const Say& say, const maker::CommandOpt
         if (!platform.Files().WriteFileReplacing(platform.Folder(Utf8Of(folder)), FromUtf8(name),
                                                  result.picture)) {
             const platform::FileFault fault = platform.Files().LastWriteFailure();
-            progress.Failed({result.job, job.line, job.title, say(CannotWrite(fault, folder / PathOf(name)))});
+            progress.Failed(
+                {result.job, job.line, job.title, say(CannotWrite(fault, folder / PathOf(name)))});
             // Every picture after this one would fail the same way.
             return fault.kind != platform::FileFault::Kind::NoSpace;
         }

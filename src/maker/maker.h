@@ -3,12 +3,13 @@
 // hidden pages at once. Each job loads its template's page, writes the four lines, presses the
 // make button, waits (bounded) until the preview shows a new address, and downloads the picture
 // there. A page that has just made a picture stays loaded: the next job on the same template
-// fills and clicks it again without loading it anew. The hidden pages load no pictures, so the site makes each picture once, for that
-// download. The page tells when the preview's address changes; a slow look stays as a fallback.
-// Every job ends as a picture or as a failure with its reason; one job's failure never stops
-// the others. Everything runs on the GUI thread, driven by the pages' answers, the downloads'
-// reports and by timers, so the window or command that owns the maker stays responsive;
-// nothing waits inside another job's work, so a cancel ends every job at once.
+// fills and clicks it again without loading it anew. The hidden pages load no pictures, so the
+// site makes each picture once, for that download. The page tells when the preview's address
+// changes; a slow look stays as a fallback. Every job ends as a picture or as a failure with its
+// reason; one job's failure never stops the others. Everything runs on the GUI thread, driven by
+// the pages' answers, the downloads' reports and by timers, so the window or command that owns
+// the maker stays responsive; nothing waits inside another job's work, so a cancel ends every
+// job at once.
 
 #include <array>
 #include <chrono>

@@ -130,8 +130,10 @@ KeptPicture WriteKeepingOthers(platform::Files& files, const platform::NativeFol
     for (int number = 1; number <= kLastNumber; ++number) {
         Text name = NumberedFileName(stem, number, extension);
         platform::Files::NewFileResult written = files.WriteNewFile(folder, name, picture);
-        if (written.outcome == platform::Files::NewFile::Failed) return {written.outcome, {}, std::move(written.fault)};
-        if (written.outcome != platform::Files::NewFile::OtherContent) return {written.outcome, std::move(name), {}};
+        if (written.outcome == platform::Files::NewFile::Failed)
+            return {written.outcome, {}, std::move(written.fault)};
+        if (written.outcome != platform::Files::NewFile::OtherContent)
+            return {written.outcome, std::move(name), {}};
     }
     return {};
 }

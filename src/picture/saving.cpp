@@ -65,13 +65,15 @@ Saved WriteChosenPicture(Context& ctx, const Bytes& picture) {
     const Text title = ctx.form.GetCell(catalogue::kCatalogueList, *row, catalogue::kColumnTitle);
     if (!AcceptsSaveName(title, kExtension, ctx.files)) return {};
     // The folder keeps its own bytes; the backend joins it and the name with "/".
-    const Saved here = SavedAs(title, *folder, WriteKeepingOthers(ctx.files, *folder, title, kExtension, picture), false);
+    const Saved here =
+        SavedAs(title, *folder, WriteKeepingOthers(ctx.files, *folder, title, kExtension, picture), false);
     // A full disk or a broken file system stays a failure: the user has to know.
     if (here.written || !ctx.files.RefusesNewFiles(*folder)) return here;
     // Without a pictures folder to take it, the refusal of the program's folder is the reason.
     const std::optional<NativeFolder> pictures = ctx.files.MakePicturesSubfolder(Text(kPicturesSubfolder));
     if (!pictures) return here;
-    return SavedAs(title, *pictures, WriteKeepingOthers(ctx.files, *pictures, title, kExtension, picture), true);
+    return SavedAs(title, *pictures, WriteKeepingOthers(ctx.files, *pictures, title, kExtension, picture),
+                   true);
 }
 
 // The reason the box gives: the program's own words for the faults it knows, the system's
@@ -154,9 +156,11 @@ void SavePictureAs(Context& ctx) {
     const Bytes picture = ctx.form.GetPicture(kPictureBox);
     if (picture.empty()) return;
     const std::optional<int> row = ChosenTemplateRow(ctx.form);
-    const Text title = row ? ctx.form.GetCell(catalogue::kCatalogueList, *row, catalogue::kColumnTitle) : Text();
+    const Text title =
+        row ? ctx.form.GetCell(catalogue::kCatalogueList, *row, catalogue::kColumnTitle) : Text();
     // The dialog is modal and lets events through: the bytes written are the ones offered.
-    const std::optional<platform::SaveTarget> target = ctx.fileDialogs.AskSavePath(SaveAsFileName(title, picture, ctx.files));
+    const std::optional<platform::SaveTarget> target =
+        ctx.fileDialogs.AskSavePath(SaveAsFileName(title, picture, ctx.files));
     if (!target || target->name.empty()) return;
     const bool saved = ctx.files.WriteFileReplacing(target->folder, target->name, picture);
     ctx.messages.Show(saved ? texts::kSaveAsSucceeded : texts::kSaveFailed, texts::kSaveTitle);

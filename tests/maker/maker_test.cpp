@@ -24,9 +24,9 @@ const std::string kPageB = "http://site.test/t/b.html";
 enum class Served {
     Picture,
     Nothing,
-    NotFound,           // 404, with picture-like bytes: the status alone must fail it
-    HtmlPage,           // 200 with a page, as a proxy or a login wall answers
-    ServerError         // 500 with picture-like bytes
+    NotFound,    // 404, with picture-like bytes: the status alone must fail it
+    HtmlPage,    // 200 with a page, as a proxy or a login wall answers
+    ServerError  // 500 with picture-like bytes
 };
 
 class MakerTest : public ::testing::Test {

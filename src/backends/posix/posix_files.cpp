@@ -21,10 +21,10 @@
 #include <string_view>
 #include <vector>
 
-#include "picture/file_name.h"
-#include "platform/gbk_codec.h"
 #include "backends/posix/posix_fd.h"
 #include "backends/posix/user_dirs.h"
+#include "picture/file_name.h"
+#include "platform/gbk_codec.h"
 
 namespace plakaru::platform {
 namespace {
