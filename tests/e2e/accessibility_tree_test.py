@@ -601,14 +601,11 @@ def run(errors, program, site, table, dumping):
         shutil.rmtree(home, ignore_errors=True)
 
 
-def main():
-    arguments = [a for a in sys.argv[1:] if a != "--dump"]
-    if len(arguments) != 3:
-        print(__doc__, file=sys.stderr)
-        return 2
+def checked(run, *arguments, **options):
+    """Runs `run(errors, ...)` and reports every check that failed; the exit status: 1 when any did."""
     errors = []
     try:
-        run(errors, *arguments, dumping="--dump" in sys.argv)
+        run(errors, *arguments, **options)
     except Failure as failure:
         errors.append(str(failure))
     except Exception:
@@ -618,6 +615,14 @@ def main():
     if not errors:
         print("every check held")
     return 1 if errors else 0
+
+
+def main():
+    arguments = [a for a in sys.argv[1:] if a != "--dump"]
+    if len(arguments) != 3:
+        print(__doc__, file=sys.stderr)
+        return 2
+    return checked(run, *arguments, dumping="--dump" in sys.argv)
 
 
 if __name__ == "__main__":

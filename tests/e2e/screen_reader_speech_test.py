@@ -22,9 +22,8 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import traceback
 
-from accessibility_tree_test import (Failure, Processes, application, confirm_message_box, control, focused,
+from accessibility_tree_test import (Failure, Processes, checked, application, confirm_message_box, control, focused,
                                      key, start_display, start_site, wait_for, window)
 
 TIMEOUT = 120.0  # seconds for any one condition: Orca, the engine and the site share a loaded machine
@@ -235,18 +234,7 @@ def main():
     if len(arguments) != 2:
         print(__doc__, file=sys.stderr)
         return 2
-    errors = []
-    try:
-        run(errors, *map(os.path.abspath, arguments), printing=printing, kept_log=kept_log)
-    except Failure as failure:
-        errors.append(str(failure))
-    except Exception:
-        errors.append(traceback.format_exc())
-    for error in errors:
-        print("FAIL:", error, file=sys.stderr)
-    if not errors:
-        print("every check held")
-    return 1 if errors else 0
+    return checked(run, *map(os.path.abspath, arguments), printing=printing, kept_log=kept_log)
 
 
 if __name__ == "__main__":

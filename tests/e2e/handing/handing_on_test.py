@@ -24,13 +24,12 @@ import subprocess
 import sys
 import tempfile
 import time
-import traceback
 import urllib.parse
 import urllib.request
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.dirname(HERE))
-from accessibility_tree_test import (Failure, Processes, application, children, confirm_message_box,  # noqa: E402
+from accessibility_tree_test import (Failure, Processes, checked, application, children, confirm_message_box,  # noqa: E402
                                      control, focused, key, press, role, start_display, start_site, wait_for,
                                      walk, window)
 
@@ -273,18 +272,7 @@ def main():
     if len(sys.argv) != 3:
         print(__doc__, file=sys.stderr)
         return 2
-    errors = []
-    try:
-        run(errors, *sys.argv[1:])
-    except Failure as failure:
-        errors.append(str(failure))
-    except Exception:
-        errors.append(traceback.format_exc())
-    for error in errors:
-        print("FAIL:", error, file=sys.stderr)
-    if not errors:
-        print("every check held")
-    return 1 if errors else 0
+    return checked(run, *sys.argv[1:])
 
 
 if __name__ == "__main__":
