@@ -81,24 +81,31 @@ def activate(display, pid):
     xdotool(display, "search", "--sync", "--pid", pid, "--name", "^Tarvix<Plakaru>$", "windowactivate", "--sync")
 
 
-def drag(display, source, target, moved):
+def drag(display, source, target, moved, attempts=3):
     """Presses on the source, moves past the drag distance, then over the target until it
-    sees the drag, and lets go there."""
+    sees the drag, and lets go there. A press that lands while the program is inside a wait
+    (a read that 生成 still owes, which brings the picture again) starts no drag until the
+    wait is over, and a new picture ends it: like a user, the test lets go and drags again."""
     x, y = source
-    xdotool(display, "mousemove", x, y)
-    xdotool(display, "mousedown", 1)
-    xdotool(display, "mousemove", x + 20, y + 20)
-    step = [0]
+    for attempt in range(1, attempts + 1):
+        xdotool(display, "mousemove", x, y)
+        xdotool(display, "mousedown", 1)
+        xdotool(display, "mousemove", x + 20, y + 20)
+        step = [0]
 
-    def over_target():
-        step[0] += 1
-        xdotool(display, "mousemove", target[0] + step[0] % 5, target[1] + step[0] % 3)
-        return moved()
+        def over_target():
+            step[0] += 1
+            xdotool(display, "mousemove", target[0] + step[0] % 5, target[1] + step[0] % 3)
+            return moved()
 
-    try:
-        wait_for("the drop target to see the drag", over_target, timeout=30)
-    finally:
-        xdotool(display, "mouseup", 1)
+        try:
+            wait_for("the drop target to see the drag", over_target, timeout=20)
+            return
+        except Failure:
+            if attempt == attempts:
+                raise
+        finally:
+            xdotool(display, "mouseup", 1)
 
 
 def drop_onto_gtk(processes, display, home, source, name, expected, errors):
