@@ -5,7 +5,9 @@
 // gallery window makes them, against one picture of that flow (page load included). Prints the time and the
 // pictures a second of each, and the peak memory of the whole process tree (this process and its browser
 // helper processes): the resident set (RSS) summed, and the proportional set (PSS, shared pages counted
-// once).
+// once). For each maker run, the CPU time of that whole tree (process_tree.h says how it is
+// counted): in all, to the first picture (the engine's start-up), a picture after it against the
+// goal of 20 ms, and the teardown.
 //
 // Usage: batch_bench HOST:PORT [lines [K [render ms]]]   (a running demo site, e.g.
 // plakaru-demo-site --port 18080); with K, only the maker runs, with K pages (0: with 1, 2, 4
@@ -15,10 +17,8 @@
 // ratios of their rates and peak PSS follow.
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
 #include <QTimer>
 #include <cstdio>
 #include <map>
@@ -37,51 +37,18 @@
 #include "catalogue/catalogue.h"
 #include "maker/maker.h"
 #include "platform/gbk_codec.h"
+#include "process_tree.h"
 #include "web/http_fetch.h"
 
 namespace {
 
 using namespace plakaru;
+using bench::Memory;
+using bench::TreeMemory;
 
-struct Memory {
-    long rssKb = 0;
-    long pssKb = 0;
-};
-
-long Field(const QString& path, const QByteArray& name) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        if (line.startsWith(name)) return line.mid(name.size()).trimmed().split(' ').first().toLong();
-    }
-    return 0;
-}
-
-// This process and every process below it.
-void Tree(qint64 pid, std::vector<qint64>& pids) {
-    pids.push_back(pid);
-    for (const QString& task :
-         QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile children(QStringLiteral("/proc/%1/task/%2/children").arg(pid).arg(task));
-        if (!children.open(QIODevice::ReadOnly)) continue;
-        for (const QByteArray& child : children.readAll().split(' ')) {
-            if (!child.trimmed().isEmpty()) Tree(child.trimmed().toLongLong(), pids);
-        }
-    }
-}
-
-Memory TreeMemory() {
-    std::vector<qint64> pids;
-    Tree(QCoreApplication::applicationPid(), pids);
-    Memory memory;
-    for (const qint64 pid : pids) {
-        memory.rssKb += Field(QStringLiteral("/proc/%1/status").arg(pid), "VmRSS:");
-        memory.pssKb += Field(QStringLiteral("/proc/%1/smaps_rollup").arg(pid), "Pss:");
-    }
-    return memory;
-}
-
-// Samples the tree's memory while a run lasts and keeps the peak.
+// Samples the tree's memory while a run lasts and keeps the peak. A sample reads every
+// process's page tables (smaps_rollup), which costs this process some CPU of its own: that is
+// kept apart, so that the run's CPU is the maker's.
 class PeakMemory {
 public:
     PeakMemory() {
@@ -92,15 +59,25 @@ public:
         Sample();
         return peak_;
     }
+    // The tree's CPU so far, without what the samples took.
+    [[nodiscard]] bench::Cpu TreeCpuWithoutSampling() const {
+        bench::Cpu cpu = bench::TreeCpu();
+        cpu.own -= samplingSeconds_;
+        return cpu;
+    }
+    [[nodiscard]] double SamplingSeconds() const { return samplingSeconds_; }
 
 private:
     void Sample() {
+        const double before = bench::ThreadCpu();
         const Memory now = TreeMemory();
         peak_.rssKb = std::max(peak_.rssKb, now.rssKb);
         peak_.pssKb = std::max(peak_.pssKb, now.pssKb);
+        samplingSeconds_ += bench::ThreadCpu() - before;
     }
     QTimer timer_;
     Memory peak_;
+    double samplingSeconds_ = 0;
 };
 
 std::array<Text, 4> LinesOf(int i) {
@@ -122,19 +99,67 @@ void Wait(int ms) {
     loop.exec();
 }
 
+// The tree's CPU over one maker run, read at its start, when the first picture is made, when
+// the last job has ended (just before the maker is torn down) and once the maker's renderer has
+// ended after it. The first picture carries the engine's start-up (its processes, the profile,
+// the first page load and renderer); the pictures after it give the steady cost of a picture.
+struct RunCpu {
+    bench::Cpu start;
+    bench::Cpu first;  // at the first made picture
+    bench::Cpu end;    // every job ended, the maker not yet torn down
+    bench::Cpu after;  // the maker and its pages gone, its renderer ended
+    qint64 firstMs = 0;
+    qint64 endMs = 0;
+
+    [[nodiscard]] double SteadyMsPerPicture(int made) const {
+        return made > 1 ? (end.Total() - first.Total()) * 1000.0 / (made - 1) : 0.0;
+    }
+};
+
+constexpr double kGoalCpuMsPerPicture = 20.0;
+
+void ReportCpu(const RunCpu& cpu, int made) {
+    if (made == 0) return;
+    const double total = cpu.end.Total() - cpu.start.Total();
+    std::printf(
+        "  tree CPU %.2f s (this process %.2f s, the engine's %.2f s; %d processes), %.1f ms a picture\n",
+        total, cpu.end.own - cpu.start.own, cpu.end.engine - cpu.start.engine, cpu.end.processes,
+        total * 1000.0 / made);
+    std::printf("  start-up to the first picture: %.0f ms CPU in %lld ms\n",
+                (cpu.first.Total() - cpu.start.Total()) * 1000.0, static_cast<long long>(cpu.firstMs));
+    if (made > 1) {
+        const double steadyMs = cpu.SteadyMsPerPicture(made);
+        const double pictures = made - 1;
+        std::printf(
+            "  after it: %.1f ms CPU a picture (this process %.1f, the engine's %.1f; goal: under %.0f ms: "
+            "%s)"
+            ", %.2f pictures/s\n",
+            steadyMs, (cpu.end.own - cpu.first.own) * 1000.0 / pictures,
+            (cpu.end.engine - cpu.first.engine) * 1000.0 / pictures, kGoalCpuMsPerPicture,
+            steadyMs < kGoalCpuMsPerPicture ? "met" : "not met",
+            cpu.endMs > cpu.firstMs ? pictures * 1000.0 / static_cast<double>(cpu.endMs - cpu.firstMs) : 0.0);
+    }
+    std::printf("  teardown (the pages and their renderer ending): %.0f ms CPU\n",
+                (cpu.after.Total() - cpu.end.Total()) * 1000.0);
+    std::fflush(stdout);
+}
+
 struct MakerRun {
     double picturesPerSecond = 0;
     Memory peak;
+    double cpuMsPerPicture = 0;  // steady, after the first picture
 };
 
 // The maker with `pages` hidden pages on the jobs; `renderMs`, when the site takes that long
 // for each picture, gives the site's own limit.
 MakerRun RunMaker(const std::vector<maker::Job>& jobs, int pages, const std::string& name, int renderMs = 0) {
     const int count = static_cast<int>(jobs.size());
+    PeakMemory memory;
+    RunCpu cpu;
+    cpu.start = memory.TreeCpuWithoutSampling();
     platform::qt::QtHiddenBrowsers browsers;
     platform::qt::QtTimers timers;
     platform::curl::CurlDownloads downloads(timers);
-    PeakMemory memory;
     QEventLoop loop;
     int made = 0;
     maker::Settings settings;
@@ -144,17 +169,24 @@ MakerRun RunMaker(const std::vector<maker::Job>& jobs, int pages, const std::str
     {
         maker::Maker maker(
             {browsers, timers, downloads}, settings,
-            [&made](const maker::Result& result) {
+            [&made, &cpu, &clock, &memory](const maker::Result& result) {
                 made += result.Made() ? 1 : 0;
+                if (result.Made() && made == 1) {
+                    cpu.first = memory.TreeCpuWithoutSampling();
+                    cpu.firstMs = clock.elapsed();
+                }
                 if (!result.Made())
-                    std::printf("  job %zu: %s\n", result.job, maker::InEnglish(maker::Describe(result)).c_str());
+                    std::printf("  job %zu: %s\n", result.job,
+                                maker::InEnglish(maker::Describe(result)).c_str());
             },
             [&loop] { loop.quit(); });
         for (const maker::Job& job : jobs) maker.Add(job);
         loop.exec();
+        cpu.end = memory.TreeCpuWithoutSampling();
+        cpu.endMs = clock.elapsed();
     }
     const qint64 ms = clock.elapsed();
-    const MakerRun run{ms > 0 ? made * 1000.0 / ms : 0.0, memory.Peak()};
+    const MakerRun run{ms > 0 ? made * 1000.0 / ms : 0.0, memory.Peak(), cpu.SteadyMsPerPicture(made)};
     Report(name.c_str(), count, made, ms, run.peak);
     if (renderMs > 0 && ms > 0) {
         const double limitMs = static_cast<double>(renderMs) * count / pages;
@@ -163,6 +195,10 @@ MakerRun RunMaker(const std::vector<maker::Job>& jobs, int pages, const std::str
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     Wait(500);  // the renderers end before the next run
+    cpu.after = memory.TreeCpuWithoutSampling();
+    ReportCpu(cpu, made);
+    std::printf("  not counted: the benchmark's memory samples, %.0f ms CPU\n",
+                memory.SamplingSeconds() * 1000.0);
     return run;
 }
 
@@ -238,8 +274,15 @@ int main(int argc, char* argv[]) {
         std::printf("K=4 / K=1: %.2fx the pictures a second, peak PSS %.2fx (goal: at most 1.15x)\n",
                     made[4].picturesPerSecond / made[1].picturesPerSecond,
                     static_cast<double>(made[4].peak.pssKb) / static_cast<double>(made[1].peak.pssKb));
+        std::printf("CPU a picture after the first: K=1 %.1f ms, K=4 %.1f ms (goal: under %.0f ms)\n",
+                    made[1].cpuMsPerPicture, made[4].cpuMsPerPicture, kGoalCpuMsPerPicture);
     }
-    if (argc > 3) return 0;
+    if (argc > 3) {
+        // Beside the CPU that /usr/bin/time or perf stat give for the whole run: only this
+        // program's own start-up before the first reading and the engine's shutdown differ.
+        std::printf("the whole benchmark so far: tree CPU %.2f s\n", bench::TreeCpu().Total());
+        return 0;
+    }
     // Every template at once, as the gallery window makes them (the default K), against one
     // picture of the main window's flow.
     std::vector<maker::Job> gallery;
