@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -46,12 +47,18 @@ double CpuOf(const rusage& usage) {
     return Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
 }
 
+// The clocks include the slice a thread is running now, which getrusage leaves out until the
+// scheduler next takes stock (up to a tick later).
+double ClockSeconds(clockid_t clock) {
+    timespec time{};
+    clock_gettime(clock, &time);
+    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) / 1e9;
+}
+
 double OwnCpu() {
-    rusage self{};
     rusage children{};
-    getrusage(RUSAGE_SELF, &self);
     getrusage(RUSAGE_CHILDREN, &children);
-    return CpuOf(self) + CpuOf(children);
+    return ClockSeconds(CLOCK_PROCESS_CPUTIME_ID) + CpuOf(children);
 }
 
 // utime + stime + cutime + cstime of /proc/PID/stat, in seconds; none when the process is gone.
@@ -116,9 +123,7 @@ Cpu TreeCpu() {
 }
 
 double ThreadCpu() {
-    rusage thread{};
-    getrusage(RUSAGE_THREAD, &thread);
-    return CpuOf(thread);
+    return ClockSeconds(CLOCK_THREAD_CPUTIME_ID);
 }
 
 }  // namespace plakaru::bench

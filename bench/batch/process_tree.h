@@ -23,8 +23,8 @@ Memory TreeMemory();
 // CPU time (user and system) of the tree so far, in seconds: of this process, and of the
 // processes below it. Each process of the tree is counted once, live or ended:
 // - a live process by its own times (/proc/PID/stat utime and stime, every thread of it, ended
-//   threads too); this process by getrusage(RUSAGE_SELF), which has microseconds where /proc
-//   has ticks of 10 ms;
+//   threads too); this process by its CPU clock (CLOCK_PROCESS_CPUTIME_ID), which has
+//   nanoseconds where /proc has ticks of 10 ms;
 // - an ended process that its parent has waited for inside the parent's times of waited-for
 //   children (cutime and cstime; getrusage(RUSAGE_CHILDREN) for this process), which hold that
 //   child's own times and those of every child it waited for in turn. The engine's processes
@@ -45,7 +45,8 @@ struct Cpu {
 
 Cpu TreeCpu();
 
-// CPU time (user and system) of the calling thread so far, in seconds.
+// CPU time (user and system) of the calling thread so far, in seconds, with the slice it is
+// running now: right for timing a few milliseconds of its own work.
 double ThreadCpu();
 
 }  // namespace plakaru::bench
