@@ -35,7 +35,11 @@ Memory TreeMemory();
 // before its parent's wait and the parent after it, counted twice): the tree is listed again
 // after the reading and read anew until both listings agree and every process could be read.
 // A process whose parent ended before it would leave the tree (the kernel hands it to init);
-// the engine's processes keep their parents until the engine shuts down.
+// the engine's processes keep their parents until the engine shuts down. (This process does not
+// wait for its zygotes when it exits, so what /usr/bin/time or perf stat give for a whole run
+// leaves them out. Under a parent that makes itself the subreaper (PR_SET_CHILD_SUBREAPER) and
+// waits for every process that ends below it, that parent's RUSAGE_CHILDREN is the reading at
+// the end plus the engine's shutdown: nothing is missed or counted twice.)
 struct Cpu {
     double own = 0;     // this process and its waited-for children
     double engine = 0;  // the live processes below this one, with their waited-for children
