@@ -125,7 +125,7 @@ void ReportCpu(const RunCpu& cpu, int made) {
         "  tree CPU %.2f s (this process %.2f s, the engine's %.2f s; %d processes), %.1f ms a picture\n",
         total, cpu.end.own - cpu.start.own, cpu.end.engine - cpu.start.engine, cpu.end.processes,
         total * 1000.0 / made);
-    std::printf("  start-up to the first picture: %.0f ms CPU in %lld ms (%d processes before, %d then)\n",
+    std::printf("  start-up to the first picture: %.0f ms CPU in %lld ms (processes: %d before, %d then)\n",
                 (cpu.first.Total() - cpu.start.Total()) * 1000.0, static_cast<long long>(cpu.firstMs),
                 cpu.start.processes, cpu.first.processes);
     if (made > 1) {
