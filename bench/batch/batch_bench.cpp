@@ -101,8 +101,11 @@ void Wait(int ms) {
 
 // The tree's CPU over one maker run, read at its start, when the first picture is made, when
 // the last job has ended (just before the maker is torn down) and once the maker's renderer has
-// ended after it. The first picture carries the engine's start-up (its processes, the profile,
-// the first page load and renderer); the pictures after it give the steady cost of a picture.
+// ended after it. The first picture carries the start-up (the profile, the pages, the first page
+// load and the renderer; in the first run the engine's processes too); the pictures after it give
+// the steady cost of a picture. The engine's processes are read in ticks of 10 ms, and with K
+// pages up to K - 1 further pictures are under way at the first: the figure after it is meant
+// for runs of many pictures (200 lines, say).
 struct RunCpu {
     bench::Cpu start;
     bench::Cpu first;  // at the first made picture
@@ -131,14 +134,13 @@ void ReportCpu(const RunCpu& cpu, int made) {
     if (made > 1) {
         const double steadyMs = cpu.SteadyMsPerPicture(made);
         const double pictures = made - 1;
-        std::printf(
-            "  after it: %.1f ms CPU a picture (this process %.1f, the engine's %.1f; goal: under %.0f ms: "
-            "%s)"
-            ", %.2f pictures/s\n",
-            steadyMs, (cpu.end.own - cpu.first.own) * 1000.0 / pictures,
-            (cpu.end.engine - cpu.first.engine) * 1000.0 / pictures, kGoalCpuMsPerPicture,
-            steadyMs < kGoalCpuMsPerPicture ? "met" : "not met",
-            cpu.endMs > cpu.firstMs ? pictures * 1000.0 / static_cast<double>(cpu.endMs - cpu.firstMs) : 0.0);
+        const double seconds = static_cast<double>(cpu.endMs - cpu.firstMs) / 1000.0;
+        std::printf("  after it: %.1f ms CPU a picture (this process %.1f, the engine's %.1f; ", steadyMs,
+                    (cpu.end.own - cpu.first.own) * 1000.0 / pictures,
+                    (cpu.end.engine - cpu.first.engine) * 1000.0 / pictures);
+        std::printf("goal: under %.0f ms: %s), %.2f pictures/s\n", kGoalCpuMsPerPicture,
+                    steadyMs < kGoalCpuMsPerPicture ? "met" : "not met",
+                    seconds > 0 ? pictures / seconds : 0.0);
     }
     std::printf("  teardown (the pages and their renderer ending): %.0f ms CPU\n",
                 (cpu.after.Total() - cpu.end.Total()) * 1000.0);
@@ -279,8 +281,8 @@ int main(int argc, char* argv[]) {
                     made[1].cpuMsPerPicture, made[4].cpuMsPerPicture, kGoalCpuMsPerPicture);
     }
     if (argc > 3) {
-        // Beside the CPU that /usr/bin/time or perf stat give for the whole run: only this
-        // program's own start-up before the first reading and the engine's shutdown differ.
+        // Everything so far, the memory samples too: beside what a parent that waits for the
+        // whole tree counts for the run (process_tree.h), only the engine's shutdown differs.
         std::printf("the whole benchmark so far: tree CPU %.2f s\n", bench::TreeCpu().Total());
         return 0;
     }
