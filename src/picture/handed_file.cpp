@@ -27,7 +27,8 @@ bool AcceptsHandedFileName(FileNaming naming, const Text& name) {
     return IsPlainFileName(name) && FitsFileNaming(naming, name);
 }
 
-bool HandedFolderExpired(std::chrono::system_clock::time_point written, std::chrono::system_clock::time_point now) {
+bool HandedFolderExpired(std::chrono::system_clock::time_point written,
+                         std::chrono::system_clock::time_point now) {
     return now - written >= kHandedFilesKept;
 }
 

@@ -16,7 +16,8 @@ TEST(HandedFile, APicturesFolderIsNamedByTheFirst32DigitsOfItsDigest) {
         std::string folder;
     } rows[] = {
         {"a digest in capitals", digest, "9f86d081884c7d659a2feaa0c55ad015"},
-        {"a digest in lower case", "9f86d081884c7d659a2feaa0c55ad015a3bf4f1b", "9f86d081884c7d659a2feaa0c55ad015"},
+        {"a digest in lower case", "9f86d081884c7d659a2feaa0c55ad015a3bf4f1b",
+         "9f86d081884c7d659a2feaa0c55ad015"},
         {"exactly 32 digits", digest.substr(0, 32), "9f86d081884c7d659a2feaa0c55ad015"},
         {"31 digits", digest.substr(0, 31), ""},
         {"nothing", "", ""},
@@ -36,7 +37,7 @@ TEST(HandedFile, OnlyAPlainNameTheFileSystemHoldsMayBeHandedOn) {
         bool windows;
     } rows[] = {
         {"\xA1\xBE\xBA\xEC\xB0\xE5\xBE\xD9\xC5\xC6\xA1\xBF.jpg", true, true},  // 【红板举牌】.jpg
-        {"\xCD\xBC\xC6\xAC.gif", true, true},                                 // 图片.gif
+        {"\xCD\xBC\xC6\xAC.gif", true, true},                                  // 图片.gif
         {"", false, false},
         {"..", false, false},
         {"../x.gif", false, false},

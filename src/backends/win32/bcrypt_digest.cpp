@@ -34,7 +34,8 @@ bool Succeeded(NTSTATUS status) {
 
 std::string BcryptDigest::Sha256Hex(std::string_view bytes) const {
     BCRYPT_ALG_HANDLE providerHandle = nullptr;
-    if (!Succeeded(::BCryptOpenAlgorithmProvider(&providerHandle, BCRYPT_SHA256_ALGORITHM, nullptr, 0))) return {};
+    if (!Succeeded(::BCryptOpenAlgorithmProvider(&providerHandle, BCRYPT_SHA256_ALGORITHM, nullptr, 0)))
+        return {};
     const OwnedProvider provider(providerHandle);
     BCRYPT_HASH_HANDLE hashHandle = nullptr;
     if (!Succeeded(::BCryptCreateHash(provider.get(), &hashHandle, nullptr, 0, nullptr, 0, 0))) return {};
@@ -47,7 +48,8 @@ std::string BcryptDigest::Sha256Hex(std::string_view bytes) const {
         bytes.remove_prefix(piece);
     }
     std::array<UCHAR, kSha256Bytes> digest{};
-    if (!Succeeded(::BCryptFinishHash(hash.get(), digest.data(), static_cast<ULONG>(digest.size()), 0))) return {};
+    if (!Succeeded(::BCryptFinishHash(hash.get(), digest.data(), static_cast<ULONG>(digest.size()), 0)))
+        return {};
     constexpr char kDigits[] = "0123456789abcdef";
     std::string hex;
     hex.reserve(digest.size() * 2);

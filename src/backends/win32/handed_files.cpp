@@ -9,10 +9,10 @@
 
 #include <memory>
 
-#include "picture/handed_file.h"
 #include "backends/win32/bcrypt_digest.h"
 #include "backends/win32/wide_text.h"
 #include "backends/win32/win32_files.h"
+#include "picture/handed_file.h"
 
 namespace plakaru::platform::win32 {
 namespace {
@@ -37,8 +37,8 @@ bool MakeFolder(const std::wstring& path) {
 // Makes `root` and each folder on the way to it below its parent.
 bool MakeFolders(const std::wstring& root) {
     const std::size_t slash = root.find_last_of(L'\\');
-    if (slash != std::wstring::npos && slash > 0 && ::GetFileAttributesW(root.c_str()) == INVALID_FILE_ATTRIBUTES &&
-        !MakeFolders(root.substr(0, slash)))
+    if (slash != std::wstring::npos && slash > 0 &&
+        ::GetFileAttributesW(root.c_str()) == INVALID_FILE_ATTRIBUTES && !MakeFolders(root.substr(0, slash)))
         return false;
     return MakeFolder(root);
 }
@@ -48,7 +48,8 @@ std::chrono::system_clock::time_point TimeOf(const FILETIME& time) {
     constexpr long long kFrom1601To1970 = 116444736000000000LL;
     const long long ticks = (static_cast<long long>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
     const std::chrono::duration<long long, std::ratio<1, 10'000'000>> since1970(ticks - kFrom1601To1970);
-    return std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(since1970));
+    return std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(since1970));
 }
 
 bool IsFolderOfOurs(const WIN32_FIND_DATAW& entry) {

@@ -9,8 +9,8 @@
 
 #include <cstring>
 
-#include "picture/picture_header.h"
 #include "backends/win32/handed_files.h"
+#include "picture/picture_header.h"
 
 namespace plakaru::platform::win32 {
 
@@ -30,11 +30,13 @@ std::string DropFilesBlock(const std::vector<std::wstring>& paths) {
     return block;
 }
 
-std::vector<HandedFormat> HandedFormats(const HandedPicture& picture, HandedTo to, const std::wstring& filesRoot) {
+std::vector<HandedFormat> HandedFormats(const HandedPicture& picture, HandedTo to,
+                                        const std::wstring& filesRoot) {
     std::vector<HandedFormat> formats;
     if (picture.frame.width <= 0 || picture.frame.height <= 0) return formats;
-    const std::wstring file =
-        picture.fileName.empty() ? std::wstring() : WriteHandedFile(filesRoot, picture.bytes, picture.fileName);
+    const std::wstring file = picture.fileName.empty()
+                                  ? std::wstring()
+                                  : WriteHandedFile(filesRoot, picture.bytes, picture.fileName);
     if (!file.empty()) {
         formats.push_back({CF_HDROP, DropFilesBlock({file})});
         if (to == HandedTo::Clipboard) {
@@ -45,7 +47,8 @@ std::vector<HandedFormat> HandedFormats(const HandedPicture& picture, HandedTo t
     }
     formats.push_back({CF_DIB, PackedDib(picture.frame)});
     if (picture::SniffPictureFormat(picture.bytes) == picture::PictureFormat::Gif)
-        formats.push_back({::RegisterClipboardFormatW(kGifClipboardFormat), std::string(picture.bytes.view())});
+        formats.push_back(
+            {::RegisterClipboardFormatW(kGifClipboardFormat), std::string(picture.bytes.view())});
     return formats;
 }
 

@@ -33,7 +33,8 @@ enum class HandedTo { Drag, Clipboard };
 // The formats of one handing-on, the file first. The file is written into `filesRoot` now; when
 // it cannot be (or the picture has no file name), the image goes without it. Empty when the
 // frame has no pixels.
-std::vector<HandedFormat> HandedFormats(const HandedPicture& picture, HandedTo to, const std::wstring& filesRoot);
+std::vector<HandedFormat> HandedFormats(const HandedPicture& picture, HandedTo to,
+                                        const std::wstring& filesRoot);
 
 // CF_HDROP's block: a DROPFILES header with wide names (fWide), then each path ended by a zero
 // character, and one more zero character after the last.

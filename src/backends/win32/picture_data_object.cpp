@@ -77,7 +77,9 @@ public:
         *object = nullptr;
         return E_NOINTERFACE;
     }
-    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(::InterlockedIncrement(&references_)); }
+    ULONG STDMETHODCALLTYPE AddRef() override {
+        return static_cast<ULONG>(::InterlockedIncrement(&references_));
+    }
     ULONG STDMETHODCALLTYPE Release() override {
         const LONG left = ::InterlockedDecrement(&references_);
         if (left == 0) delete this;
@@ -159,8 +161,9 @@ ComPtr<IDataObject> MakePictureDataObject(const std::vector<HandedFormat>& forma
         STGMEDIUM medium{};
         medium.tymed = TYMED_HGLOBAL;
         medium.hGlobal = block.release();
-        picture->Hold(FORMATETC{static_cast<CLIPFORMAT>(format.format), nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL},
-                      medium);
+        picture->Hold(
+            FORMATETC{static_cast<CLIPFORMAT>(format.format), nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL},
+            medium);
     }
     return dataObject;
 }

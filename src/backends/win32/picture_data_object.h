@@ -7,10 +7,12 @@
 
 #include <vector>
 
+// Windows' own headers after windows_api.h (through com_ptr.h), which tames their macros.
+// clang-format off
 #include "backends/win32/com_ptr.h"
 #include "backends/win32/handed_picture.h"
-
 #include <objidl.h>
+// clang-format on
 
 namespace plakaru::platform::win32 {
 

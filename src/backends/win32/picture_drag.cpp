@@ -35,7 +35,9 @@ public:
         *object = nullptr;
         return E_NOINTERFACE;
     }
-    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(::InterlockedIncrement(&references_)); }
+    ULONG STDMETHODCALLTYPE AddRef() override {
+        return static_cast<ULONG>(::InterlockedIncrement(&references_));
+    }
     ULONG STDMETHODCALLTYPE Release() override {
         const LONG left = ::InterlockedDecrement(&references_);
         if (left == 0) delete this;
@@ -55,7 +57,8 @@ private:
 
 // The frame scaled down to fit the drag image's side, as a 32-bit bitmap; null when it cannot be made.
 HBITMAP DragImageBitmap(const FramePixels& frame, SIZE& size) {
-    const double scale = std::min(1.0, static_cast<double>(kDragImageSide) / std::max(frame.width, frame.height));
+    const double scale =
+        std::min(1.0, static_cast<double>(kDragImageSide) / std::max(frame.width, frame.height));
     size.cx = std::max(1, static_cast<int>(frame.width * scale));
     size.cy = std::max(1, static_cast<int>(frame.height * scale));
     BITMAPINFO target{};
@@ -79,8 +82,8 @@ HBITMAP DragImageBitmap(const FramePixels& frame, SIZE& size) {
     const auto* source = reinterpret_cast<const BITMAPINFO*>(dib.data());
     HGDIOBJ previous = ::SelectObject(memory, bitmap);
     ::SetStretchBltMode(memory, HALFTONE);
-    ::StretchDIBits(memory, 0, 0, size.cx, size.cy, 0, 0, frame.width, frame.height, dib.data() + sizeof(BITMAPINFOHEADER),
-                    source, DIB_RGB_COLORS, SRCCOPY);
+    ::StretchDIBits(memory, 0, 0, size.cx, size.cy, 0, 0, frame.width, frame.height,
+                    dib.data() + sizeof(BITMAPINFOHEADER), source, DIB_RGB_COLORS, SRCCOPY);
     ::SelectObject(memory, previous);
     ::DeleteDC(memory);
     // GDI leaves the fourth byte of each pixel as it was: the image is opaque.
@@ -130,7 +133,8 @@ void PictureDrag::Pressed(HWND window, POINT point) {
     ::SetCapture(window);
 }
 
-bool PictureDrag::Moved(HWND window, POINT point, const std::function<std::optional<HandedPicture>()>& picture) {
+bool PictureDrag::Moved(HWND window, POINT point,
+                        const std::function<std::optional<HandedPicture>()>& picture) {
     if (!pressedAt_ || !PastDragDistance(*pressedAt_, point)) return false;
     pressedAt_.reset();
     std::optional<HandedPicture> dragged = picture();

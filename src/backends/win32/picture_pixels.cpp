@@ -1,9 +1,9 @@
 #include "backends/win32/picture_pixels.h"
 
-#include "backends/win32/windows_api.h"
-
 #include <objidl.h>
 #include <propidl.h>
+
+#include "backends/win32/windows_api.h"
 // (GDI+ needs the COM and property declarations before it.)
 #include <gdiplus.h>
 #include <shlwapi.h>
@@ -37,7 +37,8 @@ FramePixels PixelsOf(Gdiplus::Bitmap& bitmap) {
     pixels.height = height;
     pixels.argb.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
     for (int y = 0; y < height; ++y) {
-        const auto* row = static_cast<const std::uint32_t*>(data.Scan0) + static_cast<std::ptrdiff_t>(y) * data.Stride / 4;
+        const auto* row =
+            static_cast<const std::uint32_t*>(data.Scan0) + static_cast<std::ptrdiff_t>(y) * data.Stride / 4;
         std::copy_n(row, width, pixels.argb.begin() + static_cast<std::ptrdiff_t>(y) * width);
     }
     bitmap.UnlockBits(&data);
@@ -62,7 +63,8 @@ FramePixels FirstFramePixels(const Bytes& picture) {
     {
         Gdiplus::Graphics graphics(&frame);
         graphics.Clear(Gdiplus::Color(0, 0, 0, 0));
-        if (graphics.DrawImage(&image, 0, 0, static_cast<INT>(width), static_cast<INT>(height)) != Gdiplus::Ok)
+        if (graphics.DrawImage(&image, 0, 0, static_cast<INT>(width), static_cast<INT>(height)) !=
+            Gdiplus::Ok)
             return {};
     }
     return PixelsOf(frame);

@@ -19,7 +19,6 @@
 #include <optional>
 #include <vector>
 
-#include "picture/picture_header.h"
 #include "backends/win32/handed_files.h"
 #include "backends/win32/handed_picture.h"
 #include "backends/win32/picture_clipboard.h"
@@ -28,6 +27,7 @@
 #include "backends/win32/wide_text.h"
 #include "backends/win32/win32_event_loop.h"
 #include "backends/win32/window_owner.h"
+#include "picture/picture_header.h"
 #include "text/system_texts.h"
 
 namespace plakaru::platform::win32 {
@@ -183,7 +183,8 @@ private:
                 break;
             case WM_MOUSEMOVE:
                 if ((wParam & MK_LBUTTON) != 0 &&
-                    drag_.Moved(window_, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, [this] { return Handed(); }))
+                    drag_.Moved(window_, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)},
+                                [this] { return Handed(); }))
                     return 0;
                 break;
             case WM_SETFOCUS:

@@ -22,10 +22,10 @@
 #include <string>
 #include <vector>
 
-#include "picture/picture_header.h"
 #include "backends/win32/accessible_annotation.h"
 #include "backends/win32/picture_pixels.h"
 #include "backends/win32/window_owner.h"
+#include "picture/picture_header.h"
 
 namespace plakaru::platform::win32 {
 namespace {

@@ -164,8 +164,9 @@ HWND CreateTargetWindow() {
         return ::RegisterClassExW(&windowClass);
     }();
     if (registered == 0) return nullptr;
-    return ::CreateWindowExW(WS_EX_TOPMOST, L"Plakaru.DropTargetTest", L"drop here", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 900, 100,
-                             300, 300, nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr);
+    return ::CreateWindowExW(WS_EX_TOPMOST, L"Plakaru.DropTargetTest", L"drop here",
+                             WS_OVERLAPPEDWINDOW | WS_VISIBLE, 900, 100, 300, 300, nullptr, nullptr,
+                             ::GetModuleHandleW(nullptr), nullptr);
 }
 
 POINT CentreOnScreen(HWND window) {
@@ -232,7 +233,9 @@ protected:
         ASSERT_NE(target, nullptr);
         ASSERT_EQ(::RegisterDragDrop(target, &recorder), S_OK);
         form.SetDragGate([this] { return events.RunsNoWait(); });
-        form.CreateWindow(app::MainWindowLayout(), {{"时钟1", EventKind::Tick, [this] { if (onTick) onTick(); }}});
+        form.CreateWindow(app::MainWindowLayout(), {{"时钟1", EventKind::Tick, [this] {
+                                                         if (onTick) onTick();
+                                                     }}});
         form.SetVisible({kMainWindow, {}}, true);
         // One template in the catalogue, chosen, and the lines its page was made with.
         form.AddItem(catalogue::kTemplateCombo, Gbk(L"【红板举牌】"));
@@ -272,7 +275,8 @@ protected:
         g_script = &script;
         g_releasedOnTarget = false;
         const UINT_PTR timer = ::SetTimer(nullptr, 0, kScriptPeriodMs, RunScriptStep);
-        const bool ended = PumpUntil([&] { return recorder.dropped || (script.released && g_releasedOnTarget); });
+        const bool ended =
+            PumpUntil([&] { return recorder.dropped || (script.released && g_releasedOnTarget); });
         ::KillTimer(nullptr, timer);
         g_script = nullptr;
         return ended;
@@ -292,12 +296,12 @@ protected:
     fakes::FakeModuleLoader moduleLoader;
     fakes::FakeClock clock;
     fakes::FakeFileDialogs fileDialogs;
-    Context ctx{form, events, messages, internet, pageDriver, moduleLoader, files, clock, {}, {}, fileDialogs};
+    Context ctx{form,  events, messages, internet, pageDriver, moduleLoader,
+                files, clock,  {},       {},       fileDialogs};
     LoopbackServer site{[](const std::string& request, int) {
         const auto answer = [](std::string_view type, std::string_view body) {
-            return Reply("HTTP/1.1 200 OK\r\nContent-Type: " + std::string(type) +
-                         "\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" +
-                         std::string(body));
+            return Reply("HTTP/1.1 200 OK\r\nContent-Type: " + std::string(type) + "\r\nContent-Length: " +
+                         std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + std::string(body));
         };
         if (request.starts_with("GET /preview.jpg ")) return answer("image/jpeg", tests::PhotoJpeg());
         if (request.starts_with("GET /preview.gif ")) return answer("image/gif", tests::AnimatedGif());
@@ -310,7 +314,8 @@ protected:
 
 // The dropped file: in our cache, under the template's title with the real extension, holding
 // the site's exact bytes.
-void ExpectHandedFile(const std::vector<std::wstring>& files, std::wstring_view name, std::string_view bytes) {
+void ExpectHandedFile(const std::vector<std::wstring>& files, std::wstring_view name,
+                      std::string_view bytes) {
     ASSERT_EQ(files.size(), 1U);
     const fs::path file(files[0]);
     EXPECT_EQ(file.filename().wstring(), name);
@@ -402,7 +407,8 @@ TEST_F(HandingOn, AMadeThumbnailDragsItsFile) {
     const ControlRef grid{app::kGalleryWindow, app::kGalleryGrid};
     const Bytes gif = web::HttpFetch(ctx, Text(site.Address("/preview.gif")));
     ASSERT_EQ(gif, Bytes(tests::AnimatedGif()));
-    for (const std::wstring_view title : {L"【白卡举牌】", L"【闪光灯牌】"}) form.AddThumbnail(grid, Gbk(title));
+    for (const std::wstring_view title : {L"【白卡举牌】", L"【闪光灯牌】"})
+        form.AddThumbnail(grid, Gbk(title));
     form.SetThumbnail(grid, 1, gif, Text());
     form.SetPictureFileName(grid, 1, Gbk(L"【闪光灯牌】.gif"));
     ::SetForegroundWindow(form.WindowHandle(app::kGalleryWindow));
