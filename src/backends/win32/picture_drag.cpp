@@ -169,9 +169,9 @@ bool PictureDrag::Handle(HWND window, UINT message, WPARAM wParam) {
     switch (message) {
         case WM_LBUTTONUP:
         case WM_CAPTURECHANGED:
-            if (!pressedAt_ && !waiting_) return false;
+            // The window handles the release and the loss as ever besides.
             Cancel(window);
-            return message == WM_LBUTTONUP;
+            return false;
         case WM_TIMER:
             if (wParam != retryTimer_) return false;
             if (!waiting_ || ::GetKeyState(VK_LBUTTON) >= 0) {

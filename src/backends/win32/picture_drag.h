@@ -52,9 +52,10 @@ public:
     // Begins the drag of `picture` from the window's retry timer, at once when the gate lets
     // it, or as soon as it does while the button is held; the window holds the mouse meanwhile.
     void Begin(HWND window, HandedPicture picture);
-    // The window's messages a drag takes: the release of the button, the loss of the mouse, the
-    // retry timer. True when the message was the drag's (the window then leaves it); the window
-    // may be gone when it returns true for the timer.
+    // The window's messages a drag hears: the release of the button and the loss of the mouse
+    // end a press or a waiting drag (the window handles them as ever besides); the retry timer
+    // is the drag's own. True for the timer, which the window then leaves alone; the window may
+    // be gone by then.
     bool Handle(HWND window, UINT message, WPARAM wParam);
     // Forgets the press and any waiting drag, and lets the mouse go.
     void Cancel(HWND window);
