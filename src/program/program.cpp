@@ -85,7 +85,7 @@ int RunPlakaru(const Settings& compiled, const Hooks& hooks, SettingsFileUse set
     // A drag runs Qt's loop of its own until the drop: it starts only where it holds no wait.
     form.SetDragGate([&events] { return events.RunsNoWait(); });
     // What dragged and copied pictures left in the cache on earlier runs.
-    platform::qt::RemoveHandedFilesOlderThan(platform::qt::kHandedFilesKept);
+    platform::qt::RemoveExpiredHandedFiles();
     form.SetBrowserReopenedNotice(std::string(picture::kStatusLine.control),
                                   Text(texts::kStatusBrowserReopened));
     // The cookies of every browser, handed to the picture downloads as one store. Before the

@@ -15,6 +15,7 @@
 #include "app/startup.h"
 #include "gallery/all_templates.h"
 #include "backends/win32/browser_host.h"
+#include "backends/win32/handed_files.h"
 #include "backends/win32/memory_module_loader.h"
 #include "backends/win32/ole_session.h"
 #include "backends/win32/picture_box.h"
@@ -62,6 +63,10 @@ int RunPlakaru(const Settings& compiled, const Hooks& hooks, SettingsFileUse set
     win32::Win32Form form(settings.generatorHome, {.pictureBox = win32::PictureBox::Create,
                                                    .browser = win32::BrowserHost::Create,
                                                    .thumbnailGrid = win32::ThumbnailGrid::Create});
+    // A drag runs a loop of its own until the drop: it starts only outside the program's waits.
+    form.SetDragGate([&events] { return events.RunsNoWait(); });
+    // What earlier runs handed on and nobody took for a day.
+    win32::RemoveExpiredHandedFiles(win32::HandedFilesFolder(), std::chrono::system_clock::now());
     win32::WinInetClient internet(events);
     win32::Win32FileDialogs fileDialogs;
 

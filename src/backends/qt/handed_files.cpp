@@ -8,7 +8,7 @@
 #include <QStandardPaths>
 
 #include "backends/qt/gbk_display.h"
-#include "picture/file_name.h"
+#include "picture/handed_file.h"
 
 namespace plakaru::platform::qt {
 
@@ -23,26 +23,29 @@ bool MakeOwnFolder(const QString& path) {
     return QFile::setPermissions(path, kOwnerOnly);
 }
 
-QString DigestOf(const Bytes& picture) {
+QString FolderNameOf(const Bytes& picture) {
     const QByteArray digest = QCryptographicHash::hash(
         QByteArrayView(picture.data(), static_cast<qsizetype>(picture.size())), QCryptographicHash::Sha256);
-    return QString::fromLatin1(digest.toHex().left(32));
+    return QString::fromStdString(picture::HandedFolderName(digest.toHex().toStdString()));
 }
 
 }  // namespace
 
 QString HandedFilesFolder() {
     // $XDG_CACHE_HOME, or ~/.cache without it.
-    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
-           QStringLiteral("/plakaru/handed");
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    for (const std::string_view part : picture::kHandedFilesFolder)
+        folder += QLatin1Char('/') + QString::fromLatin1(part.data(), static_cast<qsizetype>(part.size()));
+    return folder;
 }
 
 QString WriteHandedFile(const Bytes& picture, const Text& name) {
     // The name comes from a catalogue's title: it must stay one plain part of a path here.
-    if (!picture::IsPlainFileName(name) || !picture::FitsFileNaming(picture::FileNaming::Posix, name))
-        return {};
+    if (!picture::AcceptsHandedFileName(picture::FileNaming::Posix, name)) return {};
+    const QString folderName = FolderNameOf(picture);
+    if (folderName.isEmpty()) return {};
     const QString root = HandedFilesFolder();
-    const QString folder = root + QLatin1Char('/') + DigestOf(picture);
+    const QString folder = root + QLatin1Char('/') + folderName;
     if (!MakeOwnFolder(root) || !MakeOwnFolder(folder)) return {};
     const QString path = folder + QLatin1Char('/') + ToDisplay(name.view());
     if (QFileInfo(path).dir().absolutePath() != QDir(folder).absolutePath()) return {};
@@ -53,13 +56,15 @@ QString WriteHandedFile(const Bytes& picture, const Text& name) {
     return path;
 }
 
-void RemoveHandedFilesOlderThan(std::chrono::hours age) {
+void RemoveExpiredHandedFiles() {
     QDir root(HandedFilesFolder());
     if (!root.exists()) return;
-    const QDateTime limit = QDateTime::currentDateTimeUtc().addSecs(-std::chrono::seconds(age).count());
+    const auto now = std::chrono::system_clock::now();
     for (const QFileInfo& folder : root.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
         // A folder's time is the last write of a file into it.
-        if (folder.isSymLink() || folder.lastModified().toUTC() >= limit) continue;
+        const std::chrono::system_clock::time_point written{
+            std::chrono::milliseconds(folder.lastModified().toMSecsSinceEpoch())};
+        if (folder.isSymLink() || !picture::HandedFolderExpired(written, now)) continue;
         QDir(folder.absoluteFilePath()).removeRecursively();
     }
 }

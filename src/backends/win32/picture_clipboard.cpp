@@ -1,27 +1,12 @@
 #include "backends/win32/picture_clipboard.h"
 
 #include <cstring>
-#include <memory>
-#include <type_traits>
+
+#include "backends/win32/global_memory.h"
+#include "backends/win32/handed_picture.h"
 
 namespace plakaru::platform::win32 {
 namespace {
-
-struct GlobalFreer {
-    void operator()(HGLOBAL memory) const { ::GlobalFree(memory); }
-};
-using OwnedGlobal = std::unique_ptr<std::remove_pointer_t<HGLOBAL>, GlobalFreer>;
-
-// Movable global memory holding `bytes`, as the clipboard takes it.
-OwnedGlobal GlobalCopy(std::string_view bytes) {
-    OwnedGlobal memory(::GlobalAlloc(GMEM_MOVEABLE, bytes.empty() ? 1 : bytes.size()));
-    if (!memory) return memory;
-    void* target = ::GlobalLock(memory.get());
-    if (target == nullptr) return {};
-    std::memcpy(target, bytes.data(), bytes.size());
-    ::GlobalUnlock(memory.get());
-    return memory;
-}
 
 // Hands the memory to the clipboard, which owns it from then on.
 bool Give(UINT format, OwnedGlobal memory) {
@@ -80,17 +65,19 @@ std::string PackedDib(const FramePixels& frame) {
     return dib;
 }
 
-bool PutPictureOnClipboard(HWND owner, const FramePixels& frame, const Bytes& gifBytes) {
-    if (frame.width <= 0 || frame.height <= 0) return false;
-    OwnedGlobal dib = GlobalCopy(PackedDib(frame));
-    OwnedGlobal gif = gifBytes.empty() ? OwnedGlobal() : GlobalCopy(gifBytes.view());
-    const UINT gifFormat = gifBytes.empty() ? 0 : ::RegisterClipboardFormatW(kGifClipboardFormat);
-    if (!dib || (!gifBytes.empty() && (!gif || gifFormat == 0))) return false;
-
+bool PutPictureOnClipboard(HWND owner, const std::vector<HandedFormat>& formats) {
+    if (formats.empty()) return false;
+    std::vector<OwnedGlobal> blocks;
+    for (const HandedFormat& format : formats) {
+        blocks.push_back(GlobalCopy(format.block));
+        if (!blocks.back() || format.format == 0) return false;
+    }
     const OpenClipboardScope clipboard(owner);
     if (!clipboard.Open() || ::EmptyClipboard() == FALSE) return false;
-    if (!Give(CF_DIB, std::move(dib))) return false;
-    return gifBytes.empty() || Give(gifFormat, std::move(gif));
+    for (std::size_t i = 0; i < formats.size(); ++i) {
+        if (!Give(formats[i].format, std::move(blocks[i]))) return false;
+    }
+    return true;
 }
 
 }  // namespace plakaru::platform::win32

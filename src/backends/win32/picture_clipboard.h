@@ -1,6 +1,7 @@
 #pragma once
-// "复制图片" on Windows: a picture's pixels as a device-independent bitmap (CF_DIB) and, for a
-// GIF, the file's own bytes under the registered format "image/gif".
+// "复制图片" on Windows: the formats of handed_picture.h on the clipboard, among them a picture's
+// pixels as a device-independent bitmap (CF_DIB) and, for a GIF, the file's own bytes under the
+// registered format "image/gif".
 
 #include <cstdint>
 #include <string>
@@ -25,9 +26,10 @@ inline constexpr wchar_t kGifClipboardFormat[] = L"image/gif";
 // drawn over white (a DIB's fourth byte is no alpha to most readers) and made opaque.
 std::string PackedDib(const FramePixels& frame);
 
-// Empties the clipboard and puts the frame on it, and `gifBytes` under "image/gif" when it is
-// not empty. `owner` owns the clipboard. False when the clipboard could not be opened or
-// written.
-bool PutPictureOnClipboard(HWND owner, const FramePixels& frame, const Bytes& gifBytes);
+struct HandedFormat;
+
+// Empties the clipboard and puts each format on it. `owner` owns the clipboard. False when there
+// is nothing to put, or the clipboard could not be opened or written.
+bool PutPictureOnClipboard(HWND owner, const std::vector<HandedFormat>& formats);
 
 }  // namespace plakaru::platform::win32

@@ -1,12 +1,14 @@
 #pragma once
 // A thumbnail grid child window: a list view of large icons in rows that wrap, each a picture
 // scaled down into the thumbnail size over an empty frame, with its title (and a note) under
-// it. Double-click or Enter on an entry activates it.
+// it. Double-click or Enter on an entry activates it; an entry with a picture drags out as the
+// picture box's picture does (picture_drag.h).
 
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "backends/win32/picture_drag.h"
 #include "backends/win32/windows_api.h"
 #include "text/text.h"
 
@@ -29,6 +31,11 @@ public:
     virtual void SetSpokenName(int index, const std::wstring& name) = 0;
     // The entry's accessible description (what its picture shows), announced.
     virtual void SetSpokenDescription(int index, const std::wstring& description) = 0;
+    // The name (GBK, extension included) the entry's picture leaves as a file under when it is
+    // dragged out; empty: as an image only.
+    virtual void SetFileName(int index, const Text& name) = 0;
+    // When a drag may start; without a gate, at once.
+    virtual void SetDragGate(DragGate gate) = 0;
     [[nodiscard]] virtual int Count() const = 0;
     [[nodiscard]] virtual int Current() const = 0;  // -1 when none
     virtual void SetCurrent(int index) = 0;

@@ -53,6 +53,18 @@ bool PassedToShortcuts(MSG& message) {
     return own != nullptr && TranslateAcceleratorW(root, own, &message) != 0;
 }
 
+// Counts a pass or a wait for as long as it runs.
+class Running {
+public:
+    explicit Running(int& count) : count_(count) { ++count_; }
+    ~Running() { --count_; }
+    Running(const Running&) = delete;
+    Running& operator=(const Running&) = delete;
+
+private:
+    int& count_;
+};
+
 }  // namespace
 
 DWORD WaitForHandlesOrInput(DWORD count, const HANDLE* handles, DWORD milliseconds) {
@@ -87,6 +99,7 @@ void Win32EventLoop::Quit(int status) {
 
 void Win32EventLoop::ProcessPendingEvents() {
     static const SteadyClock clock;
+    const Running running(running_);
     TimePass(clock, [this] {
         MSG message;
         while (!Ending() && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
@@ -111,6 +124,7 @@ WaitResult Win32EventLoop::WaitForTimerOrInput(WaitableTimer& timer) {
     auto* windowsTimer = dynamic_cast<Win32WaitableTimer*>(&timer);
     if (windowsTimer == nullptr || Ending()) return WaitResult::Failed;
     const HANDLE handles[2] = {windowsTimer->handle(), ending_.get()};
+    const Running running(running_);
     switch (WaitForHandlesOrInput(2, handles, INFINITE)) {
         case WAIT_OBJECT_0:
             return WaitResult::TimerSignalled;
@@ -124,6 +138,7 @@ WaitResult Win32EventLoop::WaitForTimerOrInput(WaitableTimer& timer) {
 void Win32EventLoop::WaitForInput(std::chrono::milliseconds limit) {
     if (Ending()) return;
     const HANDLE ending = ending_.get();
+    const Running running(running_);
     WaitForHandlesOrInput(1, &ending, ToWaitTime(limit));
 }
 

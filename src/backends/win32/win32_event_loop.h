@@ -47,11 +47,18 @@ public:
     void Quit(int status) override;
     [[nodiscard]] bool Ending() const override;
 
+    // True when no pass or wait of this loop runs beneath the present one: the message being
+    // handled came from the main loop's own pass (or from no pass of this loop at all), not from
+    // a handler's wait or a download's read. An operation that runs a loop of its own until the
+    // user ends it (a drag) starts only then, so that it never holds a wait.
+    [[nodiscard]] bool RunsNoWait() const { return running_ <= 1; }
+
 private:
     OwnedHandle ending_;  // manual-reset event, signalled by Quit
     volatile LONG status_ = 0;
     volatile LONG quitPosted_ = 0;
     DWORD guiThread_ = 0;
+    int running_ = 0;  // passes and waits of this loop under way, nested ones counted
 };
 
 }  // namespace plakaru::platform::win32

@@ -779,6 +779,7 @@ void Win32Form::BuildThumbnailGrid(Window& window, Control& control, const Contr
         return;
     }
     control.handle = control.thumbnailGrid->Window();
+    control.thumbnailGrid->SetDragGate(dragGate_);
     control.thumbnailGrid->OnActivated([this, windowName = window.name, controlName = control.name] {
         Fire(windowName, controlName, EventKind::ItemActivated);
     });
@@ -790,6 +791,7 @@ void Win32Form::BuildPictureBox(Window& window, Control& control, const ControlR
     if (makers_.pictureBox) control.pictureBox = makers_.pictureBox(parent, bounds, id, row.pictureMenu);
     if (control.pictureBox) {
         control.handle = control.pictureBox->Window();
+        control.pictureBox->SetDragGate(dragGate_);
         control.pictureBox->OnSaveAs([this, windowName = window.name, controlName = control.name] {
             Fire(windowName, controlName, EventKind::SaveAsChosen);
         });
@@ -1099,9 +1101,14 @@ void Win32Form::SetItemDescription(ControlRef ref, int index, const Text& descri
         grid->thumbnailGrid->SetSpokenDescription(index, GbkToWide(description.view()));
 }
 
-// On Windows a picture leaves by 复制图片 as an image only: no drag or file goes with it yet,
-// so the name has nothing to go with.
-void Win32Form::SetPictureFileName(ControlRef, int, const Text&) {}
+void Win32Form::SetPictureFileName(ControlRef ref, int index, const Text& name) {
+    if (const Control* grid = FindControl(ref, ControlKind::ThumbnailGrid); grid != nullptr) {
+        if (grid->thumbnailGrid) grid->thumbnailGrid->SetFileName(index, name);
+        return;
+    }
+    const Control* box = FindControl(ref, ControlKind::PictureBox);
+    if (box != nullptr && box->pictureBox) box->pictureBox->SetFileName(name);
+}
 
 void Win32Form::SetDescription(ControlRef ref, const Text& description) {
     Control* control = FindControl(ref);

@@ -44,6 +44,10 @@ public:
     Win32Form(const Win32Form&) = delete;
     Win32Form& operator=(const Win32Form&) = delete;
 
+    // When a drag of a picture may start (Win32EventLoop::RunsNoWait): given to the picture boxes
+    // and thumbnail grids made from then on. Without it a drag starts at once.
+    void SetDragGate(DragGate gate) { dragGate_ = std::move(gate); }
+
     // The top-level window, null when the window does not exist (tests, the page driver).
     [[nodiscard]] HWND WindowHandle(std::string_view window) const;
     // The child window of a control, null when absent and for timers.
@@ -116,6 +120,7 @@ private:
 
     Text generatorHome_;
     ControlMakers makers_;
+    DragGate dragGate_;
     HHOOK focusWatch_ = nullptr;  // this thread's focus moves (FocusWatch)
     std::map<std::string, std::unique_ptr<Window>, std::less<>> windows_;
     std::vector<std::unique_ptr<Window>> retired_;  // destroyed windows' records, kept to the end

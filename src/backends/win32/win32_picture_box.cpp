@@ -16,14 +16,18 @@
 #include <algorithm>
 #include <climits>
 #include <memory>
+#include <optional>
 #include <vector>
 
-#include "picture/picture_header.h"
+#include "backends/win32/handed_files.h"
+#include "backends/win32/handed_picture.h"
 #include "backends/win32/picture_clipboard.h"
+#include "backends/win32/picture_pixels.h"
 #include "backends/win32/screen_scale.h"
 #include "backends/win32/wide_text.h"
 #include "backends/win32/win32_event_loop.h"
 #include "backends/win32/window_owner.h"
+#include "picture/picture_header.h"
 #include "text/system_texts.h"
 
 namespace plakaru::platform::win32 {
@@ -36,6 +40,7 @@ using picture::WithinDecodeLimits;
 
 constexpr wchar_t kWindowClass[] = L"Plakaru.PictureBox";
 constexpr UINT_PTR kAnimationTimer = 1;
+constexpr UINT_PTR kDragTimer = 2;
 constexpr UINT kCopyPictureCommand = 0x5101;
 constexpr UINT kSaveAsCommand = 0x5102;
 constexpr UINT kAllTemplatesCommand = 0x5103;
@@ -108,6 +113,9 @@ public:
 
     void OnSaveAs(std::function<void()> handler) override { saveAs_ = std::move(handler); }
 
+    void SetFileName(const Text& name) override { fileName_ = name; }
+    void SetDragGate(DragGate gate) override { drag_.SetGate(std::move(gate)); }
+
     void OfferAllTemplates(std::function<void()> handler) override {
         if (!menu_ || allTemplates_ || window_ == nullptr) return;
         allTemplates_ = std::move(handler);
@@ -130,6 +138,8 @@ private:
 
     void Display(const Bytes& picture, bool artwork) {
         Clear();
+        if (window_ != nullptr) drag_.Cancel(window_);  // a waiting drag took the earlier picture
+        fileName_ = Text();
         bytes_ = picture;
         artwork_ = artwork;
         Load();
@@ -151,6 +161,8 @@ private:
     }
 
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+        // The drag's own messages first: it may take the release, the mouse's loss and its timer.
+        if (drag_.Handle(window_, message, wParam)) return 0;
         switch (message) {
             case WM_ERASEBKGND:
                 return 1;  // painted with the picture, without flicker
@@ -166,6 +178,14 @@ private:
             case WM_LBUTTONDOWN:
             case WM_RBUTTONDOWN:
                 if (menu_) ::SetFocus(window_);  // so that the menu key reaches the box
+                if (message == WM_LBUTTONDOWN && HoldsPicture())
+                    drag_.Pressed(window_, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+                break;
+            case WM_MOUSEMOVE:
+                if ((wParam & MK_LBUTTON) != 0 &&
+                    drag_.Moved(window_, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)},
+                                [this] { return Handed(); }))
+                    return 0;
                 break;
             case WM_SETFOCUS:
             case WM_KILLFOCUS:
@@ -258,21 +278,16 @@ private:
         }
     }
 
+    // What the picture shown leaves with: its bytes, the frame shown now and its file's name.
+    [[nodiscard]] std::optional<HandedPicture> Handed() const {
+        if (!HoldsPicture()) return std::nullopt;
+        return HandedPicture{bytes_, PixelsOf(*frame_), fileName_};
+    }
+
     void CopyToClipboard() const {
-        FramePixels pixels;
-        pixels.width = static_cast<int>(frame_->GetWidth());
-        pixels.height = static_cast<int>(frame_->GetHeight());
-        Gdiplus::Rect all(0, 0, pixels.width, pixels.height);
-        Gdiplus::BitmapData data{};
-        if (frame_->LockBits(&all, Gdiplus::ImageLockModeRead, PixelFormat32bppARGB, &data) != Gdiplus::Ok) return;
-        pixels.argb.resize(static_cast<std::size_t>(pixels.width) * static_cast<std::size_t>(pixels.height));
-        for (int y = 0; y < pixels.height; ++y) {
-            const auto* row = static_cast<const std::uint32_t*>(data.Scan0) +
-                              static_cast<std::ptrdiff_t>(y) * data.Stride / 4;
-            std::copy_n(row, pixels.width, pixels.argb.begin() + static_cast<std::ptrdiff_t>(y) * pixels.width);
-        }
-        frame_->UnlockBits(&data);
-        PutPictureOnClipboard(window_, pixels, gif_ ? bytes_ : Bytes());
+        const std::optional<HandedPicture> picture = Handed();
+        if (!picture) return;
+        PutPictureOnClipboard(window_, HandedFormats(*picture, HandedTo::Clipboard, HandedFilesFolder()));
     }
 
     void Clear() {
@@ -374,7 +389,9 @@ private:
 
     HWND window_ = nullptr;
     Bytes bytes_;
+    Text fileName_;  // GBK; empty: the picture leaves as an image only
     bool artwork_ = false;
+    PictureDrag drag_{kDragTimer};
     const std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // expires with the box
     OwnedMenu menu_;
     bool menuOpen_ = false;

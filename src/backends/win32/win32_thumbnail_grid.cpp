@@ -22,9 +22,10 @@
 #include <string>
 #include <vector>
 
-#include "picture/picture_header.h"
 #include "backends/win32/accessible_annotation.h"
+#include "backends/win32/picture_pixels.h"
 #include "backends/win32/window_owner.h"
+#include "picture/picture_header.h"
 
 namespace plakaru::platform::win32 {
 namespace {
@@ -32,6 +33,7 @@ namespace {
 constexpr wchar_t kWindowClass[] = L"Plakaru.ThumbnailGrid";
 constexpr int kEmptyFrame = 0;  // the image list's first image
 constexpr UINT_PTR kListSubclassId = 1;
+constexpr UINT_PTR kDragTimer = 1;
 
 // The list asks for Enter. The windows' message loop passes keys through the dialog navigation
 // (IsDialogMessage), which asks the focused control with WM_GETDLGCODE (lParam: the message in
@@ -123,7 +125,7 @@ public:
     [[nodiscard]] HWND Window() const override { return window_; }
 
     int Add(const std::wstring& title) override {
-        entries_.push_back({title, {}});
+        entries_.push_back({title, {}, {}});
         LVITEMW item{};
         item.mask = LVIF_TEXT | LVIF_IMAGE;
         item.iItem = Count();
@@ -158,6 +160,13 @@ public:
         Annotate(list_, index + 1, AccessibleProperty::Description, description);
         NotifyAccessibleChange(list_, index + 1, AccessibleProperty::Description);
     }
+
+    void SetFileName(int index, const Text& name) override {
+        if (index >= 0 && static_cast<std::size_t>(index) < entries_.size())
+            entries_[static_cast<std::size_t>(index)].fileName = name;
+    }
+
+    void SetDragGate(DragGate gate) override { drag_.SetGate(std::move(gate)); }
 
     void SetThumbnailSize(SIZE thumbnail) override {
         if (list_ == nullptr || (thumbnail.cx == thumbnail_.cx && thumbnail.cy == thumbnail_.cy)) return;
@@ -200,7 +209,18 @@ private:
     struct Entry {
         std::wstring title;
         Bytes picture;  // as it was set, drawn again at each thumbnail size
+        Text fileName;  // GBK; empty: the picture leaves as an image only
     };
+
+    // The list began to drag an entry (LVN_BEGINDRAG, with the left button): an entry whose
+    // picture shows drags out; any other drags nothing.
+    void BeginDrag(int index) {
+        if (index < 0 || static_cast<std::size_t>(index) >= entries_.size()) return;
+        const Entry& entry = entries_[static_cast<std::size_t>(index)];
+        FramePixels frame = FirstFramePixels(entry.picture);
+        if (frame.width <= 0) return;
+        drag_.Begin(window_, HandedPicture{entry.picture, std::move(frame), entry.fileName});
+    }
 
     // A new image list of the thumbnail size holding the empty frame, given to the list with
     // room between the entries for their titles.
@@ -230,6 +250,7 @@ private:
     static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         auto* grid = WindowOwner<Win32ThumbnailGrid>(window, message, lParam);
         if (grid == nullptr) return ::DefWindowProcW(window, message, wParam, lParam);
+        if (grid->window_ != nullptr && grid->drag_.Handle(window, message, wParam)) return 0;
         switch (message) {
             case WM_NCCREATE:
                 grid->window_ = window;
@@ -250,6 +271,10 @@ private:
                 return 0;
             case WM_NOTIFY: {
                 const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+                if (header->hwndFrom == grid->list_ && header->code == LVN_BEGINDRAG) {
+                    grid->BeginDrag(reinterpret_cast<const NMLISTVIEW*>(lParam)->iItem);
+                    return 0;
+                }
                 if (header->hwndFrom == grid->list_ && header->code == LVN_ITEMACTIVATE) {
                     // A copy: the handler may destroy the grid's window and the grid with it.
                     const std::function<void()> activated = grid->activated_;
@@ -270,6 +295,7 @@ private:
     HIMAGELIST images_ = nullptr;  // ours: the list shares it (LVS_SHAREIMAGELISTS)
     std::vector<Entry> entries_;
     std::function<void()> activated_;
+    PictureDrag drag_{kDragTimer};
 };
 
 }  // namespace

@@ -12,14 +12,21 @@
 #include <propidl.h>
 // (GDI+ needs the COM and property declarations before it.)
 #include <gdiplus.h>
+#include <ole2.h>
+#include <shellapi.h>
+#include <shlobj.h>
 #include <shlwapi.h>
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <vector>
 
+#include "backends/win32/handed_files.h"
 #include "backends/win32/picture_clipboard.h"
 #include "backends/win32/wide_text.h"
 #include "backends/win32/win32_event_loop.h"
@@ -442,24 +449,66 @@ void PutTextOnClipboard(HWND owner) {
     ::CloseClipboard();
 }
 
+// The files a CF_HDROP block on the clipboard names, as a program that pastes files reads them
+// (DragQueryFileW: 0xFFFFFFFF asks for the count).
+std::vector<std::wstring> ClipboardFiles() {
+    std::vector<std::wstring> files;
+    if (::OpenClipboard(nullptr) == FALSE) return files;
+    if (auto* drop = static_cast<HDROP>(::GetClipboardData(CF_HDROP)); drop != nullptr) {
+        const UINT count = ::DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+        for (UINT i = 0; i < count; ++i) {
+            std::wstring name(::DragQueryFileW(drop, i, nullptr, 0) + 1, L'\0');
+            name.resize(::DragQueryFileW(drop, i, name.data(), static_cast<UINT>(name.size())));
+            files.push_back(name);
+        }
+    }
+    ::CloseClipboard();
+    return files;
+}
+
+std::string FileBytes(const std::wstring& path) {
+    std::ifstream in(std::filesystem::path(path), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// "复制图片" puts the image, a GIF's bytes and the picture's file (CF_HDROP, with "Preferred
+// DropEffect" saying a paste copies it, as file managers read it) on the clipboard. The file is
+// in our cache under its Chinese name, written through the wide calls, and holds the exact bytes.
 TEST_F(PictureBoxTest, CopyLeavesTheShownFrameAndForAGifItsExactBytesOnTheClipboard) {
     const UINT gifFormat = ::RegisterClipboardFormatW(kGifClipboardFormat);
+    const UINT dropEffect = ::RegisterClipboardFormatW(CFSTR_PREFERREDDROPEFFECT);
+    const DWORD copy = DROPEFFECT_COPY;
     const struct {
         const char* name;
         std::string_view bytes;
         int width;
         int height;
         bool gif;
+        std::wstring_view file;  // empty: the picture has no file name
     } rows[] = {
-        {"animated GIF", AnimatedGif(), 56, 21, true},
-        {"PNG", IconPng(), 48, 48, false},
-        {"JPEG", PhotoJpeg(), 396, 515, false},
+        {"animated GIF", AnimatedGif(), 56, 21, true, L"【闪光灯牌】.gif"},
+        {"PNG without a file name", IconPng(), 48, 48, false, L""},
+        {"JPEG", PhotoJpeg(), 396, 515, false, L"【红板举牌】.jpg"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         PutTextOnClipboard(parent);
         box->Show(Bytes(row.bytes));
+        box->SetFileName(Text(WideToGbk(row.file)));
         Choose(texts::kMenuCopyPicture);
+
+        const std::vector<std::wstring> files = ClipboardFiles();
+        if (row.file.empty()) {
+            EXPECT_TRUE(files.empty());
+        } else {
+            ASSERT_EQ(files.size(), 1U);
+            const std::filesystem::path file(files[0]);
+            EXPECT_EQ(file.filename().wstring(), row.file);
+            EXPECT_EQ(file.parent_path().parent_path(), std::filesystem::path(HandedFilesFolder()));
+            EXPECT_EQ(FileBytes(files[0]), row.bytes);
+            EXPECT_EQ(ClipboardBytes(dropEffect),
+                      std::string(reinterpret_cast<const char*>(&copy), sizeof(copy)));
+        }
 
         const std::string dib = ClipboardBytes(CF_DIB);
         ASSERT_GE(dib.size(), sizeof(BITMAPINFOHEADER));
