@@ -1,6 +1,7 @@
-// The libmicrohttpd server on a loop of the test's own (a thread that polls the server's
+// The libmicrohttpd server with a loop of the test's own (a thread that polls the server's
 // descriptor), with raw loopback sockets as clients: requests reach the core as sent, answers
-// given later reach their clients, and the limits hold against slow and greedy clients.
+// given later reach their clients, the quick answers come from the server's threads while the
+// loop is busy, and the limits hold against slow and greedy clients.
 
 #include "backends/microhttpd/microhttpd_server.h"
 
@@ -29,13 +30,15 @@ using namespace std::chrono_literals;
 // The server and the thread that runs it; tasks posted to it run on that thread.
 class ServerLoop {
 public:
-    explicit ServerLoop(HttpServer::Handler handler, HttpLimits limits = {}) {
+    explicit ServerLoop(HttpHandlers handlers, HttpLimits limits = {}, unsigned threads = 4)
+        : server_(threads) {
         wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
         std::string problem;
-        listening_ = server_.Listen({"127.0.0.1", 0}, limits, std::move(handler), problem);
-        server_.OnResume([this] { Wake(); });
+        listening_ = server_.Listen({"127.0.0.1", 0}, limits, std::move(handlers), problem);
         thread_ = std::thread([this] { Loop(); });
     }
+    explicit ServerLoop(std::function<void(std::unique_ptr<HttpExchange>)> handler, HttpLimits limits = {})
+        : ServerLoop(HttpHandlers{nullptr, std::move(handler)}, limits) {}
     ~ServerLoop() {
         stop_ = true;
         Wake();
@@ -68,13 +71,11 @@ private:
     }
     void Loop() {
         while (!stop_) {
-            const std::optional<std::chrono::milliseconds> next = server_.NextTimeout();
             pollfd watched[2] = {{server_.Descriptor(), POLLIN, 0}, {wake_, POLLIN, 0}};
-            ::poll(watched, 2, next ? static_cast<int>(next->count()) : -1);
+            ::poll(watched, 2, -1);
             std::uint64_t count = 0;
             [[maybe_unused]] const ssize_t read = ::read(wake_, &count, sizeof count);
-            server_.Run();
-            // After the run: an answer a task gives goes out only if the server asks for a run.
+            if ((watched[0].revents & POLLIN) != 0) server_.Run();
             std::vector<std::function<void()>> tasks;
             {
                 const std::lock_guard lock(mutex_);
