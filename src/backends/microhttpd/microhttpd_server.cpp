@@ -292,14 +292,17 @@ std::size_t MicrohttpdServer::OpenConnections() const {
 }
 
 bool MicrohttpdServer::Park(const std::shared_ptr<Request>& request) {
+    bool first = false;
     {
         const std::lock_guard lock(mutex_);
         if (ending_) return false;
         MHD_suspend_connection(request->connection);
         parked_.insert(request);
+        first = waiting_.empty();
         waiting_.push_back(request);
     }
-    Wake();
+    // The loop's next Run takes the whole queue: one wake for each time it fills from empty.
+    if (first) Wake();
     return true;
 }
 

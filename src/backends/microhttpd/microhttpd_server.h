@@ -73,7 +73,7 @@ private:
     HttpHandlers handlers_;
     HttpLimits limits_;
     int port_ = 0;
-    OwnedFd wake_;  // an eventfd, counting the requests queued since the last Run
+    OwnedFd wake_;  // an eventfd, readable once the queue has filled since the last Run
     // Guards what the daemon's threads and the loop both reach: the queue, the parked requests
     // and the end. Held around the suspension, so that the end sees every connection it must
     // resume before the daemon stops.
