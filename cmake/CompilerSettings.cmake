@@ -4,6 +4,12 @@ if(PLAKARU_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
+# The tsan preset: ThreadSanitizer, for the picture service's threads (its targets only).
+option(PLAKARU_TSAN "Build with ThreadSanitizer" OFF)
+if(PLAKARU_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
 
 # Adds a subdirectory of `base` for each listed name that exists: layers and backends land
 # one at a time, and the build takes whatever is there.

@@ -84,7 +84,7 @@ start_site 0
 start_serve "$work/cache-hits" --jobs 4
 picture_path=/pictures/1/%E4%BD%A0%E5%A5%BD/bench
 curl -s -o "$work/picture.jpg" "http://127.0.0.1:$serve_port$picture_path"
-echo "-- plakaru-serve (one thread), a $(stat -c %s "$work/picture.jpg")-byte picture"
+echo "-- plakaru-serve (hits on the HTTP server's threads), a $(stat -c %s "$work/picture.jpg")-byte picture"
 wrk -t 4 -c 64 -d "${hits_seconds}s" --latency "http://127.0.0.1:$serve_port$picture_path" | tee "$work/hits.txt"
 for workers in 1 auto; do
   nginx_port=$(free_port)

@@ -10,7 +10,7 @@ namespace plakaru::platform {
 class Digest {
 public:
     virtual ~Digest() = default;
-    // SHA-256 of the bytes, as 64 lower-case hexadecimal digits.
+    // SHA-256 of the bytes, as 64 lower-case hexadecimal digits. Any thread, many at once.
     [[nodiscard]] virtual std::string Sha256Hex(std::string_view bytes) const = 0;
 };
 

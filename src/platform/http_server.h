@@ -1,7 +1,10 @@
 #pragma once
-// An HTTP server that hands each request to the core and takes its answer, now or later. Every
-// request and every answer passes on the thread that runs the event loop; the server reads a
-// request whole (head and body, within the limits it was started with) before it hands it on.
+// An HTTP server that hands each request to the core and takes its answer, now or later. The
+// server reads requests on threads of its own, many at once, each whole (head and body, within
+// the limits it was started with). A request read whole goes first to the quick answer, on the
+// thread that read it; what the quick answer declines goes on to the handler on the thread that
+// runs the event loop, whose answer comes from that thread, now or later. Listen, Port,
+// StopListening, OpenConnections and the server's end are called on the loop's thread too.
 // The server itself answers what never reaches the core: a head past its size limit, a broken
 // request line, a client that sends nothing within the idle time.
 
@@ -9,6 +12,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,8 +44,9 @@ struct HttpAnswer {
     bool close = false;
 };
 
-// One request waiting for its answer. Answer once; destroying an exchange that was never
-// answered answers 503. An exchange may outlive its client: the answer then goes nowhere.
+// One request waiting for its answer, on the loop's thread. Answer once; destroying an exchange
+// that was never answered answers 503. An exchange may outlive its client, and its server: the
+// answer then goes nowhere.
 class HttpExchange {
 public:
     virtual ~HttpExchange() = default;
@@ -61,12 +66,20 @@ struct ListenAddress {
     int port = 0;      // 0: a free one
 };
 
+struct HttpHandlers {
+    // On one of the server's threads, many at once and while the loop is busy: the answer the
+    // request gets at once, or none to hand it to `handler`. It must touch only what is safe
+    // to share between threads. Empty: every request goes to `handler`.
+    std::function<std::optional<HttpAnswer>(const HttpRequest&)> quick;
+    // On the loop's thread, with what `quick` declined.
+    std::function<void(std::unique_ptr<HttpExchange>)> handler;
+};
+
 class HttpServer {
 public:
-    using Handler = std::function<void(std::unique_ptr<HttpExchange>)>;
     virtual ~HttpServer() = default;
     // Starts listening; false (and `problem` says why) when the address cannot be had.
-    virtual bool Listen(const ListenAddress& address, const HttpLimits& limits, Handler handler,
+    virtual bool Listen(const ListenAddress& address, const HttpLimits& limits, HttpHandlers handlers,
                         std::string& problem) = 0;
     // The port listened on (the free one chosen for port 0).
     [[nodiscard]] virtual int Port() const = 0;
@@ -74,6 +87,9 @@ public:
     virtual void StopListening() = 0;
     // Connections open now, also idle ones between two requests.
     [[nodiscard]] virtual std::size_t OpenConnections() const = 0;
+    // Closes every connection and ends the server's threads: neither handler is called once it
+    // returns, so what they reach may go after it. The server's end does the same.
+    virtual void Close() = 0;
 };
 
 }  // namespace plakaru::platform

@@ -1,7 +1,8 @@
 #include "program/qt_serve_platform.h"
 
 #include <QSocketNotifier>
-#include <QTimer>
+#include <algorithm>
+#include <thread>
 
 #include "backends/microhttpd/microhttpd_server.h"
 #include "backends/openssl/openssl_digest.h"
@@ -11,45 +12,28 @@ namespace plakaru::program {
 
 namespace {
 
-// The daemon on the event loop: its descriptor watched for reading, its time-outs on a timer.
+// The daemon on threads of its own, one for each core; the requests it hands to the loop wake
+// the loop through its descriptor.
 class LoopedHttpServer final : public platform::HttpServer {
 public:
-    bool Listen(const platform::ListenAddress& address, const platform::HttpLimits& limits, Handler handler,
-                std::string& problem) override {
-        if (!server_.Listen(address, limits, std::move(handler), problem)) return false;
+    bool Listen(const platform::ListenAddress& address, const platform::HttpLimits& limits,
+                platform::HttpHandlers handlers, std::string& problem) override {
+        if (!server_.Listen(address, limits, std::move(handlers), problem)) return false;
         notifier_ = std::make_unique<QSocketNotifier>(server_.Descriptor(), QSocketNotifier::Read);
-        QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { Run(); });
-        server_.OnResume([this] { timer_.start(0); });
-        timer_.setSingleShot(true);
-        timer_.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&timer_, &QTimer::timeout, [this] { Run(); });
-        Rearm();
+        QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { server_.Run(); });
         return true;
     }
     [[nodiscard]] int Port() const override { return server_.Port(); }
-    void StopListening() override {
-        server_.StopListening();
-        Rearm();
-    }
+    void StopListening() override { server_.StopListening(); }
     [[nodiscard]] std::size_t OpenConnections() const override { return server_.OpenConnections(); }
+    void Close() override {
+        notifier_.reset();
+        server_.Close();
+    }
 
 private:
-    void Run() {
-        server_.Run();
-        Rearm();
-    }
-    void Rearm() {
-        const std::optional<std::chrono::milliseconds> next = server_.NextTimeout();
-        if (!next) {
-            timer_.stop();
-            return;
-        }
-        timer_.start(static_cast<int>(std::min<long long>(next->count(), 60'000)));
-    }
-
-    platform::microhttpd::MicrohttpdServer server_;
+    platform::microhttpd::MicrohttpdServer server_{std::max(std::thread::hardware_concurrency(), 1u)};
     std::unique_ptr<QSocketNotifier> notifier_;
-    QTimer timer_;
 };
 
 class QtServePlatform final : public serve::ServePlatform {

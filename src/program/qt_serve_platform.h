@@ -1,7 +1,7 @@
 #pragma once
 // plakaru-serve's platform on Linux: plakaru-make's (Qt WebEngine pages without a display,
-// libcurl, POSIX files, SIGTERM heard through a pipe), libmicrohttpd on Qt's event loop, and
-// OpenSSL's SHA-256.
+// libcurl, POSIX files, SIGTERM heard through a pipe), libmicrohttpd on threads of its own that
+// hand what only the loop can answer to Qt's event loop, and OpenSSL's SHA-256.
 
 #include <memory>
 

@@ -44,6 +44,13 @@ void Single(std::string& out, std::string_view name, std::string_view type, std:
 
 }  // namespace
 
+void Metrics::Answered(int status) {
+    // A status outside HTTP's range is never given; it would be counted as the server's fault.
+    const int index =
+        status >= kFirstStatus && status < kFirstStatus + kStatuses ? status - kFirstStatus : 400;
+    answers_[static_cast<std::size_t>(index)].fetch_add(1, std::memory_order_relaxed);
+}
+
 void Metrics::RenderEnded(bool made, std::chrono::steady_clock::duration took) {
     ++(made ? rendersMade_ : rendersFailed_);
     const double seconds = std::chrono::duration<double>(took).count();
@@ -64,17 +71,21 @@ double Metrics::MeanRenderSeconds() const {
 std::string Metrics::Exposition(const Gauges& gauges) const {
     std::string out;
     Family(out, "plakaru_serve_requests_total", "counter", "Requests answered, by HTTP status.");
-    for (const auto& [status, count] : answers_)
-        Sample(out, "plakaru_serve_requests_total", "status=\"" + std::to_string(status) + "\"",
+    for (std::size_t index = 0; index < answers_.size(); ++index) {
+        const std::uint64_t count = answers_[index].load(std::memory_order_relaxed);
+        if (count == 0) continue;
+        Sample(out, "plakaru_serve_requests_total",
+               "status=\"" + std::to_string(kFirstStatus + static_cast<int>(index)) + "\"",
                std::to_string(count));
+    }
     Family(out, "plakaru_serve_renders_total", "counter",
            "Pictures the generator was asked to make, by outcome.");
     Sample(out, "plakaru_serve_renders_total", "outcome=\"made\"", std::to_string(rendersMade_));
     Sample(out, "plakaru_serve_renders_total", "outcome=\"failed\"", std::to_string(rendersFailed_));
     Single(out, "plakaru_serve_cache_hits_total", "counter", "Pictures answered from the disk cache.",
-           cacheHits_);
+           cacheHits_.load(std::memory_order_relaxed));
     Single(out, "plakaru_serve_cache_misses_total", "counter", "Pictures not in the disk cache.",
-           cacheMisses_);
+           cacheMisses_.load(std::memory_order_relaxed));
     Single(out, "plakaru_serve_cache_damaged_total", "counter", "Cache entries found damaged and removed.",
            gauges.cacheDamaged);
     Single(out, "plakaru_serve_coalesced_requests_total", "counter",

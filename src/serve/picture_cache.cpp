@@ -53,8 +53,8 @@ PictureCache::PictureCache(platform::Files& files, const platform::Digest& diges
 
 PictureCache::~PictureCache() {
     // Least recently used first, so that each mark is later than the one before.
-    for (auto key = heldByUse_.rbegin(); key != heldByUse_.rend(); ++key)
-        files_.MarkUsed(folder_, Text(*key));
+    const std::vector<std::string> held(heldByUse_.rbegin(), heldByUse_.rend());
+    MarkUsed(held);
 }
 
 bool PictureCache::Open() {
@@ -64,81 +64,121 @@ bool PictureCache::Open() {
     // Oldest use first, so that each one remembered after it is more recent.
     std::sort(found.begin(), found.end(),
               [](const auto& a, const auto& b) { return a.lastUsed < b.lastUsed; });
-    for (const auto& file : found) {
-        if (IsCacheKey(file.name.view())) Remember(file.name.str(), file.bytes);
+    std::vector<std::string> gone;
+    {
+        const std::lock_guard lock(mutex_);
+        for (const auto& file : found) {
+            if (IsCacheKey(file.name.view())) Remember(file.name.str(), file.bytes);
+        }
+        // A cache made larger than the bound now (a smaller --cache-size) shrinks at once.
+        while (stored_ > capacity_ && !byUse_.empty()) {
+            gone.push_back(byUse_.back());
+            Forget(gone.back());
+        }
     }
-    // A cache made larger than the bound now (a smaller --cache-size) shrinks at once.
-    while (stored_ > capacity_ && !byUse_.empty()) {
-        const std::string oldest = byUse_.back();
-        files_.RemoveFile(folder_, Text(oldest));
-        Forget(oldest);
-    }
+    for (const std::string& key : gone) files_.RemoveFile(folder_, Text(key));
     return true;
 }
 
-std::shared_ptr<const Bytes> PictureCache::Find(const std::string& key) {
+std::shared_ptr<const Bytes> PictureCache::FindHeld(const std::string& key) {
+    const std::lock_guard lock(mutex_);
     const auto found = index_.find(key);
-    if (found == index_.end()) return nullptr;
-    Entry& entry = found->second;
-    byUse_.splice(byUse_.begin(), byUse_, entry.use);
-    if (entry.held) {
-        heldByUse_.splice(heldByUse_.begin(), heldByUse_, entry.heldUse);
-        return entry.held;
+    if (found == index_.end() || !found->second.held) return nullptr;
+    return Touch(found->second);
+}
+
+std::shared_ptr<const Bytes> PictureCache::Find(const std::string& key) {
+    {
+        const std::lock_guard lock(mutex_);
+        const auto found = index_.find(key);
+        if (found == index_.end()) return nullptr;
+        if (std::shared_ptr<const Bytes> held = Touch(found->second)) return held;
     }
+    // Only the loop adds or removes entries: the entry is still there after the reading.
     const std::optional<Bytes> stored = files_.ReadFile(folder_, Text(key), capacity_);
     std::optional<Bytes> picture = stored ? PictureOf(digest_, *stored) : std::nullopt;
     if (!picture) {
         ++damaged_;
         files_.RemoveFile(folder_, Text(key));
+        const std::lock_guard lock(mutex_);
         Forget(key);
         return nullptr;
     }
     files_.MarkUsed(folder_, Text(key));
     auto shared = std::make_shared<const Bytes>(std::move(*picture));
-    Hold(entry, shared);
+    std::vector<std::string> released;
+    {
+        const std::lock_guard lock(mutex_);
+        released = Hold(index_.at(key), shared);
+    }
+    MarkUsed(released);
     return shared;
 }
 
-void PictureCache::Hold(Entry& entry, std::shared_ptr<const Bytes> picture) {
-    if (picture->size() > memoryCapacity_) return;
+std::shared_ptr<const Bytes> PictureCache::Touch(Entry& entry) {
+    byUse_.splice(byUse_.begin(), byUse_, entry.use);
+    if (entry.held) heldByUse_.splice(heldByUse_.begin(), heldByUse_, entry.heldUse);
+    return entry.held;
+}
+
+std::vector<std::string> PictureCache::Hold(Entry& entry, std::shared_ptr<const Bytes> picture) {
+    std::vector<std::string> released;
+    if (picture->size() > memoryCapacity_) return released;
     while (held_ + picture->size() > memoryCapacity_ && !heldByUse_.empty()) {
-        const std::string oldest = heldByUse_.back();
-        Release(oldest, index_.at(oldest));
+        released.push_back(heldByUse_.back());
+        Release(index_.at(released.back()));
     }
     held_ += picture->size();
     entry.held = std::move(picture);
     heldByUse_.push_front(*entry.use);
     entry.heldUse = heldByUse_.begin();
+    return released;
 }
 
-// The picture leaves memory; its file's time records when it was last used.
-void PictureCache::Release(const std::string& key, Entry& entry) {
+// The picture leaves memory.
+void PictureCache::Release(Entry& entry) {
     if (!entry.held) return;
     held_ -= entry.held->size();
     entry.held.reset();
     heldByUse_.erase(entry.heldUse);
-    files_.MarkUsed(folder_, Text(key));
+}
+
+void PictureCache::MarkUsed(const std::vector<std::string>& keys) {
+    for (const std::string& key : keys) files_.MarkUsed(folder_, Text(key));
 }
 
 void PictureCache::Store(const std::string& key, const Bytes& picture) {
     const Bytes entry(EntryBytes(digest_, picture));
     if (entry.size() > capacity_) return;
-    Forget(key);
-    while (stored_ + entry.size() > capacity_ && !byUse_.empty()) {
-        const std::string oldest = byUse_.back();
-        files_.RemoveFile(folder_, Text(oldest));
-        Forget(oldest);
+    std::vector<std::string> gone;
+    {
+        const std::lock_guard lock(mutex_);
+        Forget(key);
+        while (stored_ + entry.size() > capacity_ && !byUse_.empty()) {
+            gone.push_back(byUse_.back());
+            Forget(gone.back());
+        }
     }
-    if (files_.WriteFileReplacing(folder_, Text(key), entry)) Remember(key, entry.size());
+    for (const std::string& oldest : gone) files_.RemoveFile(folder_, Text(oldest));
+    if (!files_.WriteFileReplacing(folder_, Text(key), entry)) return;
+    const std::lock_guard lock(mutex_);
+    Remember(key, entry.size());
+}
+
+std::uint64_t PictureCache::StoredBytes() const {
+    const std::lock_guard lock(mutex_);
+    return stored_;
+}
+
+std::size_t PictureCache::Entries() const {
+    const std::lock_guard lock(mutex_);
+    return index_.size();
 }
 
 void PictureCache::Forget(const std::string& key) {
     const auto found = index_.find(key);
     if (found == index_.end()) return;
-    if (found->second.held) {
-        held_ -= found->second.held->size();
-        heldByUse_.erase(found->second.heldUse);
-    }
+    Release(found->second);
     stored_ -= found->second.bytes;
     byUse_.erase(found->second.use);
     index_.erase(found);

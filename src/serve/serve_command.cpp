@@ -129,12 +129,14 @@ int RunServe(const std::vector<std::string>& arguments, const ServeEnvironment& 
 
     std::string problem;
     platform::HttpServer& http = platform->Http();
-    if (!http.Listen(
-            options.listen, platform::HttpLimits{},
-            [&service](std::unique_ptr<platform::HttpExchange> exchange) {
-                service.Handle(std::move(exchange));
-            },
-            problem)) {
+    platform::HttpHandlers handlers;
+    handlers.quick = [&service](const platform::HttpRequest& request) {
+        return service.QuickAnswer(request);
+    };
+    handlers.handler = [&service](std::unique_ptr<platform::HttpExchange> exchange) {
+        service.Handle(std::move(exchange));
+    };
+    if (!http.Listen(options.listen, platform::HttpLimits{}, std::move(handlers), problem)) {
         Complain("cannot listen on " + options.listen.host + ":" + std::to_string(options.listen.port) +
                  ": " + problem);
         return kStatusFailed;
@@ -150,6 +152,8 @@ int RunServe(const std::vector<std::string>& arguments, const ServeEnvironment& 
         command.Timers().Start(0ms, [&site] { site.ReadNow(); });
     command.RunUntilStopped([&shutdown] { shutdown.Begin(); });
     service.Abandon();
+    // The server's threads reach the service: they end before it does.
+    http.Close();
     command.LetPagesGo();
     return kStatusStopped;
 }

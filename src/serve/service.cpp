@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <nlohmann/json.hpp>
+#include <shared_mutex>
 #include <string_view>
 
 #include "picture/picture_header.h"
@@ -15,7 +17,6 @@ namespace {
 
 using Json = nlohmann::json;
 
-// A body of at most this many bytes is read from a POST; a longer one is refused with 413.
 constexpr std::string_view kJsonType = "application/json";
 
 std::string Dump(const Json& value) {
@@ -65,7 +66,7 @@ std::string Seconds(std::chrono::seconds value) {
 
 struct Service::Waiter {
     std::unique_ptr<platform::HttpExchange> exchange;
-    Kind kind = Kind::Get;
+    PictureKind kind = PictureKind::Get;
     PictureRequest request;
     std::unique_ptr<platform::Timer> deadline;
 };
@@ -89,7 +90,9 @@ Service::~Service() {
 }
 
 void Service::SetSite(const SiteState& site) {
-    site_ = site;
+    SiteState copy = site;
+    const std::unique_lock lock(siteMutex_);
+    site_ = std::move(copy);
 }
 
 std::string Service::PictureKey(const Text& templateAddress, const PictureRequest& request) const {
@@ -107,10 +110,14 @@ std::string Service::PictureKey(const Text& templateAddress, const PictureReques
     return parts_.digest.Sha256Hex(input);
 }
 
-void Service::Answer(platform::HttpExchange& exchange, platform::HttpAnswer answer) {
+platform::HttpAnswer Service::Counted(platform::HttpAnswer answer) {
     if (draining_) answer.close = true;
     metrics_.Answered(answer.status);
-    exchange.Answer(std::move(answer));
+    return answer;
+}
+
+void Service::Answer(platform::HttpExchange& exchange, platform::HttpAnswer answer) {
+    exchange.Answer(Counted(std::move(answer)));
 }
 
 void Service::Fail(platform::HttpExchange& exchange, int status, const std::string& reason) {
@@ -127,51 +134,49 @@ void Service::Fail(platform::HttpExchange& exchange, int status, const std::stri
     Answer(exchange, std::move(answer));
 }
 
+std::optional<platform::HttpAnswer> Service::QuickAnswer(const platform::HttpRequest& request) {
+    if (draining_) return std::nullopt;
+    const Route route = RouteOf(request);
+    const auto* ask = std::get_if<PictureAsk>(&route);
+    if (ask == nullptr) return std::nullopt;
+    std::string key;
+    {
+        const std::shared_lock lock(siteMutex_);
+        const auto found = Lookup(ask->request);
+        const auto* picture = std::get_if<Found>(&found);
+        if (picture == nullptr) return std::nullopt;
+        key = picture->key;
+    }
+    if (auto answer = NotModified(request, ask->kind, key)) return Counted(std::move(*answer));
+    const std::shared_ptr<const Bytes> held = parts_.cache.FindHeld(key);
+    if (!held) return std::nullopt;
+    metrics_.CacheHit();
+    return Counted(PictureAnswer(ask->kind, ask->request, key, *held));
+}
+
 void Service::Handle(std::unique_ptr<platform::HttpExchange> exchange) {
     if (draining_) {
         Fail(*exchange, 503, "the service is shutting down");
         return;
     }
-    Route(std::move(exchange));
-}
-
-void Service::Route(std::unique_ptr<platform::HttpExchange> exchange) {
-    const platform::HttpRequest& request = exchange->Request();
-    if (request.targetLength > kMaxTargetBytes) {
-        Fail(*exchange, 414, "the address is longer than " + std::to_string(kMaxTargetBytes) + " bytes");
-        return;
-    }
-    if (request.bodyTooLarge) {
-        Fail(*exchange, 413, "the body is too large");
-        return;
-    }
-    const std::string_view path = request.path;
-    const bool get = request.method == "GET";
-    const bool head = request.method == "HEAD";
-    const bool picturePath = path == kPicturesPrefix || path.starts_with(std::string(kPicturesPrefix) + "/");
-    const bool known = path == "/templates" || path == "/healthz" || path == "/metrics" || picturePath;
-    if (!known) {
-        Fail(*exchange, 404, "no such address");
-        return;
-    }
-    if (request.method == "POST" && path == kPicturesPrefix) {
-        Posted(std::move(exchange));
-        return;
-    }
-    if (!get && !head) {
-        Fail(*exchange, 405,
-             "this address takes GET and HEAD" + std::string(path == kPicturesPrefix ? " and POST" : ""));
-        return;
-    }
-    if (path == "/templates") return Templates(*exchange);
-    if (path == "/healthz") return Health(*exchange);
-    if (path == "/metrics") return MetricsPage(*exchange);
-    const auto parsed = ParsePicturePath(path.substr(kPicturesPrefix.size()));
-    if (const auto* fault = std::get_if<RequestFault>(&parsed)) {
+    const Route route = RouteOf(exchange->Request());
+    if (const auto* fault = std::get_if<RequestFault>(&route)) {
         Fail(*exchange, fault->status, fault->reason);
         return;
     }
-    Picture(std::move(exchange), head ? Kind::Head : Kind::Get, std::get<PictureRequest>(parsed));
+    if (const auto* page = std::get_if<Page>(&route)) {
+        switch (*page) {
+            case Page::Templates:
+                return Templates(*exchange);
+            case Page::Health:
+                return Health(*exchange);
+            case Page::Metrics:
+                return MetricsPage(*exchange);
+        }
+        return;
+    }
+    const PictureAsk& ask = std::get<PictureAsk>(route);
+    Picture(std::move(exchange), ask.kind, ask.request);
 }
 
 void Service::Templates(platform::HttpExchange& exchange) {
@@ -226,79 +231,53 @@ void Service::MetricsPage(platform::HttpExchange& exchange) {
     Answer(exchange, std::move(answer));
 }
 
-void Service::Posted(std::unique_ptr<platform::HttpExchange> exchange) {
-    const Json body = Json::parse(exchange->Request().body, nullptr, false);
-    if (body.is_discarded() || !body.is_object()) {
-        Fail(*exchange, 400, "the body is not a JSON object");
-        return;
-    }
-    const auto templateField = body.find("template");
-    const auto linesField = body.find("lines");
-    if (templateField == body.end() || !templateField->is_number_integer()) {
-        Fail(*exchange, 400, "\"template\" must be a template's number");
-        return;
-    }
-    PictureRequest request;
-    const auto number = templateField->get<std::int64_t>();
-    request.templateId = number >= 1 && number <= 999'999'999 ? static_cast<int>(number) : 0;
-    if (linesField != body.end()) {
-        if (!linesField->is_array() || linesField->size() > kLineCount ||
-            !std::all_of(linesField->begin(), linesField->end(),
-                         [](const Json& line) { return line.is_string(); })) {
-            Fail(*exchange, 400, "\"lines\" must be an array of at most four strings");
-            return;
-        }
-        for (std::size_t i = 0; i < linesField->size(); ++i) {
-            request.lines[i] = (*linesField)[i].get<std::string>();
-            if (auto fault = CheckLine(request.lines[i])) {
-                Fail(*exchange, fault->status, fault->reason);
-                return;
-            }
-        }
-    }
-    Picture(std::move(exchange), Kind::Post, request);
-}
-
-void Service::Picture(std::unique_ptr<platform::HttpExchange> exchange, Kind kind,
-                      const PictureRequest& request) {
-    if (site_.expired) {
-        Fail(*exchange, 503, site_.problem);
-        return;
-    }
-    if (site_.catalogue.empty()) {
-        Fail(*exchange, 502, site_.problem.empty() ? "the site cannot be reached" : site_.problem);
-        return;
-    }
+std::variant<RequestFault, Service::Found> Service::Lookup(const PictureRequest& request) const {
+    if (site_.expired) return RequestFault{503, site_.problem};
+    if (site_.catalogue.empty())
+        return RequestFault{502, site_.problem.empty() ? "the site cannot be reached" : site_.problem};
     const auto index = static_cast<std::size_t>(request.templateId - 1);
     if (request.templateId < 1 || index >= site_.catalogue.size() ||
-        !web::IsWebAddress(site_.catalogue[index].address.view())) {
-        Fail(*exchange, 404, "no template " + std::to_string(request.templateId));
+        !web::IsWebAddress(site_.catalogue[index].address.view()))
+        return RequestFault{404, "no template " + std::to_string(request.templateId)};
+    const Text& address = site_.catalogue[index].address;
+    return Found{&address, PictureKey(address, request)};
+}
+
+std::optional<platform::HttpAnswer> Service::NotModified(const platform::HttpRequest& request,
+                                                         PictureKind kind, const std::string& key) const {
+    if (kind == PictureKind::Post) return std::nullopt;
+    const std::string* match = request.Header("if-none-match");
+    if (match == nullptr || !MatchesAny(*match, EntityTag(key))) return std::nullopt;
+    platform::HttpAnswer answer;
+    answer.status = 304;
+    answer.headers = {{"ETag", EntityTag(key)},
+                      {"Cache-Control", "public, max-age=" + Seconds(settings_.maxAge)}};
+    return answer;
+}
+
+void Service::Picture(std::unique_ptr<platform::HttpExchange> exchange, PictureKind kind,
+                      const PictureRequest& request) {
+    const auto found = Lookup(request);
+    if (const auto* fault = std::get_if<RequestFault>(&found)) {
+        Fail(*exchange, fault->status, fault->reason);
         return;
     }
-    const Text& address = site_.catalogue[index].address;
-    const std::string key = PictureKey(address, request);
-    if (kind != Kind::Post) {
-        if (const std::string* match = exchange->Request().Header("if-none-match");
-            match != nullptr && MatchesAny(*match, EntityTag(key))) {
-            platform::HttpAnswer answer;
-            answer.status = 304;
-            answer.headers = {{"ETag", EntityTag(key)},
-                              {"Cache-Control", "public, max-age=" + Seconds(settings_.maxAge)}};
-            Answer(*exchange, std::move(answer));
-            return;
-        }
+    const Found& picture = std::get<Found>(found);
+    if (auto answer = NotModified(exchange->Request(), kind, picture.key)) {
+        Answer(*exchange, std::move(*answer));
+        return;
     }
-    if (const std::shared_ptr<const Bytes> stored = parts_.cache.Find(key)) {
+    if (const std::shared_ptr<const Bytes> stored = parts_.cache.Find(picture.key)) {
         metrics_.CacheHit();
-        Deliver(*exchange, kind, request, key, *stored);
+        Answer(*exchange, PictureAnswer(kind, request, picture.key, *stored));
         return;
     }
     metrics_.CacheMiss();
-    Wait(std::move(exchange), kind, request, key, address);
+    Wait(std::move(exchange), kind, request, picture.key, *picture.address);
 }
 
-void Service::Wait(std::unique_ptr<platform::HttpExchange> exchange, Kind kind, const PictureRequest& request,
-                   const std::string& key, const Text& templateAddress) {
+void Service::Wait(std::unique_ptr<platform::HttpExchange> exchange, PictureKind kind,
+                   const PictureRequest& request, const std::string& key, const Text& templateAddress) {
     auto found = renders_.find(key);
     if (found != renders_.end()) {
         metrics_.Coalesced();
@@ -326,11 +305,11 @@ void Service::Wait(std::unique_ptr<platform::HttpExchange> exchange, Kind kind, 
     found->second->waiters.push_back(std::move(waiter));
 }
 
-void Service::Deliver(platform::HttpExchange& exchange, Kind kind, const PictureRequest& request,
-                      const std::string& key, const Bytes& picture) {
+platform::HttpAnswer Service::PictureAnswer(PictureKind kind, const PictureRequest& request,
+                                            const std::string& key, const Bytes& picture) const {
     platform::HttpAnswer answer;
     answer.headers = {{"ETag", EntityTag(key)}};
-    if (kind == Kind::Post) {
+    if (kind == PictureKind::Post) {
         const std::string location = PicturePath(request);
         answer.status = 201;
         answer.headers.emplace_back("Location", location);
@@ -342,7 +321,7 @@ void Service::Deliver(platform::HttpExchange& exchange, Kind kind, const Picture
         answer.headers.emplace_back("Cache-Control", "public, max-age=" + Seconds(settings_.maxAge));
         answer.body = picture.raw();
     }
-    Answer(exchange, std::move(answer));
+    return answer;
 }
 
 void Service::OnResult(const maker::Result& result) {
@@ -358,7 +337,7 @@ void Service::OnResult(const maker::Result& result) {
     if (result.Made()) parts_.cache.Store(key, result.picture);
     for (const auto& waiter : render->waiters) {
         if (result.Made()) {
-            Deliver(*waiter->exchange, waiter->kind, waiter->request, key, result.picture);
+            Answer(*waiter->exchange, PictureAnswer(waiter->kind, waiter->request, key, result.picture));
         } else {
             Fail(*waiter->exchange, StatusOf(result.failure), maker::InEnglish(maker::Describe(result)));
         }

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "backends/openssl/openssl_digest.h"
 #include "fakes/fake_platform.h"
@@ -126,6 +129,72 @@ TEST_F(PictureCacheTest, PicturesReadOnceAreHeldInMemoryWithinItsBoundAndADamage
     EXPECT_EQ(Found(cache, Key('a')), std::nullopt) << "read again, the damage is found";
     EXPECT_EQ(cache.Damaged(), 1u);
     EXPECT_EQ(Found(cache, Key('b')), Picture(100, 'b'));
+}
+
+TEST_F(PictureCacheTest, FindHeldGivesOnlyWhatMemoryHoldsAndCountsAsAUseOfBothTiers) {
+    const std::uint64_t entry = EntrySize(100);
+    // Room for three entries on disk and two pictures in memory.
+    PictureCache cache(files, digest, kFolder, 3 * entry, 250);
+    ASSERT_TRUE(cache.Open());
+    for (const char key : {'a', 'b', 'c'}) cache.Store(Key(key), Picture(100, key));
+    EXPECT_FALSE(cache.FindHeld(Key('a'))) << "on disk only: the disk is not read";
+    const std::shared_ptr<const Bytes> a = cache.Find(Key('a'));
+    ASSERT_TRUE(a);
+    EXPECT_EQ(cache.FindHeld(Key('a')), a);
+    ASSERT_TRUE(cache.Find(Key('b')));
+    ASSERT_TRUE(cache.FindHeld(Key('a')));  // memory: a before b; disk: a, b, c
+    ASSERT_TRUE(cache.Find(Key('c')));      // memory lets b go, not a
+    EXPECT_TRUE(cache.FindHeld(Key('a')));
+    EXPECT_FALSE(cache.FindHeld(Key('b')));
+    ASSERT_TRUE(cache.FindHeld(Key('c')));
+    EXPECT_TRUE(cache.FindHeld(Key('a')));  // disk: a, c, b
+    cache.Store(Key('d'), Picture(100, 'd'));
+    EXPECT_FALSE(files.files.contains(kFolder.native + "/" + Key('b')));
+    EXPECT_EQ(Found(cache, Key('a')), Picture(100, 'a'));
+    EXPECT_EQ(Found(cache, Key('c')), Picture(100, 'c'));
+    EXPECT_FALSE(cache.FindHeld(Key('z')));
+}
+
+TEST_F(PictureCacheTest, HeldPicturesFoundOnManyThreadsWhileTheLoopStoresAndReadsAreAlwaysTheirOwn) {
+    // Room for eight entries on disk, four pictures in memory: the loop's stores and reads keep
+    // letting pictures go, in both tiers, while other threads look for them.
+    constexpr int kPictures = 24;
+    PictureCache cache(files, digest, kFolder, 8 * EntrySize(300), 4 * 300 + 100);
+    ASSERT_TRUE(cache.Open());
+    const auto pictureOf = [](int i) { return Picture(300, static_cast<char>('A' + i)); };
+    std::atomic<bool> done{false};
+    std::atomic<int> found{0};
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 6; ++t) {
+        readers.emplace_back([&, t] {
+            for (int turn = t; !done; ++turn) {
+                const int i = turn % kPictures;
+                if (const std::shared_ptr<const Bytes> held =
+                        cache.FindHeld(Key(static_cast<char>('A' + i)))) {
+                    ++found;
+                    if (*held != pictureOf(i)) ++wrong;
+                }
+            }
+        });
+    }
+    // Each round: six often asked for (more than memory holds), and two seldom (past the disk's room).
+    for (int round = 0; round < 200; ++round) {
+        for (const int i : {0, 1, 2, 3, 4, 5, 6 + (2 * round) % 18, 6 + (2 * round + 1) % 18}) {
+            const std::string key = Key(static_cast<char>('A' + i));
+            if (const std::shared_ptr<const Bytes> picture = cache.Find(key)) {
+                if (*picture != pictureOf(i)) ++wrong;
+            } else {
+                cache.Store(key, pictureOf(i));
+            }
+        }
+    }
+    done = true;
+    for (std::thread& reader : readers) reader.join();
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(found, 0);
+    EXPECT_LE(cache.StoredBytes(), 8 * EntrySize(300));
+    EXPECT_EQ(cache.Damaged(), 0u);
 }
 
 TEST_F(PictureCacheTest, APictureLargerThanTheWholeCacheIsNotStoredAndDisplacesNothing) {

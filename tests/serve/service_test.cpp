@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "backends/openssl/openssl_digest.h"
 #include "fakes/fake_hidden_browsers.h"
@@ -411,6 +414,127 @@ TEST_F(ServiceTest, AbandoningAnswersEveryoneStillWaiting) {
     ExpectError(waiting, 503);
     timers.RunFor(5s);
     EXPECT_EQ(cache.Entries(), 0u);
+}
+
+void ExpectSameAnswer(const platform::HttpAnswer& quick, const platform::HttpAnswer& loop) {
+    EXPECT_EQ(quick.status, loop.status);
+    EXPECT_EQ(quick.headers, loop.headers);
+    EXPECT_EQ(quick.body, loop.body);
+    EXPECT_EQ(quick.close, loop.close);
+}
+
+TEST_F(ServiceTest, QuickAnswersAreTheLoopsOwnForHeldPicturesAndTagsAndNoneForTheRest) {
+    Start();
+    const std::string picture = ServePicture(kPageA, {"held", "", "", ""});
+    const Slot made = Get("/pictures/1/held");
+    timers.RunFor(5s);
+    ASSERT_TRUE(made->has_value());
+    const std::string tag = HeaderOf(**made, "ETag");
+    const auto quick = [this](const std::string& method, const std::string& path,
+                              std::vector<std::pair<std::string, std::string>> headers = {},
+                              std::string body = {}) {
+        platform::HttpRequest request;
+        request.method = method;
+        request.path = path;
+        request.targetLength = path.size();
+        request.headers = std::move(headers);
+        request.body = std::move(body);
+        return service->QuickAnswer(request);
+    };
+    EXPECT_FALSE(quick("GET", "/pictures/1/held")) << "on disk only: the loop reads it";
+    ASSERT_TRUE(Get("/pictures/1/held")->has_value());  // read, and now held
+
+    struct Row {
+        std::string method;
+        std::string path;
+        std::vector<std::pair<std::string, std::string>> headers;
+        std::string body;
+    };
+    const Row answered[] = {
+        {"GET", "/pictures/1/held", {}, ""},
+        {"GET", "/pictures/1/%68eld//", {}, ""},
+        {"HEAD", "/pictures/1/held", {}, ""},
+        {"POST", "/pictures", {}, R"({"template": 1, "lines": ["held"]})"},
+        {"GET", "/pictures/1/held", {{"if-none-match", tag}}, ""},
+        {"GET", "/pictures/1/not-made", {{"if-none-match", "W/\"x\", *"}}, ""},
+    };
+    for (const Row& row : answered) {
+        SCOPED_TRACE(row.method + " " + row.path);
+        const std::optional<platform::HttpAnswer> fast = quick(row.method, row.path, row.headers, row.body);
+        ASSERT_TRUE(fast.has_value());
+        const Slot slow = Send(row.method, row.path, row.headers, row.body);
+        ASSERT_TRUE(slow->has_value());
+        ExpectSameAnswer(*fast, **slow);
+    }
+    const Row declined[] = {
+        {"GET", "/pictures/1/not-made", {}, ""},
+        {"GET", "/pictures/1/held", {{"if-none-match", "\"other\""}}, ""},  // not modified: no; held: yes
+        {"GET", "/pictures/9/held", {}, ""},
+        {"GET", "/pictures/1/%FF", {}, ""},
+        {"DELETE", "/pictures/1/held", {}, ""},
+        {"POST", "/pictures", {}, "not json"},
+        {"GET", "/healthz", {}, ""},
+        {"GET", "/metrics", {}, ""},
+        {"GET", "/templates", {}, ""},
+        {"GET", "/nothing", {}, ""},
+    };
+    for (const Row& row : declined) {
+        SCOPED_TRACE(row.method + " " + row.path);
+        const std::optional<platform::HttpAnswer> fast = quick(row.method, row.path, row.headers, row.body);
+        if (row.headers.empty()) {
+            EXPECT_FALSE(fast.has_value());
+        } else {
+            ASSERT_TRUE(fast.has_value());  // a stale tag on a held picture: the picture
+            EXPECT_EQ(fast->body, picture);
+        }
+    }
+    const std::string metrics = Metrics();
+    // Held GET, GET, HEAD, POST and the stale tag from both paths, the first read from disk.
+    EXPECT_NE(metrics.find("plakaru_serve_cache_hits_total 10\n"), std::string::npos) << metrics;
+    EXPECT_NE(metrics.find("plakaru_serve_requests_total{status=\"304\"} 4\n"), std::string::npos) << metrics;
+
+    site.versionRecord = "version 1.0, a new notice";  // every picture has a new tag
+    service->SetSite(site);
+    EXPECT_FALSE(quick("GET", "/pictures/1/held"));
+    EXPECT_FALSE(quick("GET", "/pictures/1/held", {{"if-none-match", tag}}));
+    service->Drain([] {});
+    EXPECT_FALSE(quick("GET", "/pictures/1/not-made", {{"if-none-match", "*"}}))
+        << "draining: the loop refuses";
+}
+
+TEST_F(ServiceTest, HeldPicturesAreAnsweredOnManyThreadsWhileTheLoopWaitsForARender) {
+    Start();
+    const std::string held = ServePicture(kPageA, {"held", "", "", ""});
+    const Slot made = Get("/pictures/1/held");
+    timers.RunFor(5s);
+    ASSERT_TRUE(made->has_value());
+    ASSERT_TRUE(Get("/pictures/1/held")->has_value());  // read from disk, held
+    const std::string pending = ServePicture(kPageB, {"pending", "", "", ""});
+    const Slot waiting = Get("/pictures/2/pending");  // its render has begun, and waits
+
+    platform::HttpRequest request;
+    request.method = "GET";
+    request.path = "/pictures/1/held";
+    request.targetLength = request.path.size();
+    std::atomic<int> exact{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 200; ++i) {
+                const std::optional<platform::HttpAnswer> answer = service->QuickAnswer(request);
+                if (answer && answer->status == 200 && answer->body == held) ++exact;
+            }
+        });
+    }
+    // Meanwhile the loop reads the site anew, as its watch does.
+    for (int i = 0; i < 50; ++i) service->SetSite(site);
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(exact, 8 * 200);
+    EXPECT_FALSE(waiting->has_value());
+    timers.RunFor(5s);
+    ASSERT_TRUE(waiting->has_value());
+    EXPECT_EQ((**waiting).body, pending);
+    EXPECT_NE(Metrics().find("plakaru_serve_requests_total{status=\"200\"} 1603\n"), std::string::npos);
 }
 
 }  // namespace

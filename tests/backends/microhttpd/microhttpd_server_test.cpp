@@ -1,147 +1,27 @@
-// The libmicrohttpd server on a loop of the test's own (a thread that polls the server's
+// The libmicrohttpd server with a loop of the test's own (a thread that polls the server's
 // descriptor), with raw loopback sockets as clients: requests reach the core as sent, answers
-// given later reach their clients, and the limits hold against slow and greedy clients.
+// given later reach their clients, the quick answers come from the server's threads while the
+// loop is busy, and the limits hold against slow and greedy clients.
 
 #include "backends/microhttpd/microhttpd_server.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
-#include <functional>
 #include <future>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "backends/microhttpd/loopback_http.h"
 
 namespace plakaru::platform::microhttpd {
 namespace {
 
 using namespace std::chrono_literals;
 
-// The server and the thread that runs it; tasks posted to it run on that thread.
-class ServerLoop {
-public:
-    explicit ServerLoop(HttpServer::Handler handler, HttpLimits limits = {}) {
-        wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-        std::string problem;
-        listening_ = server_.Listen({"127.0.0.1", 0}, limits, std::move(handler), problem);
-        server_.OnResume([this] { Wake(); });
-        thread_ = std::thread([this] { Loop(); });
-    }
-    ~ServerLoop() {
-        stop_ = true;
-        Wake();
-        thread_.join();
-        ::close(wake_);
-    }
-    ServerLoop(const ServerLoop&) = delete;
-    ServerLoop& operator=(const ServerLoop&) = delete;
-
-    [[nodiscard]] bool listening() const { return listening_; }
-    [[nodiscard]] int port() const { return server_.Port(); }
-    // Runs `task` on the server's thread and waits for it.
-    void OnLoop(std::function<void(MicrohttpdServer&)> task) {
-        std::promise<void> done;
-        {
-            const std::lock_guard lock(mutex_);
-            tasks_.push_back([&] {
-                task(server_);
-                done.set_value();
-            });
-        }
-        Wake();
-        done.get_future().wait();
-    }
-
-private:
-    void Wake() const {
-        const std::uint64_t one = 1;
-        [[maybe_unused]] const ssize_t written = ::write(wake_, &one, sizeof one);
-    }
-    void Loop() {
-        while (!stop_) {
-            const std::optional<std::chrono::milliseconds> next = server_.NextTimeout();
-            pollfd watched[2] = {{server_.Descriptor(), POLLIN, 0}, {wake_, POLLIN, 0}};
-            ::poll(watched, 2, next ? static_cast<int>(next->count()) : -1);
-            std::uint64_t count = 0;
-            [[maybe_unused]] const ssize_t read = ::read(wake_, &count, sizeof count);
-            server_.Run();
-            // After the run: an answer a task gives goes out only if the server asks for a run.
-            std::vector<std::function<void()>> tasks;
-            {
-                const std::lock_guard lock(mutex_);
-                tasks.swap(tasks_);
-            }
-            for (const auto& task : tasks) task();
-        }
-    }
-
-    MicrohttpdServer server_;
-    bool listening_ = false;
-    int wake_ = -1;
-    std::atomic<bool> stop_{false};
-    std::mutex mutex_;
-    std::vector<std::function<void()>> tasks_;
-    std::thread thread_;
-};
-
-// A raw client connection on loopback.
-class Client {
-public:
-    explicit Client(int port) {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<uint16_t>(port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    }
-    ~Client() { ::close(fd_); }
-    Client(const Client&) = delete;
-    Client& operator=(const Client&) = delete;
-
-    [[nodiscard]] bool connected() const { return connected_; }
-    void Send(const std::string& bytes) const {
-        [[maybe_unused]] const ssize_t sent = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-    }
-    // Reads until `until` appears, the server closes, or the limit passes.
-    std::string Read(const std::string& until = {}, std::chrono::milliseconds limit = 10s) {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (until.empty() || received_.find(until) == std::string::npos) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
-            pollfd watched{fd_, POLLIN, 0};
-            if (left.count() <= 0 || ::poll(&watched, 1, static_cast<int>(left.count())) <= 0) break;
-            char buffer[4096];
-            const ssize_t got = ::recv(fd_, buffer, sizeof buffer, 0);
-            if (got <= 0) {
-                closed_ = true;
-                break;
-            }
-            received_.append(buffer, static_cast<std::size_t>(got));
-        }
-        return received_;
-    }
-    // True once the server has closed the connection (within the limit).
-    bool ClosedWithin(std::chrono::milliseconds limit) {
-        Read({}, limit);
-        return closed_;
-    }
-
-private:
-    int fd_ = -1;
-    bool connected_ = false;
-    bool closed_ = false;
-    std::string received_;
-};
+using loopback::Client;
+using loopback::ServerLoop;
 
 HttpAnswer Plain(int status, std::string body) {
     HttpAnswer answer;
@@ -278,6 +158,73 @@ TEST(MicrohttpdServer, AClosingAnswerEndsItsConnectionAndAStoppedServerTakesNoOn
     loop.OnLoop([](MicrohttpdServer& server) { server.StopListening(); });
     const Client late(port);
     EXPECT_FALSE(late.connected());
+}
+
+TEST(MicrohttpdServer, QuickAnswersComeFromTheServersThreadsWhileTheLoopIsBusy) {
+    std::promise<void> busy;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::mutex mutex;
+    std::vector<std::thread::id> quickThreads;
+    HttpHandlers handlers;
+    handlers.quick = [&](const HttpRequest& request) -> std::optional<HttpAnswer> {
+        if (request.path != "/quick") return std::nullopt;
+        const std::lock_guard lock(mutex);
+        quickThreads.push_back(std::this_thread::get_id());
+        return Plain(200, "quick:" + request.body);
+    };
+    handlers.handler = [&](std::unique_ptr<HttpExchange> exchange) {
+        if (exchange->Request().path == "/slow") {
+            busy.set_value();
+            released.wait();
+        }
+        exchange->Answer(Plain(200, "from the loop"));
+    };
+    ServerLoop loop(std::move(handlers));
+    std::thread::id loopThread;
+    loop.OnLoop([&](MicrohttpdServer&) { loopThread = std::this_thread::get_id(); });
+
+    Client slow(loop.port());
+    slow.Send("GET /slow HTTP/1.1\r\nHost: here\r\n\r\n");
+    busy.get_future().wait();
+    Client other(loop.port());
+    other.Send("GET /other HTTP/1.1\r\nHost: here\r\n\r\n");
+    {
+        SCOPED_TRACE("the loop is busy: a quick answer still comes, on the same connection again and again");
+        Client quick(loop.port());
+        for (const char* body : {"one", "two"}) {
+            const std::optional<loopback::Response> answer =
+                quick.Fetch("POST", "/quick", "Content-Length: 3\r\n\r\n" + std::string(body), 10s);
+            ASSERT_TRUE(answer.has_value());
+            EXPECT_EQ(answer->status, 200);
+            EXPECT_EQ(answer->body, "quick:" + std::string(body));
+            EXPECT_EQ(answer->Header("x-answer"), "yes");
+        }
+    }
+    EXPECT_EQ(other.Read({}, 200ms), "");  // declined: it waits for the loop
+    release.set_value();
+    EXPECT_NE(other.Read("from the loop").find("HTTP/1.1 200"), std::string::npos);
+    EXPECT_NE(slow.Read("from the loop").find("HTTP/1.1 200"), std::string::npos);
+    const std::lock_guard lock(mutex);
+    ASSERT_EQ(quickThreads.size(), 2u);
+    for (const std::thread::id thread : quickThreads) EXPECT_NE(thread, loopThread);
+}
+
+TEST(MicrohttpdServer, ClosingWithARequestStillWithTheLoopClosesItsConnection) {
+    std::vector<std::unique_ptr<HttpExchange>> held;
+    ServerLoop loop([&held](std::unique_ptr<HttpExchange> exchange) { held.push_back(std::move(exchange)); });
+    Client client(loop.port());
+    client.Send("GET /held HTTP/1.1\r\nHost: here\r\n\r\n");
+    std::size_t count = 0;
+    for (const auto deadline = std::chrono::steady_clock::now() + 10s;
+         count < 1 && std::chrono::steady_clock::now() < deadline;)
+        loop.OnLoop([&](MicrohttpdServer&) { count = held.size(); });
+    ASSERT_EQ(count, 1u);
+    loop.OnLoop([](MicrohttpdServer& server) { server.Close(); });
+    EXPECT_TRUE(client.ClosedWithin(5s));
+    EXPECT_EQ(client.Read({}, 0ms), "");
+    // The answer comes after the server: it goes nowhere.
+    loop.OnLoop([&](MicrohttpdServer&) { held.front()->Answer(Plain(200, "too late")); });
 }
 
 }  // namespace
