@@ -15,9 +15,10 @@
 #include "backends/qt/application_arguments.h"
 #include "backends/qt/browser_registry.h"
 #include "backends/qt/control_factory.h"
+#include "backends/qt/dialog_button_icons.h"
+#include "backends/qt/handed_files.h"
 #include "backends/qt/qt_event_loop.h"
 #include "backends/qt/qt_file_dialogs.h"
-#include "backends/qt/handed_files.h"
 #include "backends/qt/qt_form.h"
 #include "backends/qt/qt_message_boxes.h"
 #include "backends/qt/qt_timers.h"
@@ -65,6 +66,8 @@ int RunPlakaru(const Settings& compiled, const Hooks& hooks, SettingsFileUse set
     // text in the application's default face would load a second CJK font family (two more
     // font files of 20 MB each) only to show the loading messages.
     QApplication::setFont(platform::qt::LayoutFont(std::nullopt));
+    // The message boxes' OK button without every image plugin loaded to make its icon.
+    platform::qt::UseDialogButtonIcons();
 
     platform::qt::QtEventLoop events;
     platform::qt::QtMessageBoxes messages(events);
