@@ -1,5 +1,7 @@
 #include "program/program.h"
 
+#include <malloc.h>
+
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
@@ -87,6 +89,12 @@ int RunPlakaru(const Settings& compiled, const Hooks& hooks, SettingsFileUse set
     form.SetBrowserStart(platform::qt::BrowserStart::AfterFirstPaint);
     // A drag runs Qt's loop of its own until the drop: it starts only where it holds no wait.
     form.SetDragGate([&events] { return events.RunsNoWait(); });
+    // Once the main window is on screen, the heap gives back to the system what start-up
+    // freed (the catalogue's text, the loading window, the first font look-ups): glibc keeps
+    // freed memory inside the heap for reuse otherwise.
+    form.SetWindowShownNotice([](const std::string& window) {
+        if (window == kMainWindow) malloc_trim(0);
+    });
     // What dragged and copied pictures left in the cache on earlier runs.
     platform::qt::RemoveHandedFilesOlderThan(platform::qt::kHandedFilesKept);
     form.SetBrowserReopenedNotice(std::string(picture::kStatusLine.control),
