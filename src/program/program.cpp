@@ -10,8 +10,6 @@
 
 #include "app/settings_file.h"
 #include "app/startup.h"
-#include "backends/curl/curl_downloads.h"
-#include "backends/curl/curl_internet_client.h"
 #include "backends/posix/memory_module_loader.h"
 #include "backends/posix/posix_files.h"
 #include "backends/qt/application_arguments.h"
@@ -32,6 +30,7 @@
 #include "platform/gbk_codec.h"
 #include "platform/settings_file_lookup.h"
 #include "program/feature_handlers.h"
+#include "program/program_http_client.h"
 #include "program/program_web_engine.h"
 #include "text/system_texts.h"
 
@@ -105,7 +104,9 @@ int RunPlakaru(const Settings& compiled, const Hooks& hooks, SettingsFileUse set
         const platform::qt::WebEngine* started = engine->StartedEngine();
         return started ? started->CookieFileLines() : std::vector<std::string>();
     };
-    platform::curl::CurlInternetClient internet(events, {}, cookieLines);
+    // libcurl is loaded with the first request (the catalogue, after the loading window).
+    const std::unique_ptr<HttpClientSource> httpClient = ProgramHttpClient();
+    OpenedInternetClient internet(*httpClient, events, cookieLines);
     platform::qt::QtFileDialogs fileDialogs;
 
     // The two process-wide objects: the library loader first, then the page driver. At the
@@ -118,7 +119,7 @@ int RunPlakaru(const Settings& compiled, const Hooks& hooks, SettingsFileUse set
     platform::qt::EngineHiddenPages hiddenBrowsers(*engine);
     platform::qt::QtTimers timers;
     // The gallery's pictures come on the event loop's timers, each with the pages' cookies.
-    platform::curl::CurlDownloads downloads(timers, {}, cookieLines);
+    OpenedDownloads downloads(*httpClient, timers, cookieLines);
     gallery::AllTemplates gallery(ctx, {hiddenBrowsers, timers, downloads});
     app::Handlers handlers = FeatureHandlers(ctx);
     gallery::BindAllTemplates(handlers, gallery);
