@@ -89,6 +89,10 @@ function(plakaru_check_layers)
       if(item MATCHES "^Qt6::(WebEngine|Quick)" OR item STREQUAL "plakaru_backend_qt_web")
         list(APPEND breaches "the program plakaru links ${item}: the browser engine is its plugin")
       endif()
+      # Nor libcurl: it opens the HTTP client's library (plakaru_http_client) with its first request.
+      if(item STREQUAL "CURL::libcurl" OR item STREQUAL "plakaru_backend_curl")
+        list(APPEND breaches "the program plakaru links ${item}: the HTTP client is its plugin")
+      endif()
     endforeach()
   endif()
   # An adapter's sources include no other adapter's headers.

@@ -88,8 +88,9 @@ endforeach()
 
 # --- plakaru -------------------------------------------------------------------------------------
 install(TARGETS plakaru plakaru-make plakaru-serve RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT plakaru)
-# The browser engine's plugin, where the program looks for it: ../lib/plakaru beside its folder.
-install(TARGETS plakaru_web_engine LIBRARY DESTINATION lib/plakaru COMPONENT plakaru)
+# The browser engine's plugin and the HTTP client's library, where the program looks for them:
+# ../lib/plakaru beside its folder.
+install(TARGETS plakaru_web_engine plakaru_http_client LIBRARY DESTINATION lib/plakaru COMPONENT plakaru)
 install(FILES ${staged}/${app_id}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT plakaru)
 install(FILES ${staged}/${app_id}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT plakaru)
 foreach(size 16 22 24 32 48 64 128 256)

@@ -9,18 +9,21 @@
 #   - minimal_browser: time to its window on screen and its memory, with the same start page
 #     (the generator home); once as built (OpenGL compositing), once composited in software as
 #     plakaru's never-shown browser is.
+# A window's moment on screen is when the X server reports it mapped (window_mapped listens for
+# it), to the millisecond.
 # Memory is the resident set of the program's own process (RSS) and the proportional set of
 # the program with its browser helper processes (PSS, shared pages counted once). A table of the
 # own process's memory by kind of mapping (fonts, code, heap, ...) follows.
 # Usage: bench/startup/run.sh [build dir]   (default: build/default, built with its targets
-#        plakaru, plakaru-demo-site, minimal_browser and plain_window)
+#        plakaru, plakaru-demo-site, minimal_browser, plain_window and window_mapped)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 if [ "${1:-}" != "--on-display" ]; then
   build=${1:-build/default}
   for program in "$build/src/plakaru" "$build/demo-site/plakaru-demo-site" \
-    "$build/bench/startup/minimal_browser" "$build/bench/startup/plain_window"; do
+    "$build/bench/startup/minimal_browser" "$build/bench/startup/plain_window" \
+    "$build/bench/startup/window_mapped"; do
     [ -x "$program" ] || { echo "run.sh: $program is not built" >&2; exit 1; }
   done
   bash scripts/install-deps.sh
@@ -33,7 +36,9 @@ settle=3  # seconds the page and the pictures get before memory is read
 loading_timer_ms=2000
 work=$(mktemp -d)
 site=
+watcher=
 cleanup() {
+  [ -n "$watcher" ] && kill "$watcher" 2>/dev/null
   [ -n "$site" ] && kill "$site" 2>/dev/null && wait "$site" 2>/dev/null
   rm -rf "$work"
 }
@@ -50,6 +55,22 @@ port=$(head -1 "$work/site.out")
 home="http://127.0.0.1:$port/"
 mkdir -p "$work/config/plakaru"
 printf 'site=127.0.0.1:%s\ngenerator_home=%s\n' "$port" "$home" >"$work/config/plakaru/plakaru.ini"
+
+# Listens for the next window of the given size ("WxH") to be mapped; wait_mapped then sets
+# `mapped` to the moment (ms) the X server reported it.
+watch_map() {
+  : >"$work/mapped"
+  "$build/bench/startup/window_mapped" "$1" >"$work/mapped" &
+  watcher=$!
+  for _ in $(seq 1000); do grep -qx ready "$work/mapped" && return 0; sleep 0.005; done
+  echo "run.sh: window_mapped did not start" >&2
+  return 1
+}
+wait_mapped() {
+  wait "$watcher" || { echo "run.sh: no window mapped" >&2; return 1; }
+  watcher=
+  mapped=$(tail -1 "$work/mapped")
+}
 
 # Ids of the visible windows of a process with the given size ("WxH").
 window_of() {
@@ -115,19 +136,23 @@ pss_kib() {
 }
 
 # The floor: a plain window of the loading window's size.
+watch_map 156x18
 start=$(now_ms)
 "$build/bench/startup/plain_window" 2>/dev/null &
 floor=$!
+wait_mapped
+floor_ms=$(( mapped - start ))
 wait_window "$floor" 156x18 >/dev/null
-floor_ms=$(( $(now_ms) - start ))
 kill "$floor"; wait "$floor" 2>/dev/null || true
 
 # plakaru: the loading window, then both messages, then the main window.
+watch_map 156x18
 start=$(now_ms)
 XDG_CONFIG_HOME="$work/config" "$build/src/plakaru" 2>/dev/null &
 plakaru=$!
+wait_mapped
+loading_ms=$(( mapped - start ))
 wait_window "$plakaru" 156x18 >/dev/null
-loading_ms=$(( $(now_ms) - start ))
 confirm_box "$plakaru"
 confirmed=$confirmed_at
 confirm_box "$plakaru"
@@ -142,11 +167,13 @@ kill "$plakaru"; wait "$plakaru" 2>/dev/null || true
 # The minimal program with the same start page: as built, then composited in software.
 run_minimal() {
   local start minimal
+  watch_map 424x144
   start=$(now_ms)
   env "$@" "$build/bench/startup/minimal_browser" "$home" 2>/dev/null &
   minimal=$!
+  wait_mapped
+  minimal_ms=$(( mapped - start ))
   wait_window "$minimal" 424x144 >/dev/null
-  minimal_ms=$(( $(now_ms) - start ))
   sleep "$settle"
   minimal_rss=$(rss_kib "$minimal")
   minimal_pss=$(pss_kib "$minimal")

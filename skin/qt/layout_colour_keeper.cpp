@@ -60,16 +60,41 @@ QString OwnColourRules(const QWidget& widget, const QString& selector) {
     return rules;
 }
 
-// Does nothing for a widget that was kept before or has its own style sheet.
-void KeepLayoutColours(QWidget& widget) {
-    if (widget.property(kKeptProperty).isValid() || !widget.styleSheet().isEmpty()) return;
+// The rules that keep the widget's colours, its mark set; empty for a widget that was kept
+// before, carries its own style sheet or sets no colour of its own.
+QString TakeOwnRules(QWidget& widget) {
+    if (widget.property(kKeptProperty).isValid() || !widget.styleSheet().isEmpty()) return {};
     // A mark unique among live widgets: the selector below must match this widget only, since
     // a widget's sheet reaches its children too (and a bare declaration list would colour them).
     const QString mark = QString::number(reinterpret_cast<quintptr>(&widget), 16);
     widget.setProperty(kKeptProperty, mark);
-    if (!widget.testAttribute(Qt::WA_SetPalette)) return;
-    const QString rules = OwnColourRules(widget, QString("[%1=\"%2\"]").arg(kKeptProperty, mark));
+    if (!widget.testAttribute(Qt::WA_SetPalette)) return {};
+    return OwnColourRules(widget, QString("[%1=\"%2\"]").arg(kKeptProperty, mark));
+}
+
+// A widget alone, in a sheet of its own.
+void KeepLayoutColours(QWidget& widget) {
+    const QString rules = TakeOwnRules(widget);
     if (!rules.isEmpty()) widget.setStyleSheet(rules);
+}
+
+// A window with every control inside it not kept yet, in one sheet on the window: a window's
+// sheet reaches its controls and beats the application's, as their own sheets would, and it is
+// one sheet to read and one style for the window instead of one for each control. Windows
+// inside it (a combo box's list) are kept when they are polished themselves.
+void KeepWindowColours(QWidget& window) {
+    if (!window.styleSheet().isEmpty()) {
+        for (QWidget* control : window.findChildren<QWidget*>())
+            if (control->window() == &window) KeepLayoutColours(*control);
+        return;
+    }
+    QString rules = TakeOwnRules(window);
+    for (QWidget* control : window.findChildren<QWidget*>()) {
+        if (control->window() != &window) continue;
+        const QString own = TakeOwnRules(*control);
+        if (!own.isEmpty()) rules += QLatin1Char('\n') + own;
+    }
+    if (!rules.isEmpty()) window.setStyleSheet(rules);
 }
 
 // Sees every widget's polish event before the style does: the moment the application sheet
@@ -80,7 +105,13 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Polish && watched->isWidgetType()) {
-            KeepLayoutColours(*static_cast<QWidget*>(watched));
+            auto& widget = *static_cast<QWidget*>(watched);
+            // A window is polished before the controls inside it.
+            if (widget.isWindow()) {
+                KeepWindowColours(widget);
+            } else {
+                KeepLayoutColours(widget);
+            }
         }
         return false;
     }
@@ -89,7 +120,10 @@ public:
 }  // namespace
 
 void KeepLayoutColoursEverywhere(QApplication& app) {
-    for (QWidget* widget : QApplication::allWidgets()) KeepLayoutColours(*widget);
+    // The sheet reaches a widget when it is polished: widgets polished already are kept now,
+    // the others (a window built but not shown yet) at their polish.
+    for (QWidget* widget : QApplication::allWidgets())
+        if (widget->testAttribute(Qt::WA_WState_Polished)) KeepLayoutColours(*widget);
     if (app.findChild<QObject*>(kWatcherName, Qt::FindDirectChildrenOnly) == nullptr) {
         app.installEventFilter(new PolishWatcher(&app));
     }

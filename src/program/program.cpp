@@ -1,5 +1,7 @@
 #include "program/program.h"
 
+#include <malloc.h>
+
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
@@ -8,16 +10,15 @@
 
 #include "app/settings_file.h"
 #include "app/startup.h"
-#include "backends/curl/curl_downloads.h"
-#include "backends/curl/curl_internet_client.h"
 #include "backends/posix/memory_module_loader.h"
 #include "backends/posix/posix_files.h"
 #include "backends/qt/application_arguments.h"
 #include "backends/qt/browser_registry.h"
 #include "backends/qt/control_factory.h"
+#include "backends/qt/dialog_button_icons.h"
+#include "backends/qt/handed_files.h"
 #include "backends/qt/qt_event_loop.h"
 #include "backends/qt/qt_file_dialogs.h"
-#include "backends/qt/handed_files.h"
 #include "backends/qt/qt_form.h"
 #include "backends/qt/qt_message_boxes.h"
 #include "backends/qt/qt_timers.h"
@@ -29,6 +30,7 @@
 #include "platform/gbk_codec.h"
 #include "platform/settings_file_lookup.h"
 #include "program/feature_handlers.h"
+#include "program/program_http_client.h"
 #include "program/program_web_engine.h"
 #include "text/system_texts.h"
 
@@ -65,6 +67,8 @@ int RunPlakaru(const Settings& compiled, const Hooks& hooks, SettingsFileUse set
     // text in the application's default face would load a second CJK font family (two more
     // font files of 20 MB each) only to show the loading messages.
     QApplication::setFont(platform::qt::LayoutFont(std::nullopt));
+    // The message boxes' OK button without every image plugin loaded to make its icon.
+    platform::qt::UseDialogButtonIcons();
 
     platform::qt::QtEventLoop events;
     platform::qt::QtMessageBoxes messages(events);
@@ -84,6 +88,12 @@ int RunPlakaru(const Settings& compiled, const Hooks& hooks, SettingsFileUse set
     form.SetBrowserStart(platform::qt::BrowserStart::AfterFirstPaint);
     // A drag runs Qt's loop of its own until the drop: it starts only where it holds no wait.
     form.SetDragGate([&events] { return events.RunsNoWait(); });
+    // Once the main window is on screen, the heap gives back to the system what start-up
+    // freed (the catalogue's text, the loading window, the first font look-ups): glibc keeps
+    // freed memory inside the heap for reuse otherwise.
+    form.SetWindowShownNotice([](const std::string& window) {
+        if (window == kMainWindow) malloc_trim(0);
+    });
     // What dragged and copied pictures left in the cache on earlier runs.
     platform::qt::RemoveExpiredHandedFiles();
     form.SetBrowserReopenedNotice(std::string(picture::kStatusLine.control),
@@ -94,7 +104,9 @@ int RunPlakaru(const Settings& compiled, const Hooks& hooks, SettingsFileUse set
         const platform::qt::WebEngine* started = engine->StartedEngine();
         return started ? started->CookieFileLines() : std::vector<std::string>();
     };
-    platform::curl::CurlInternetClient internet(events, {}, cookieLines);
+    // libcurl is loaded with the first request (the catalogue, after the loading window).
+    const std::unique_ptr<HttpClientSource> httpClient = ProgramHttpClient();
+    OpenedInternetClient internet(*httpClient, events, cookieLines);
     platform::qt::QtFileDialogs fileDialogs;
 
     // The two process-wide objects: the library loader first, then the page driver. At the
@@ -107,7 +119,7 @@ int RunPlakaru(const Settings& compiled, const Hooks& hooks, SettingsFileUse set
     platform::qt::EngineHiddenPages hiddenBrowsers(*engine);
     platform::qt::QtTimers timers;
     // The gallery's pictures come on the event loop's timers, each with the pages' cookies.
-    platform::curl::CurlDownloads downloads(timers, {}, cookieLines);
+    OpenedDownloads downloads(*httpClient, timers, cookieLines);
     gallery::AllTemplates gallery(ctx, {hiddenBrowsers, timers, downloads});
     app::Handlers handlers = FeatureHandlers(ctx);
     gallery::BindAllTemplates(handlers, gallery);

@@ -322,10 +322,12 @@ TEST_F(FormContract, TimersTickAndStop) {
 
 TEST_F(FormContract, VisibilityFollowsTheCalls) {
     Create();
-    const ControlRef busy{M, "图片框2"}, timer{M, "时钟1"};
+    const ControlRef busy{M, "图片框2"}, timer{M, "时钟1"}, button{M, "按钮1"};
     EXPECT_FALSE(form->IsVisible({M, {}}));
     EXPECT_TRUE(form->IsVisible({L, {}}));
     EXPECT_FALSE(form->IsVisible(busy));
+    EXPECT_TRUE(form->IsVisible(button));  // a shown row, while its window is still hidden
+    EXPECT_FALSE(backend->OnScreen(button));
     form->SetVisible(busy, true);
     EXPECT_TRUE(form->IsVisible(busy));  // its own flag, while the window is still hidden
     EXPECT_FALSE(backend->OnScreen(busy));
@@ -334,6 +336,7 @@ TEST_F(FormContract, VisibilityFollowsTheCalls) {
     EXPECT_FALSE(form->IsVisible(timer));
     form->SetVisible({M, {}}, true);
     EXPECT_TRUE(backend->OnScreen(busy));
+    EXPECT_TRUE(backend->OnScreen(button));
     form->SetVisible({L, {}}, false);
     EXPECT_FALSE(form->IsVisible({L, {}}));
 }

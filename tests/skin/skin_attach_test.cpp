@@ -13,10 +13,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <optional>
-#include <sstream>
 #include <memory>
+#include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -95,7 +95,7 @@ protected:
 
 // A window as the layouts build them: generic controls and controls with colours of their own.
 struct Window {
-    Window() {
+    explicit Window(bool shown = true) {
         window.setGeometry(50, 50, 400, 300);
         button.setGeometry(10, 10, 100, 30);
         red.setGeometry(10, 50, 100, 20);
@@ -112,7 +112,7 @@ struct Window {
         ownSheet.setStyleSheet("color: #00aa00;");
         group.setGeometry(200, 140, 180, 100);
         edit.setGeometry(10, 30, 120, 20);
-        window.show();
+        if (shown) window.show();
     }
     QWidget window;
     QPushButton button{"Go", &window};
@@ -171,19 +171,38 @@ TEST_F(SkinTest, AFocusedControlShowsAFocusMark) {
     }
 }
 
-TEST_F(SkinTest, WindowsOpenedAfterwardsKeepTheirLayoutColoursToo) {
-    ASSERT_EQ(Attach(EmbeddedSkinData()), kAttached);
-    Window w;
-    QLabel filled("filled", &w.window);
-    filled.setGeometry(150, 10, 100, 20);
-    filled.setAutoFillBackground(true);
-    SetColour(filled, QPalette::Window, Qt::yellow);
-    filled.show();
+// A window opened after the skin came, and one built hidden before it (as the main window is)
+// and shown after, keep their layout colours; so does a control added to a window on screen.
+TEST_F(SkinTest, WindowsShownAfterwardsKeepTheirLayoutColoursToo) {
+    for (const bool builtBefore : {false, true}) {
+        SCOPED_TRACE(builtBefore ? "built hidden before the skin" : "opened after the skin");
+        std::optional<Window> w;
+        if (builtBefore) w.emplace(false);
+        ASSERT_EQ(Attach(EmbeddedSkinData()), kAttached);
+        if (builtBefore) {
+            w->window.show();
+        } else {
+            w.emplace();
+        }
+        auto* filled = new QLabel("filled", &w->window);
+        filled->setGeometry(150, 10, 100, 20);
+        filled->setAutoFillBackground(true);
+        SetColour(*filled, QPalette::Window, Qt::yellow);
+        filled->show();
 
-    EXPECT_EQ(w.red.palette().color(QPalette::WindowText), QColor(Qt::red));
-    EXPECT_EQ(PixelOf(w.combo, {5, 11}), QColor(192, 192, 192));
-    EXPECT_EQ(PixelOf(filled, {90, 10}), QColor(Qt::yellow));
-    EXPECT_EQ(PixelOf(w.button, {0, 15}), SkinColour("frame"));
+        EXPECT_EQ(w->red.palette().color(QPalette::WindowText), QColor(Qt::red));
+        EXPECT_EQ(PixelOf(w->red, {2, 2}), SkinColour("window")) << "the label fills no background";
+        EXPECT_EQ(PixelOf(w->combo, {5, 11}), QColor(192, 192, 192));
+        EXPECT_EQ(w->combo.palette().color(QPalette::ButtonText), QColor(Qt::red));
+        EXPECT_EQ(PixelOf(*filled, {90, 10}), QColor(Qt::yellow));
+        EXPECT_EQ(PixelOf(w->button, {0, 15}), SkinColour("frame"));
+        EXPECT_EQ(w->ownSheet.palette().color(QPalette::WindowText), QColor(0x00, 0xaa, 0x00));
+        w.reset();
+        loader_.Unload();
+        application->setStyleSheet({});
+        QApplication::setPalette(originalPalette_);
+        ASSERT_TRUE(loader_.Load(Bytes(EmbeddedSkinLibrary())));
+    }
 }
 
 TEST_F(SkinTest, BadDataIsRefusedAndChangesNothing) {
@@ -240,7 +259,9 @@ std::string MappingOf(std::uintptr_t address) {
 bool HoldsAnElfImage(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     char magic[4] = {};
-    return in.read(magic, sizeof magic) && std::string_view(magic, 4) == "\x7F" "ELF";
+    return in.read(magic, sizeof magic) && std::string_view(magic, 4) ==
+                                               "\x7F"
+                                               "ELF";
 }
 
 // The folders a loader that went through a file would most likely write to, with what was in

@@ -274,7 +274,11 @@ void ApplyRow(QWidget* widget, const ControlRow& row) {
     if (row.kind == ControlKind::Browser) new OutOfTabWalk(widget);
     if (row.kind == ControlKind::Button) ApplyAccessKey(static_cast<QPushButton*>(widget), row);
     if (!row.text.empty()) SetControlText(row.kind, widget, DesignText(row.text));
-    widget->setHidden(!row.visible);
+    // Only a hidden row is hidden explicitly: a child of a window not yet shown counts as shown
+    // already, and is polished, styled and sized when its window first shows. Shown explicitly,
+    // every control of the hidden main window would be polished now, and once more when the
+    // skin's style sheet comes.
+    if (!row.visible) widget->setHidden(true);
 }
 
 }  // namespace

@@ -39,6 +39,7 @@ PictureBox::~PictureBox() {
 }
 
 void PictureBox::Clear() {
+    waitingArtwork_.reset();
     QLabel::clear();
     movie_.reset();
     buffer_.reset();
@@ -50,7 +51,32 @@ void PictureBox::SetPicture(const Bytes& picture) {
 }
 
 void PictureBox::ShowArtwork(const Bytes& artwork, const QString& file) {
+    if (isVisible()) {
+        Show(artwork, true, file);
+        return;
+    }
+    Clear();
+    bytes_ = artwork;
+    fileName_ = {};
+    artwork_ = true;
+    waitingArtwork_ = file;
+}
+
+void PictureBox::ShowWaitingArtwork() {
+    if (!waitingArtwork_) return;
+    const QString file = *waitingArtwork_;
+    const Bytes artwork = bytes_;
     Show(artwork, true, file);
+}
+
+QMovie* PictureBox::Animation() {
+    ShowWaitingArtwork();
+    return movie_.get();
+}
+
+void PictureBox::showEvent(QShowEvent* event) {
+    ShowWaitingArtwork();
+    QLabel::showEvent(event);
 }
 
 void PictureBox::Show(const Bytes& bytes, bool artwork, const QString& file) {

@@ -48,11 +48,13 @@ public:
     [[nodiscard]] std::optional<HandedPicture> Handed() const;
     // Design-time artwork: shown like a picture, but the menu stays disabled for it. `file` is
     // the embedded file the artwork comes from, when there is one: its name tells the movie
-    // its decoder, where bytes alone have Qt load every image plugin to find one.
+    // its decoder, where bytes alone have Qt load every image plugin to find one. A box that
+    // is not on screen (its window is built hidden) decodes its artwork when it is first shown.
     void ShowArtwork(const Bytes& artwork, const QString& file = {});
     [[nodiscard]] const Bytes& Picture() const { return bytes_; }
-    // The animation shown now; null when the bytes are not a picture.
-    [[nodiscard]] QMovie* Animation() const { return movie_.get(); }
+    // The animation shown now (artwork waiting for the box to show is decoded first); null when
+    // the bytes are not a picture.
+    [[nodiscard]] QMovie* Animation();
     // True when the bytes set at run time show a picture: what the menu offers.
     [[nodiscard]] bool HoldsPicture() const { return movie_ != nullptr && !artwork_; }
 
@@ -79,16 +81,20 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     // From the keyboard the menu starts on its first entry that can be chosen.
     void OpenMenu(QPoint global, bool fromKeyboard);
     void Show(const Bytes& bytes, bool artwork, const QString& file);
+    // Decodes the artwork that waits for the box to show, if any.
+    void ShowWaitingArtwork();
     void Clear();
 
     Bytes bytes_;
     bool artwork_ = false;
-    QByteArray format_;  // the decoder's name for the picture shown ("gif", "jpeg", ...)
+    std::optional<QString> waitingArtwork_;  // the artwork's file, while it waits to be decoded
+    QByteArray format_;                      // the decoder's name for the picture shown ("gif", "jpeg", ...)
     // The movie reads from the buffer (or the artwork's file) for as long as it plays, so the
     // buffer outlives it.
     std::unique_ptr<QBuffer> buffer_;

@@ -367,6 +367,14 @@ void QtForm::StartBrowsersAfterFirstPaint(QWidget* window) {
     window->installEventFilter(filter);
 }
 
+void QtForm::NoticeShownAfterFirstPaint(QWidget* window, const std::string& name) {
+    window->installEventFilter(new FirstPaintFilter(window, [this, name] {
+        QTimer::singleShot(0, &signalContext_, [this, name] {
+            if (windowShown_) windowShown_(name);
+        });
+    }));
+}
+
 void QtForm::PressOnEnter(const Window& window, QObject* edit, std::string button) {
     auto* line = qobject_cast<QLineEdit*>(edit);
     if (line == nullptr) return;
@@ -519,6 +527,8 @@ bool QtForm::WindowExists(std::string_view window) const {
 void QtForm::SetVisible(ControlRef ref, bool visible) {
     if (ref.control.empty()) {
         if (QWidget* top = WindowWidget(ref.window)) {
+            if (visible && top->isHidden() && windowShown_)
+                NoticeShownAfterFirstPaint(top, std::string(ref.window));
             top->setVisible(visible);
             if (visible) {
                 top->raise();

@@ -52,6 +52,12 @@ public:
     // when `gate` says so (picture_drag.h).
     void SetDragGate(std::function<bool()> gate) { dragGate_ = std::move(gate); }
 
+    // `shown` runs with a window's layout name at the event pass after the window, made
+    // visible by SetVisible, was first painted on screen.
+    void SetWindowShownNotice(std::function<void(const std::string& window)> shown) {
+        windowShown_ = std::move(shown);
+    }
+
     // The top-level widget of a window, null when it does not exist (tests and the page driver).
     [[nodiscard]] QWidget* WindowWidget(std::string_view window) const;
 
@@ -130,6 +136,9 @@ private:
     // Once `window` has been painted for the first time, the waiting browsers start from the
     // next event pass.
     void StartBrowsersAfterFirstPaint(QWidget* window);
+    // Once `window` has been painted for the first time, the window-shown notice runs from the
+    // next event pass.
+    void NoticeShownAfterFirstPaint(QWidget* window, const std::string& name);
     // Gives the control its accessible name and description from its layout row.
     static void NameControl(Control& control, const WindowLayout& layout, std::size_t index);
     void ConnectEvents(const Window& window, const std::string& control, ControlKind kind, QObject* object);
@@ -150,6 +159,7 @@ private:
     bool waitingForPaint_ = false;  // a window painted first will start them
     Text generatorHome_;
     std::function<bool()> dragGate_;
+    std::function<void(const std::string&)> windowShown_;
     std::string reopenedLabel_;
     Text reopenedNotice_;
     QObject signalContext_;  // receiver of every connection: none outlives the form

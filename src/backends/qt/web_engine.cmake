@@ -4,10 +4,8 @@
 # program's executable maps none of the engine's libraries before its first window.
 find_package(Qt6 REQUIRED COMPONENTS WebEngineCore WebEngineWidgets Quick)
 
-# Where the plugin lies, relative to the folder of the program's executable: the same in the
-# build tree (build/<preset>/src/plakaru, build/<preset>/lib/plakaru/) and in the package
-# (/usr/bin/plakaru, /usr/lib/plakaru/).
-set(PLAKARU_WEB_ENGINE_FOLDER "../lib/plakaru")
+# Where the plugin lies: the program's plugin folder (src/CMakeLists.txt).
+set(PLAKARU_WEB_ENGINE_FOLDER "${PLAKARU_PLUGIN_FOLDER}")
 set(PLAKARU_WEB_ENGINE_PLUGIN_FILE "plakaru-web-engine.so")
 target_compile_definitions(plakaru_backend_qt PRIVATE
   "PLAKARU_WEB_ENGINE_FOLDER=\"${PLAKARU_WEB_ENGINE_FOLDER}\""

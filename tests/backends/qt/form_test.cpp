@@ -22,10 +22,10 @@
 #include <memory>
 
 #include "app/layouts.h"
-#include "loopback_pages.h"
-#include "platform/context.h"
 #include "backends/qt/control_factory.h"
 #include "backends/qt/picture_box.h"
+#include "loopback_pages.h"
+#include "platform/context.h"
 #include "qt_test_support.h"
 #include "scenarios/form_scenarios.h"
 
@@ -234,6 +234,47 @@ TEST(QtForm, AWaitingBrowserStartsAfterAPaintBeforeAHandlerOrWhenAddressed) {
                 << "the browser (or the page inside it) is a tab stop";
         }
     }
+}
+
+// Counts the paint events a widget receives.
+class PaintCount : public QObject {
+public:
+    explicit PaintCount(QWidget* widget) : QObject(widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// The window-shown notice comes once for a window that SetVisible shows, from the event pass
+// after its first paint; not for a window shown with its layout, one that stays hidden, or one
+// shown again while it is visible.
+TEST(QtForm, TheWindowShownNoticeComesAfterTheFirstPaintOfAWindowMadeVisible) {
+    platform::qt::BrowserRegistry browsers;
+    platform::qt::QtForm form(browsers, Text("about:blank"));
+    form.SetBrowserStart(platform::qt::BrowserStart::AfterFirstPaint);
+    std::vector<std::string> shown;
+    int paintsAtNotice = 0;
+    PaintCount* count = nullptr;
+    form.SetWindowShownNotice([&](const std::string& window) {
+        shown.push_back(window);
+        paintsAtNotice = count->paints;
+    });
+    form.CreateWindow(app::MainWindowLayout(), {});
+    count = new PaintCount(form.WindowWidget(kMainWindow));
+    form.CreateWindow(app::LoadingWindowLayout(), {});
+    for (int pass = 0; pass < 20; ++pass) QCoreApplication::processEvents();
+    EXPECT_TRUE(shown.empty());
+
+    form.SetVisible({kMainWindow, {}}, true);
+    EXPECT_TRUE(shown.empty()) << "not before the window reaches the screen";
+    ASSERT_TRUE(WaitUntil([&] { return !shown.empty(); }));
+    EXPECT_GT(paintsAtNotice, 0);
+    form.SetVisible({kMainWindow, {}}, true);
+    for (int pass = 0; pass < 20; ++pass) QCoreApplication::processEvents();
+    EXPECT_EQ(shown, std::vector<std::string>{std::string(kMainWindow)});
 }
 
 // The thumbnail grid: entries with their titles, pictures scaled into the layout's size (bytes

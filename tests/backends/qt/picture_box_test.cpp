@@ -2,6 +2,8 @@
 // the save dialog replaced through its seam and real files; and bytes from a broken or hostile
 // site shown safely.
 
+#include "backends/qt/picture_box.h"
+
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
@@ -23,16 +25,15 @@
 #include <iterator>
 
 #include "app/layouts.h"
+#include "backends/posix/posix_files.h"
+#include "backends/qt/control_factory.h"
+#include "backends/qt/gbk_display.h"
+#include "backends/qt/qt_file_dialogs.h"
 #include "fakes/fake_platform.h"
 #include "largest_allocation.h"
 #include "picture/picture_header.h"
 #include "picture/saving.h"
 #include "platform/context.h"
-#include "backends/posix/posix_files.h"
-#include "backends/qt/control_factory.h"
-#include "backends/qt/gbk_display.h"
-#include "backends/qt/picture_box.h"
-#include "backends/qt/qt_file_dialogs.h"
 #include "qt_test_support.h"
 #include "text/system_texts.h"
 
@@ -142,10 +143,31 @@ protected:
         dialog.started = suggested;
         return dialog.answer;
     }};
-    Context ctx{form,  fakes.events,   fakes.messages, fakes.web, fakes.pageDriver, fakes.moduleLoader,
-                files, fakes.clock, fakes.settings, fakes.skin, dialogs};
+    Context ctx{form,  fakes.events, fakes.messages, fakes.web,  fakes.pageDriver, fakes.moduleLoader,
+                files, fakes.clock,  fakes.settings, fakes.skin, dialogs};
     PictureBox* box = nullptr;
 };
+
+// The main window is built hidden: a box's artwork is decoded when the box first shows, and
+// until then the box gives back the artwork's bytes. A picture read meanwhile replaces it.
+TEST_F(PictureBoxTest, ArtworkOfABoxNotOnScreenIsDecodedWhenTheBoxFirstShows) {
+    auto* busy = ControlOf<PictureBox>(form, M, "图片框2");
+    ASSERT_NE(busy, nullptr);
+    EXPECT_EQ(box->movie(), nullptr);
+    EXPECT_EQ(busy->movie(), nullptr);
+    EXPECT_EQ(form.GetPicture(kBox), platform::qt::ResourceBytes(app::kSamplePhotoResource));
+    const Bytes read = Encoded("png");
+    form.SetPicture({M, "图片框2"}, read);
+    EXPECT_NE(busy->movie(), nullptr);
+
+    form.SetVisible({M, {}}, true);
+    form.SetVisible({M, "图片框2"}, true);
+    ASSERT_NE(box->movie(), nullptr);
+    EXPECT_EQ(box->movie()->currentPixmap().size(), QSize(396, 515));
+    ASSERT_NE(busy->movie(), nullptr);
+    EXPECT_EQ(busy->movie()->currentPixmap().size(), QSize(40, 30));
+    EXPECT_EQ(form.GetPicture({M, "图片框2"}), read);
+}
 
 TEST_F(PictureBoxTest, MenuEntriesAreEnabledOnlyWhileTheBoxHoldsAReadPicture) {
     const std::vector<bool> both{true, true};
@@ -243,8 +265,9 @@ TEST_F(PictureBoxTest, SaveAsWritesTheExactBytesUnderTheChosenNameWithTheRealExt
         OpenMenu();
         Choose(texts::kMenuSaveAs);
         ASSERT_TRUE(WaitUntil([this] { return !fakes.messages.shown.empty(); }));
-        EXPECT_EQ(dialog.started, QDir(platform::qt::QtFileDialogs::StartFolder())
-                                      .filePath(QString::fromStdString(kTitle) + QString::fromUtf8(row.extension)));
+        EXPECT_EQ(dialog.started,
+                  QDir(platform::qt::QtFileDialogs::StartFolder())
+                      .filePath(QString::fromStdString(kTitle) + QString::fromUtf8(row.extension)));
         EXPECT_EQ(fakes.messages.shown[0].text, Text(texts::kSaveAsSucceeded));
         EXPECT_EQ(fakes.messages.shown[0].title, Text(texts::kSaveTitle));
         EXPECT_TRUE(ReadFile(chosen.toStdString()) == row.bytes.view());
@@ -327,10 +350,10 @@ Bytes GifDeclaring(std::uint16_t side) {
     const char lo = static_cast<char>(side & 0xFF);
     const char hi = static_cast<char>(side >> 8);
     std::string gif = "GIF89a";
-    gif += {lo, hi, lo, hi, '\x80', 0, 0};                  // screen, a two-colour table
-    gif += {0, 0, 0, '\xFF', '\xFF', '\xFF'};               // the table
-    gif += {',', 0, 0, 0, 0, lo, hi, lo, hi, 0};            // the frame
-    gif += {2, 2, '\x4C', '\x01', 0, ';'};                  // a little pixel data, the end
+    gif += {lo, hi, lo, hi, '\x80', 0, 0};        // screen, a two-colour table
+    gif += {0, 0, 0, '\xFF', '\xFF', '\xFF'};     // the table
+    gif += {',', 0, 0, 0, 0, lo, hi, lo, hi, 0};  // the frame
+    gif += {2, 2, '\x4C', '\x01', 0, ';'};        // a little pixel data, the end
     return Bytes(gif);
 }
 
@@ -359,7 +382,8 @@ TEST_F(PictureBoxTest, BrokenAndHostileBytesShowSafelyAndSaveUnchanged) {
         {"a PNG claiming 5000 x 5000", PngDeclaring(5000, 5000), false},
         {"a PNG claiming 1 x 100000000", PngDeclaring(1, 100000000), false},
     };
-    const std::filesystem::path saved = programFolder.filePath(QString::fromStdString(kTitle + ".gif")).toStdString();
+    const std::filesystem::path saved =
+        programFolder.filePath(QString::fromStdString(kTitle + ".gif")).toStdString();
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         std::size_t largest = 0;
