@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/event_loop.h"
 #include "platform/hidden_browsers.h"
 
 namespace plakaru::fakes {
@@ -40,6 +41,18 @@ private:
     std::chrono::milliseconds now_{0};
     std::uint64_t sequence_ = 0;
     std::map<std::pair<std::chrono::milliseconds, std::uint64_t>, Entry> pending_;
+};
+
+// The timers' simulated clock, as a clock for whatever reads the time beside them.
+class TimersClock final : public platform::Clock {
+public:
+    explicit TimersClock(const FakeTimers& timers) : timers_(timers) {}
+    [[nodiscard]] std::chrono::steady_clock::time_point Now() const override {
+        return std::chrono::steady_clock::time_point(timers_.Now());
+    }
+
+private:
+    const FakeTimers& timers_;
 };
 
 // How the page at one address behaves. Times are from the call that starts them.

@@ -28,17 +28,6 @@ using platform::microhttpd::loopback::ServerLoop;
 
 const std::string kPage = "http://site.test/t/a.html";
 
-class TimersClock final : public platform::Clock {
-public:
-    explicit TimersClock(const fakes::FakeTimers& timers) : timers_(timers) {}
-    [[nodiscard]] std::chrono::steady_clock::time_point Now() const override {
-        return std::chrono::steady_clock::time_point(timers_.Now());
-    }
-
-private:
-    const fakes::FakeTimers& timers_;
-};
-
 class ServiceOverHttpTest : public ::testing::Test {
 protected:
     ServiceOverHttpTest() {
@@ -87,7 +76,7 @@ protected:
     fakes::FakeWeb web;
     fakes::FakeFiles files;
     platform::openssl::OpensslDigest digest;
-    TimersClock clock{timers};
+    fakes::TimersClock clock{timers};
     PictureCache cache{files, digest, {"/cache"}, 1 << 22};
     SiteState site;
     std::unique_ptr<Service> service;

@@ -42,18 +42,6 @@ private:
     Slot slot_;
 };
 
-// The fake clock of the timers, as the service's clock.
-class TimersClock final : public platform::Clock {
-public:
-    explicit TimersClock(const fakes::FakeTimers& timers) : timers_(timers) {}
-    [[nodiscard]] std::chrono::steady_clock::time_point Now() const override {
-        return std::chrono::steady_clock::time_point(timers_.Now());
-    }
-
-private:
-    const fakes::FakeTimers& timers_;
-};
-
 std::string HeaderOf(const platform::HttpAnswer& answer, std::string_view name) {
     for (const auto& [header, value] : answer.headers)
         if (header == name) return value;
@@ -130,7 +118,7 @@ protected:
     fakes::FakeWeb web;
     fakes::FakeFiles files;
     platform::openssl::OpensslDigest digest;
-    TimersClock clock{timers};
+    fakes::TimersClock clock{timers};
     PictureCache cache{files, digest, {"/cache"}, 1 << 20};
     SiteState site;
     std::unique_ptr<Service> service;

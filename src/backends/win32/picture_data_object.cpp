@@ -9,6 +9,7 @@
 
 #include <memory>
 
+#include "backends/win32/counted_com_object.h"
 #include "backends/win32/global_memory.h"
 
 namespace plakaru::platform::win32 {
@@ -49,12 +50,8 @@ HRESULT GiveOut(const STGMEDIUM& held, STGMEDIUM& given) {
     return DV_E_TYMED;
 }
 
-class PictureDataObject final : public IDataObject {
+class PictureDataObject final : public CountedComObject<IDataObject, IID_IDataObject> {
 public:
-    PictureDataObject() = default;
-    PictureDataObject(const PictureDataObject&) = delete;
-    PictureDataObject& operator=(const PictureDataObject&) = delete;
-
     // Takes the medium over: the data object releases it.
     void Hold(const FORMATETC& format, const STGMEDIUM& medium) {
         for (Held& held : held_) {
@@ -65,25 +62,6 @@ public:
             }
         }
         held_.push_back({Plain(format.cfFormat, medium.tymed), medium});
-    }
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
-        if (object == nullptr) return E_POINTER;
-        if (IsEqualIID(id, IID_IUnknown) || IsEqualIID(id, IID_IDataObject)) {
-            *object = static_cast<IDataObject*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override {
-        return static_cast<ULONG>(::InterlockedIncrement(&references_));
-    }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const LONG left = ::InterlockedDecrement(&references_);
-        if (left == 0) delete this;
-        return static_cast<ULONG>(left);
     }
 
     HRESULT STDMETHODCALLTYPE GetData(FORMATETC* asked, STGMEDIUM* medium) override {
@@ -138,7 +116,7 @@ public:
     HRESULT STDMETHODCALLTYPE EnumDAdvise(IEnumSTATDATA**) override { return OLE_E_ADVISENOTSUPPORTED; }
 
 private:
-    ~PictureDataObject() {
+    ~PictureDataObject() override {
         for (Held& held : held_) ::ReleaseStgMedium(&held.medium);
     }
 
@@ -146,7 +124,6 @@ private:
         return FORMATETC{format, nullptr, DVASPECT_CONTENT, -1, medium};
     }
 
-    volatile LONG references_ = 1;
     std::vector<Held> held_;
 };
 

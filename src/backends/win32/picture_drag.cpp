@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "backends/win32/com_ptr.h"
+#include "backends/win32/counted_com_object.h"
 #include "backends/win32/handed_files.h"
 #include "backends/win32/picture_data_object.h"
 
@@ -23,26 +24,8 @@ constexpr int kDragImageSide = 160;  // the picture under the pointer, scaled do
 
 // The source's part of the drag (IDropSource): a copy ends with the release of the left
 // button, Esc or the right button cancels it, and the system's cursors show the effect.
-class PictureDropSource final : public IDropSource {
+class PictureDropSource final : public CountedComObject<IDropSource, IID_IDropSource> {
 public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
-        if (object == nullptr) return E_POINTER;
-        if (IsEqualIID(id, IID_IUnknown) || IsEqualIID(id, IID_IDropSource)) {
-            *object = static_cast<IDropSource*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override {
-        return static_cast<ULONG>(::InterlockedIncrement(&references_));
-    }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const LONG left = ::InterlockedDecrement(&references_);
-        if (left == 0) delete this;
-        return static_cast<ULONG>(left);
-    }
     HRESULT STDMETHODCALLTYPE QueryContinueDrag(BOOL escapePressed, DWORD keys) override {
         if (escapePressed != FALSE || (keys & MK_RBUTTON) != 0) return DRAGDROP_S_CANCEL;
         if ((keys & MK_LBUTTON) == 0) return DRAGDROP_S_DROP;
@@ -51,8 +34,7 @@ public:
     HRESULT STDMETHODCALLTYPE GiveFeedback(DWORD) override { return DRAGDROP_S_USEDEFAULTCURSORS; }
 
 private:
-    ~PictureDropSource() = default;
-    volatile LONG references_ = 1;
+    ~PictureDropSource() override = default;
 };
 
 // The frame scaled down to fit the drag image's side, as a 32-bit bitmap; null when it cannot be made.
