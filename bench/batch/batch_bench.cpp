@@ -9,12 +9,11 @@
 // counted): in all, to the first picture (the engine's start-up), a picture after it against the
 // goal of 20 ms, and the teardown.
 //
-// Usage: batch_bench HOST:PORT [lines [K [render ms]]]   (a running demo site, e.g.
-// plakaru-demo-site --port 18080); with K, only the maker runs, with K pages (0: with 1, 2, 4
-// and 8 pages). With the
-// site's render time (plakaru-demo-site --render-time), each maker run is also given as a
-// fraction of the site's own limit, render time x pictures / K. With K = 1 and 4 in one run, the
-// ratios of their rates and peak PSS follow.
+// Usage: batch_bench HOST:PORT [lines [K [render ms]]]   (a running demo site on a free port:
+// plakaru-demo-site --port 0 --print-port); with K, only the maker runs, with K pages (0: with
+// 1, 2, 4 and 8 pages). With the site's render time (plakaru-demo-site --render-time), each
+// maker run is also given as a fraction of the site's own limit, render time x pictures / K.
+// With K = 1 and 4 in one run, the ratios of their rates and peak PSS follow.
 
 #include <QApplication>
 #include <QElapsedTimer>
