@@ -117,6 +117,26 @@ def start_site(processes, site):
     return int(port)
 
 
+def write_site_settings(home, port):
+    """The program's settings file under `home`, naming the demo site on `port`."""
+    config = os.path.join(home, ".config", "plakaru")
+    os.makedirs(config)
+    with open(os.path.join(config, "plakaru.ini"), "w") as settings:
+        settings.write("site=127.0.0.1:%d\ngenerator_home=http://127.0.0.1:%d/\n" % (port, port))
+
+
+def start_accessibility_bus(processes):
+    """The accessibility bus and its registry, on the private session bus around the test."""
+    processes.start(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], stderr=subprocess.DEVNULL)
+
+
+# What the program runs with on the virtual display: X11, accessible, the engine without its
+# sandbox (the tests run as root) and without a GPU, the sanitizers' checks the engine trips off.
+PROGRAM_ENVIRONMENT = dict(QT_QPA_PLATFORM="xcb", QT_ACCESSIBILITY="1", QTWEBENGINE_DISABLE_SANDBOX="1",
+                           QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu",
+                           ASAN_OPTIONS="detect_leaks=0:new_delete_type_mismatch=0")
+
+
 def role(node):
     return node.getRoleName()
 
@@ -400,18 +420,10 @@ def run(errors, program, site, table, dumping):
         os.environ["DISPLAY"] = display
         # A window manager, so the window shown last is the active one and takes the keys.
         processes.start(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        port = start_site(processes, site)
-        config = os.path.join(home, ".config", "plakaru")
-        os.makedirs(config)
-        with open(os.path.join(config, "plakaru.ini"), "w") as settings:
-            settings.write("site=127.0.0.1:%d\ngenerator_home=http://127.0.0.1:%d/\n" % (port, port))
-        # The accessibility bus and its registry, on the private session bus around this test.
-        processes.start(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], stderr=subprocess.DEVNULL)
+        write_site_settings(home, start_site(processes, site))
+        start_accessibility_bus(processes)
         environment = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
-                           XDG_RUNTIME_DIR=home, QT_QPA_PLATFORM="xcb", QT_ACCESSIBILITY="1",
-                           QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QTWEBENGINE_DISABLE_SANDBOX="1",
-                           QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu",
-                           ASAN_OPTIONS="detect_leaks=0:new_delete_type_mismatch=0")
+                           XDG_RUNTIME_DIR=home, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", **PROGRAM_ENVIRONMENT)
         plakaru = processes.start([program], env=environment, cwd=home)
         desktop = pyatspi.Registry.getDesktop(0)
         # What a screen reader is told as it happens: each new name of a status line (a status

@@ -23,8 +23,9 @@ import subprocess
 import sys
 import tempfile
 
-from accessibility_tree_test import (Failure, Processes, checked, application, confirm_message_box, control, focused,
-                                     key, start_display, start_site, wait_for, window)
+from accessibility_tree_test import (PROGRAM_ENVIRONMENT, Failure, Processes, checked, application,
+                                     confirm_message_box, control, focused, key, start_accessibility_bus,
+                                     start_display, start_site, wait_for, window, write_site_settings)
 
 TIMEOUT = 120.0  # seconds for any one condition: Orca, the engine and the site share a loaded machine
 
@@ -137,18 +138,12 @@ def run(errors, program, site, printing, kept_log):
         os.environ["DISPLAY"] = display
         os.environ.update(HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"), XDG_RUNTIME_DIR=home)
         processes.start(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        port = start_site(processes, site)
-        config = os.path.join(home, ".config", "plakaru")
-        os.makedirs(config)
-        with open(os.path.join(config, "plakaru.ini"), "w") as settings:
-            settings.write("site=127.0.0.1:%d\ngenerator_home=http://127.0.0.1:%d/\n" % (port, port))
-        processes.start(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], stderr=subprocess.DEVNULL)
+        write_site_settings(home, start_site(processes, site))
+        start_accessibility_bus(processes)
         spoken = start_orca(processes, home, start_speech(processes, home))
 
         import pyatspi
-        environment = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_ACCESSIBILITY="1",
-                           QTWEBENGINE_DISABLE_SANDBOX="1", QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu",
-                           ASAN_OPTIONS="detect_leaks=0:new_delete_type_mismatch=0")
+        environment = dict(os.environ, **PROGRAM_ENVIRONMENT)
         plakaru = processes.start([program], env=environment, cwd=home)
         desktop = pyatspi.Registry.getDesktop(0)
         app = wait_for("the program on the accessibility bus", lambda: application(desktop, plakaru.pid))

@@ -29,9 +29,10 @@ import urllib.request
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.dirname(HERE))
-from accessibility_tree_test import (Failure, Processes, checked, application, children, confirm_message_box,  # noqa: E402
-                                     control, focused, key, press, role, start_display, start_site, wait_for,
-                                     walk, window)
+from accessibility_tree_test import (PROGRAM_ENVIRONMENT, Failure, Processes, checked, application,  # noqa: E402
+                                     children, confirm_message_box, control, focused, key, press, role,
+                                     start_accessibility_bus, start_display, start_site, wait_for, walk, window,
+                                     write_site_settings)
 
 LINES = ["Tarvix网络", "联系QQ：10001", "我永远支持你", "YES!Tarvix工作室"]
 
@@ -176,16 +177,11 @@ def run(errors, program, site):
         # as the display's window manager may come after it.
         processes.start(["xfsettingsd", "--disable-wm-check"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         port = start_site(processes, site)
-        config = os.path.join(home, ".config", "plakaru")
-        os.makedirs(config)
-        with open(os.path.join(config, "plakaru.ini"), "w") as settings:
-            settings.write("site=127.0.0.1:%d\ngenerator_home=http://127.0.0.1:%d/\n" % (port, port))
-        processes.start(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], stderr=subprocess.DEVNULL)
+        write_site_settings(home, port)
+        start_accessibility_bus(processes)
         environment = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
                            XDG_CACHE_HOME=os.path.join(home, ".cache"), XDG_RUNTIME_DIR=home,
-                           QT_QPA_PLATFORM="xcb", QT_ACCESSIBILITY="1", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
-                           QTWEBENGINE_DISABLE_SANDBOX="1", QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu",
-                           ASAN_OPTIONS="detect_leaks=0:new_delete_type_mismatch=0")
+                           QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", **PROGRAM_ENVIRONMENT)
         # A file an earlier run left a day and more ago goes at start; a fresh one stays.
         cache = os.path.join(home, ".cache", "plakaru", "handed")
         for name, age in (("old", 2 * 86400), ("fresh", 60)):
