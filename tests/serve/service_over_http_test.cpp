@@ -13,10 +13,7 @@
 #include <vector>
 
 #include "backends/microhttpd/loopback_http.h"
-#include "backends/openssl/openssl_digest.h"
-#include "fakes/fake_hidden_browsers.h"
-#include "fakes/fake_platform.h"
-#include "serve/service.h"
+#include "service_world.h"
 
 namespace plakaru::serve {
 namespace {
@@ -28,18 +25,14 @@ using platform::microhttpd::loopback::ServerLoop;
 
 const std::string kPage = "http://site.test/t/a.html";
 
-class ServiceOverHttpTest : public ::testing::Test {
+class ServiceOverHttpTest : public ::testing::Test, protected ServiceWorld {
 protected:
-    ServiceOverHttpTest() {
-        web.timers = &timers;
+    ServiceOverHttpTest() : ServiceWorld(1 << 22) {
         site.catalogue = {{Text("A"), Text(kPage)}};
         site.versionRecord = "version 1.0";
-        cache.Open();
         ServiceSettings settings;
         settings.renderTimeout = 10min;  // the simulated clock runs far faster than the test's
-        service =
-            std::make_unique<Service>(ServiceParts{browsers, timers, web, digest, clock, cache}, settings);
-        service->SetSite(site);
+        Start(settings);
     }
     ~ServiceOverHttpTest() override { loop.reset(); }
 
@@ -48,8 +41,7 @@ protected:
         std::string picture = "GIF89a " + line + " ";
         while (picture.size() < size) picture += line;
         picture.resize(size);
-        const std::string address = fakes::FakeHiddenBrowsers::PictureAddress(kPage, {line, "", "", ""});
-        web.Serve("pics.test:80" + address.substr(std::string("http://pics.test").size()), Bytes(picture));
+        ServiceWorld::ServePicture(kPage, {line, "", "", ""}, picture);
         return picture;
     }
     std::string TagOf(const std::string& line) const {
@@ -71,15 +63,6 @@ protected:
         ASSERT_TRUE(loop->listening());
     }
 
-    fakes::FakeTimers timers;
-    fakes::FakeHiddenBrowsers browsers{timers};
-    fakes::FakeWeb web;
-    fakes::FakeFiles files;
-    platform::openssl::OpensslDigest digest;
-    fakes::TimersClock clock{timers};
-    PictureCache cache{files, digest, {"/cache"}, 1 << 22};
-    SiteState site;
-    std::unique_ptr<Service> service;
     std::unique_ptr<ServerLoop> loop;
 };
 

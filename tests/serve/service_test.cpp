@@ -12,10 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "backends/openssl/openssl_digest.h"
-#include "fakes/fake_hidden_browsers.h"
-#include "fakes/fake_platform.h"
 #include "platform/gbk_codec.h"
+#include "service_world.h"
 
 namespace plakaru::serve {
 namespace {
@@ -48,23 +46,16 @@ std::string HeaderOf(const platform::HttpAnswer& answer, std::string_view name) 
     return {};
 }
 
-class ServiceTest : public ::testing::Test {
+class ServiceTest : public ::testing::Test, protected ServiceWorld {
 protected:
-    ServiceTest() {
-        web.timers = &timers;
+    ServiceTest() : ServiceWorld(1 << 20) {
         site.catalogue = {{Text(platform::Utf8ToGbk("白卡举牌")), Text(kPageA)},
                           {Text("Board"), Text(kPageB)},
                           {Text("No page"), Text()}};
         site.versionRecord = "version 1.0";
     }
 
-    Service& Start(ServiceSettings settings = {}) {
-        cache.Open();
-        service =
-            std::make_unique<Service>(ServiceParts{browsers, timers, web, digest, clock, cache}, settings);
-        service->SetSite(site);
-        return *service;
-    }
+    Service& Start(const ServiceSettings& settings = {}) { return ServiceWorld::Start(settings); }
 
     static std::string PictureOf(const std::string& page, const std::vector<std::string>& lines) {
         std::string picture = "GIF89a picture of " + page;
@@ -74,9 +65,7 @@ protected:
     // The site serves the picture a page shows for these (ASCII) lines, with `status`.
     std::string ServePicture(const std::string& page, const std::vector<std::string>& lines,
                              int status = 200) {
-        const std::string address = fakes::FakeHiddenBrowsers::PictureAddress(page, lines);
-        web.Serve("pics.test:80" + address.substr(std::string("http://pics.test").size()),
-                  Bytes(PictureOf(page, lines)), status);
+        ServiceWorld::ServePicture(page, lines, PictureOf(page, lines), status);
         return PictureOf(page, lines);
     }
 
@@ -112,16 +101,6 @@ protected:
         const Slot slot = Get("/metrics");
         return slot->has_value() ? (*slot)->body : std::string();
     }
-
-    fakes::FakeTimers timers;
-    fakes::FakeHiddenBrowsers browsers{timers};
-    fakes::FakeWeb web;
-    fakes::FakeFiles files;
-    platform::openssl::OpensslDigest digest;
-    fakes::TimersClock clock{timers};
-    PictureCache cache{files, digest, {"/cache"}, 1 << 20};
-    SiteState site;
-    std::unique_ptr<Service> service;
 };
 
 TEST_F(ServiceTest, APictureIsMadeOnceWithItsCachingHeadersAndThenServedFromTheCache) {
