@@ -40,6 +40,18 @@ private:
     Slot slot_;
 };
 
+platform::HttpRequest RequestOf(const std::string& method, const std::string& path,
+                                std::vector<std::pair<std::string, std::string>> headers = {},
+                                std::string body = {}) {
+    platform::HttpRequest request;
+    request.method = method;
+    request.path = path;
+    request.targetLength = path.size();
+    request.headers = std::move(headers);
+    request.body = std::move(body);
+    return request;
+}
+
 std::string HeaderOf(const platform::HttpAnswer& answer, std::string_view name) {
     for (const auto& [header, value] : answer.headers)
         if (header == name) return value;
@@ -71,14 +83,9 @@ protected:
 
     Slot Send(const std::string& method, const std::string& path,
               std::vector<std::pair<std::string, std::string>> headers = {}, std::string body = {}) {
-        platform::HttpRequest request;
-        request.method = method;
-        request.path = path;
-        request.targetLength = path.size();
-        request.headers = std::move(headers);
-        request.body = std::move(body);
         auto slot = std::make_shared<std::optional<platform::HttpAnswer>>();
-        service->Handle(std::make_unique<RecordingExchange>(std::move(request), slot));
+        service->Handle(std::make_unique<RecordingExchange>(
+            RequestOf(method, path, std::move(headers), std::move(body)), slot));
         return slot;
     }
     Slot Get(const std::string& path, std::vector<std::pair<std::string, std::string>> headers = {}) {
@@ -400,13 +407,7 @@ TEST_F(ServiceTest, QuickAnswersAreTheLoopsOwnForHeldPicturesAndTagsAndNoneForTh
     const auto quick = [this](const std::string& method, const std::string& path,
                               std::vector<std::pair<std::string, std::string>> headers = {},
                               std::string body = {}) {
-        platform::HttpRequest request;
-        request.method = method;
-        request.path = path;
-        request.targetLength = path.size();
-        request.headers = std::move(headers);
-        request.body = std::move(body);
-        return service->QuickAnswer(request);
+        return service->QuickAnswer(RequestOf(method, path, std::move(headers), std::move(body)));
     };
     EXPECT_FALSE(quick("GET", "/pictures/1/held")) << "on disk only: the loop reads it";
     ASSERT_TRUE(Get("/pictures/1/held")->has_value());  // read, and now held
@@ -479,10 +480,7 @@ TEST_F(ServiceTest, HeldPicturesAreAnsweredOnManyThreadsWhileTheLoopWaitsForARen
     const std::string pending = ServePicture(kPageB, {"pending", "", "", ""});
     const Slot waiting = Get("/pictures/2/pending");  // its render has begun, and waits
 
-    platform::HttpRequest request;
-    request.method = "GET";
-    request.path = "/pictures/1/held";
-    request.targetLength = request.path.size();
+    const platform::HttpRequest request = RequestOf("GET", "/pictures/1/held");
     std::atomic<int> exact{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < 8; ++t) {
