@@ -5,7 +5,7 @@ Prints "ready X Y WIDTH HEIGHT" (its drop area on the screen) once it is shown, 
 first time a drag moves over it, and on a drop "dropped URI" for the first address it got,
 after copying that file's bytes to OUTPUT. Then it ends.
 
-usage: gtk_drop_target.py OUTPUT
+usage: gtk_drop_target.py OUTPUT X Y   (where its window goes on the screen)
 """
 
 import sys
@@ -20,11 +20,11 @@ URI_LIST = 0
 
 
 def main():
-    output = sys.argv[1]
+    output, x, y = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
     # Placed by itself, not by the window manager, so where it says it is it stays.
     window = Gtk.Window(type=Gtk.WindowType.POPUP, title="drop target")
     window.set_default_size(320, 320)
-    window.move(800, 300)
+    window.move(x, y)
     area = Gtk.EventBox()
     area.add(Gtk.Label(label="drop here"))
     window.add(area)

@@ -67,10 +67,18 @@ def rendered(port, template, extension):
         return answer.read()
 
 
-def centre(node):
+def centre(node, what):
+    """The middle of the node on the screen, once it has a place there: a control of a window
+    just shown may still give empty extents on a loaded machine."""
     import pyatspi
-    extents = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-    return extents.x + extents.width // 2, extents.y + extents.height // 2
+
+    def placed():
+        extents = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        if extents.width <= 0 or extents.height <= 0:
+            return None
+        return extents.x + extents.width // 2, extents.y + extents.height // 2
+
+    return wait_for(what + " on the screen", placed)
 
 
 def xdotool(display, *arguments):
@@ -80,6 +88,19 @@ def xdotool(display, *arguments):
 def activate(display, pid):
     """Makes the program's main window the active one, which takes the keys."""
     xdotool(display, "search", "--sync", "--pid", pid, "--name", "^Tarvix<Plakaru>$", "windowactivate", "--sync")
+
+
+def pointed_window(display, x, y):
+    """The name of the window under the point, as the X server sees it (for a failure's report)."""
+    xdotool(display, "mousemove", x, y)
+    found = subprocess.run(["xdotool", "getmouselocation", "--shell"], env=dict(os.environ, DISPLAY=display),
+                           capture_output=True, text=True).stdout
+    window = re.search(r"WINDOW=(\d+)", found)
+    if not window:
+        return "no window"
+    name = subprocess.run(["xdotool", "getwindowname", window.group(1)], env=dict(os.environ, DISPLAY=display),
+                          capture_output=True, text=True).stdout.strip()
+    return "window %s %r" % (window.group(1), name)
 
 
 def drag(display, source, target, moved, attempts=3):
@@ -100,11 +121,12 @@ def drag(display, source, target, moved, attempts=3):
             return moved()
 
         try:
-            wait_for("the drop target to see the drag", over_target, timeout=20)
+            wait_for("the drop target at %r to see the drag from %r (attempt %d)" % (target, source, attempt),
+                     over_target, timeout=20)
             return
-        except Failure:
+        except Failure as failure:
             if attempt == attempts:
-                raise
+                raise Failure("%s; pressed on: %s" % (failure, pointed_window(display, x, y))) from failure
         finally:
             xdotool(display, "mouseup", 1)
 
@@ -112,7 +134,9 @@ def drag(display, source, target, moved, attempts=3):
 def drop_onto_gtk(processes, display, home, source, name, expected, errors):
     """Drags from `source` onto a fresh GTK drop target and checks the file it gets."""
     output = os.path.join(home, "dropped")
-    target = processes.start(["/usr/bin/python3", os.path.join(HERE, "gtk_drop_target.py"), output],
+    # The target's window lies beside the source, never over it, on the 1280 x 1024 screen.
+    spot = (880 if source[0] < 640 else 80, 600 if source[1] < 512 else 80)
+    target = processes.start(["/usr/bin/python3", os.path.join(HERE, "gtk_drop_target.py"), output, *map(str, spot)],
                              stdout=subprocess.PIPE)
     lines = Lines(target)
     x, y, width, height = map(int, lines.next("the drop target", "ready").split()[1:])
@@ -222,7 +246,7 @@ def run(errors, program, site):
         wait_for("the template's own preview", lambda: re.fullmatch(r"【白卡举牌】，\d+×\d+ 像素", picture.description))
         press(control(main, "push button", "生成"))
         wait_for("the picture with its lines", lambda: picture.description.startswith("【白卡举牌】：" + LINES[0]))
-        drop_onto_gtk(processes, display, home, centre(picture), "【白卡举牌】.jpg",
+        drop_onto_gtk(processes, display, home, centre(picture, "the picture box"), "【白卡举牌】.jpg",
                       rendered(port, "white-card", "jpg"), errors)
 
         # The animated template's thumbnail in the gallery.
@@ -231,7 +255,7 @@ def run(errors, program, site):
         grid = wait_for("the gallery's list", lambda: control(gallery, "list", "所有模板的图片"))
         thumbnail = wait_for("the animated template's thumbnail made",
                              lambda: [c for c in children(grid) if c.name == "【闪光灯牌】，完成"])[0]
-        drop_onto_gtk(processes, display, home, centre(thumbnail), "【闪光灯牌】.gif",
+        drop_onto_gtk(processes, display, home, centre(thumbnail, "the thumbnail"), "【闪光灯牌】.gif",
                       rendered(port, "light-board", "gif"), errors)
         # Enter takes the thumbnail's picture into the main window.
         thumbnail.queryComponent().grabFocus()
